@@ -1,0 +1,141 @@
+// The emulated PC as one object: every service of platform/ works on the
+// Machine that RunProgram made current. Program code never sees a backend.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/dos.h"
+#include "platform/input.h"
+#include "platform/printer.h"
+#include "platform/settings.h"
+#include "platform/video.h"
+
+namespace platform {
+
+// How a program ends. Thrown by Halt and RunError, caught by RunProgram.
+struct ProgramEnd {
+  int exitCode = 0;       // what the exit handler sees (DOS exit code / run-time error number)
+  int hostStatus = 0;     // process exit status on the host
+  bool runtimeError = false;
+};
+
+// Ends the program with a DOS exit code; hostStatus is what the host process returns.
+[[noreturn]] void Halt(int exitCode = 0, int hostStatus = 0);
+// Ends the program with a run-time error (2, 5, 100, 101, 152, 203, ...).
+[[noreturn]] void RunError(int code);
+
+// Why a service hands control to the backend.
+enum class Wait : uint8_t {
+  Poll,     // input was queried (key waiting, mouse state, read buttons)
+  Pause,    // a pause of given milliseconds elapsed in emulated time
+  KeyWait,  // a blocking key read found the buffer empty
+};
+
+class Machine;
+
+// A backend shows the machine and feeds it input. Called from the program's
+// own thread inside service calls; it may sleep, present, deliver input.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual void Sync(Machine& m, Wait why) = 0;
+  // Called when the program ends, before RunProgram returns.
+  virtual void ProgramEnded(Machine& /*m*/) {}
+};
+
+// Emulated time and the cost model of a mid-1990s PC.
+struct Clock {
+  uint64_t nowUs = 0;          // emulated microseconds since the machine started
+  // Time of day and date at emulated time 0 (taken from the host at start,
+  // or set by the test harness).
+  int startYear = 1995, startMonth = 8, startDay = 21, startDow = 1;
+  int64_t startSecondOfDay = 10 * 3600;
+  double speed = 1.0;          // cost multiplier (host setting --speed)
+};
+
+class Machine {
+ public:
+  Machine(HostSettings settings, Backend* backend);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  HostSettings settings;
+  Backend* backend;
+  VideoState video;
+  Keyboard keyboard;
+  MouseState mouse;
+  Clock clock;
+  DosState dos;
+  PrinterDevice printer;
+  // Sound device of the backend; null: no sound (silence, no message).
+  std::unique_ptr<audio::Device> audio;
+
+  // Program name for folders and messages ("veltmoor", "leafmere").
+  std::string programName;
+
+  // Charges emulated time for work done (scaled by clock.speed).
+  void Charge(uint64_t microseconds);
+  // Charges the cost of touching n pixels of video memory.
+  void ChargePixels(uint64_t n);
+  // Advances emulated time without cost scaling (pauses).
+  void Advance(uint64_t microseconds);
+
+  // Hands control to the backend; counts polls that changed nothing so a
+  // backend can tell a program that only waits for input.
+  void Sync(Wait why);
+  // Consecutive input polls during which neither the screen nor the input changed.
+  uint64_t IdlePolls() const { return idlePolls_; }
+  // Marks input as changed (called by the input services and backends).
+  void InputChanged() { ++inputGeneration_; }
+
+  // Host asks the program to end the normal way (window closed, SIGTERM).
+  void RequestQuit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+
+  // Text written to the host terminal (finished print jobs, screenshots,
+  // the final text screen). The SDL build writes it to stdout as well.
+  std::string terminal;
+  void Tell(const std::string& line);
+
+ private:
+  friend struct RunState;
+  uint64_t idlePolls_ = 0;
+  uint64_t seenVideo_ = 0, seenInput_ = 0, inputGeneration_ = 0;
+  bool quitRequested_ = false;
+  bool quitting_ = false;
+};
+
+// The machine of the running program.
+Machine& M();
+bool HaveMachine();
+
+// The exit handler (the fatal error reporter installs one): called once at
+// the end of every run with the exit code; it may use the text screen and
+// keyboard. Replaces any earlier handler.
+void SetExitHandler(std::function<void(int exitCode, bool runtimeError)> handler);
+// Run at every end of the program, the fatal path included, before the exit
+// handler (music stops here). Hooks run once, latest first.
+void AddShutdownHook(std::function<void()> hook);
+// Called when the host asks the program to end (window closed, SIGINT,
+// SIGTERM); the program cleans up and the run then ends with status 0.
+void SetQuitHandler(std::function<void()> handler);
+
+struct RunResult {
+  int status = 0;          // host exit status
+  int exitCode = 0;        // DOS exit code or run-time error number
+  bool runtimeError = false;
+  std::string finalText;   // the text screen left behind (UTF-8), empty in graphics
+};
+
+// Runs a program entry on the machine: makes it current, catches the ends,
+// turns std::bad_alloc into run-time error 203, runs the hooks and the exit
+// handler, and reports how it ended.
+RunResult RunProgram(Machine& m, const std::function<void()>& entry);
+
+}  // namespace platform
