@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/video.h"
@@ -69,6 +70,12 @@ void SetTextSettings(const TextSettings& settings);
 void OutTextXY(int x, int y, std::string_view text);
 int TextWidth(std::string_view text);
 int TextHeight(std::string_view text);
+// The pixels (dx, dy from the text's top-left) that OutTextXY sets for text
+// in that font and size, horizontally. Pure: needs no machine (the test
+// harness compares screens with it).
+std::vector<std::pair<int, int>> TextPixels(int font, int size, std::string_view text);
+// Width in pixels of text in that font and size, without a machine.
+int TextWidthIn(int font, int size, std::string_view text);
 
 // Palette: 16 entries, each a hardware colour 0-63 (a DAC register on VGA).
 using Palette = std::array<uint8_t, 16>;

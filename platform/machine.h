@@ -101,6 +101,7 @@ class Machine {
   // Text written to the host terminal (finished print jobs, screenshots,
   // the final text screen). The SDL build writes it to stdout as well.
   std::string terminal;
+  bool echoTerminal = false;  // also write each line to stdout (the real program)
   void Tell(const std::string& line);
 
  private:
