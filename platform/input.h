@@ -1,6 +1,7 @@
 // Keyboard buffer and mouse driver of the emulated PC.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -42,6 +43,10 @@ void SetBreakCheck(bool on);
 
 // Host side: a typed key enters the buffer.
 void PushKey(uint8_t character, uint8_t scan);
+// Host side: Ctrl+Break. Like the BIOS, it empties the buffer and leaves a
+// 0/0 key there; the next keyboard service ends the program (Halt(255, 130))
+// while Ctrl+Break checking is on, and drops it while off.
+void HostCtrlBreak();
 
 // --- Mouse driver (INT 33h) -------------------------------------------------
 // Service 0: reset. Returns 0 when no driver is installed, else -1 (0xFFFF);

@@ -56,7 +56,12 @@ struct Clock {
   int startYear = 1995, startMonth = 8, startDay = 21, startDow = 1;
   int64_t startSecondOfDay = 10 * 3600;
   double speed = 1.0;          // cost multiplier (host setting --speed)
+  double pendingUs = 0;        // charged cost below one microsecond, carried to the next charge
 };
+
+// Emulated cost of one input poll (key waiting, mouse state): an INT 16h or
+// INT 33h call with the run-time's wrapper on a mid-1990s PC.
+constexpr uint64_t kInputPollCostUs = 20;
 
 class Machine {
  public:

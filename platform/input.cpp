@@ -1,0 +1,159 @@
+// Keyboard buffer (INT 16h) and mouse driver (INT 33h) of the emulated PC.
+#include "platform/input.h"
+
+#include <algorithm>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+
+bool IsBreakKey(const Keyboard::Key& k) { return k.character == 0 && k.scan == 0; }
+
+// A Ctrl+Break left in the buffer is acted on by the next keyboard service.
+void CheckBreak(Machine& m) {
+  auto& kb = m.keyboard;
+  while (!kb.buffer.empty() && IsBreakKey(kb.buffer.front())) {
+    kb.buffer.pop_front();
+    if (kb.breakCheck) Halt(255, 130);
+  }
+}
+
+}  // namespace
+
+bool KeyPressed() {
+  Machine& m = M();
+  m.Charge(kInputPollCostUs);
+  m.Sync(Wait::Poll);
+  CheckBreak(m);
+  return m.keyboard.pendingScan || !m.keyboard.buffer.empty();
+}
+
+uint8_t ReadKey() {
+  Machine& m = M();
+  m.Charge(kInputPollCostUs);
+  auto& kb = m.keyboard;
+  if (kb.pendingScan) {
+    kb.pendingScan = false;
+    return kb.scan;
+  }
+  for (;;) {
+    CheckBreak(m);
+    if (!kb.buffer.empty()) break;
+    m.Sync(Wait::KeyWait);
+  }
+  Keyboard::Key k = kb.buffer.front();
+  kb.buffer.pop_front();
+  if (k.character == 0) {
+    kb.pendingScan = true;
+    kb.scan = k.scan;
+  }
+  return k.character;
+}
+
+void SetBreakCheck(bool on) { M().keyboard.breakCheck = on; }
+
+void PushKey(uint8_t character, uint8_t scan) {
+  Machine& m = M();
+  // A 0/0 key would read as Ctrl+Break; the host never types one.
+  if (character == 0 && scan == 0) return;
+  if (m.keyboard.buffer.size() >= Keyboard::kCapacity) return;  // the BIOS beeps and drops it
+  m.keyboard.buffer.push_back({character, scan});
+  m.InputChanged();
+}
+
+void HostCtrlBreak() {
+  Machine& m = M();
+  m.keyboard.buffer.clear();
+  m.keyboard.pendingScan = false;
+  m.keyboard.buffer.push_back({0, 0});
+  m.InputChanged();
+}
+
+// --- Mouse driver -----------------------------------------------------------
+
+int MouseReset() {
+  Machine& m = M();
+  m.Charge(kInputPollCostUs);
+  auto& ms = m.mouse;
+  if (!ms.installed) return 0;
+  ms.minX = 0;
+  ms.maxX = 639;
+  ms.minY = 0;
+  ms.maxY = 479;
+  ms.x = 320;
+  ms.y = 240;
+  ms.showCounter = -1;
+  return -1;
+}
+
+void MouseShow() {
+  auto& ms = M().mouse;
+  if (ms.installed && ms.showCounter < 0) ++ms.showCounter;
+}
+
+void MouseHide() {
+  auto& ms = M().mouse;
+  if (ms.installed) --ms.showCounter;
+}
+
+void MouseGetState(int& x, int& y, int& buttons) {
+  Machine& m = M();
+  m.Charge(kInputPollCostUs);
+  m.Sync(Wait::Poll);
+  if (!m.mouse.installed) {
+    x = y = buttons = 0;
+    return;
+  }
+  x = m.mouse.x;
+  y = m.mouse.y;
+  buttons = m.mouse.buttons;
+}
+
+void MouseSetPosition(int x, int y) {
+  auto& ms = M().mouse;
+  if (!ms.installed) return;
+  ms.x = std::clamp(x, ms.minX, ms.maxX);
+  ms.y = std::clamp(y, ms.minY, ms.maxY);
+}
+
+// The driver swaps a range given the wrong way round and moves the pointer
+// into the new range.
+void MouseSetVerticalRange(int minY, int maxY) {
+  auto& ms = M().mouse;
+  if (!ms.installed) return;
+  if (minY > maxY) std::swap(minY, maxY);
+  ms.minY = minY;
+  ms.maxY = maxY;
+  ms.y = std::clamp(ms.y, minY, maxY);
+}
+
+void MouseSetHorizontalRange(int minX, int maxX) {
+  auto& ms = M().mouse;
+  if (!ms.installed) return;
+  if (minX > maxX) std::swap(minX, maxX);
+  ms.minX = minX;
+  ms.maxX = maxX;
+  ms.x = std::clamp(ms.x, minX, maxX);
+}
+
+bool MousePointerShown() {
+  const auto& ms = M().mouse;
+  return ms.installed && ms.showCounter >= 0;
+}
+
+void HostMouse(int x, int y, int buttons) {
+  Machine& m = M();
+  auto& ms = m.mouse;
+  if (!ms.installed) return;
+  x = std::clamp(x, ms.minX, ms.maxX);
+  y = std::clamp(y, ms.minY, ms.maxY);
+  if (x == ms.x && y == ms.y && buttons == ms.buttons) return;
+  ms.x = x;
+  ms.y = y;
+  ms.buttons = buttons;
+  m.InputChanged();
+}
+
+}  // namespace platform

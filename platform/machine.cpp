@@ -1,0 +1,224 @@
+// The machine object, program ends and the run of one program entry.
+#include "platform/machine.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The harness runs the program on a thread of its own and looks at the
+// machine from the test thread while the program is stopped, so the current
+// machine is process-wide, not per thread.
+std::atomic<Machine*> current{nullptr};
+
+double SpeedFactor(const std::string& speed) {
+  if (speed == "slow") return 2.0;
+  if (speed == "fast") return 0.25;
+  if (speed == "max") return 0.0;
+  return 1.0;  // "pc"
+}
+
+AdapterKind AdapterFromName(const std::string& name) {
+  std::string n;
+  for (char c : name) n += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  static const std::pair<const char*, AdapterKind> table[] = {
+      {"VGA", AdapterKind::VGA},          {"EGA", AdapterKind::EGA},
+      {"EGA64", AdapterKind::EGA64},      {"EGAMONO", AdapterKind::EGAMono},
+      {"CGA", AdapterKind::CGA},          {"MCGA", AdapterKind::MCGA},
+      {"HERCULES", AdapterKind::Hercules}, {"ATT400", AdapterKind::ATT400},
+      {"PC3270", AdapterKind::PC3270},    {"NONE", AdapterKind::None},
+  };
+  for (const auto& [text, kind] : table)
+    if (n == text) return kind;
+  return AdapterKind::VGA;
+}
+
+}  // namespace
+
+// Handlers the program installs during one run; a new run starts clean.
+struct RunState {
+  std::function<void(int, bool)> exitHandler;
+  std::vector<std::function<void()>> shutdownHooks;
+  std::function<void()> quitHandler;
+
+  static void Reset() {
+    auto& s = Get();
+    s.exitHandler = nullptr;
+    s.shutdownHooks.clear();
+    s.quitHandler = nullptr;
+  }
+  static RunState& Get() {
+    static RunState state;
+    return state;
+  }
+  static bool& Quitting(Machine& m) { return m.quitting_; }
+  static void ResetIdle(Machine& m) {
+    m.idlePolls_ = 0;
+    m.seenVideo_ = m.video.generation;
+    m.seenInput_ = m.inputGeneration_;
+  }
+};
+
+Machine::Machine(HostSettings s, Backend* b) : settings(std::move(s)), backend(b) {
+  video.adapter = AdapterFromName(settings.adapter);
+  mouse.installed = !settings.noMouse;
+  clock.speed = SpeedFactor(settings.speed);
+}
+
+Machine::~Machine() {
+  Machine* self = this;
+  current.compare_exchange_strong(self, nullptr);
+}
+
+void Machine::Charge(uint64_t microseconds) {
+  if (clock.speed == 1.0) {
+    clock.nowUs += microseconds;
+    return;
+  }
+  clock.pendingUs += static_cast<double>(microseconds) * clock.speed;
+  if (clock.pendingUs >= 1.0) {
+    double whole = std::floor(clock.pendingUs);
+    clock.nowUs += static_cast<uint64_t>(whole);
+    clock.pendingUs -= whole;
+  }
+}
+
+void Machine::ChargePixels(uint64_t n) {
+  // 15 ns a pixel; the fraction is carried so many small areas add up.
+  clock.pendingUs += static_cast<double>(n) * 0.015 * clock.speed;
+  if (clock.pendingUs >= 1.0) {
+    double whole = std::floor(clock.pendingUs);
+    clock.nowUs += static_cast<uint64_t>(whole);
+    clock.pendingUs -= whole;
+  }
+}
+
+void Machine::Advance(uint64_t microseconds) { clock.nowUs += microseconds; }
+
+void Machine::Sync(Wait why) {
+  bool unchanged = video.generation == seenVideo_ && inputGeneration_ == seenInput_;
+  if ((why == Wait::Poll || why == Wait::Pause) && unchanged)
+    ++idlePolls_;
+  else
+    idlePolls_ = 0;
+  seenVideo_ = video.generation;
+  seenInput_ = inputGeneration_;
+  if (backend) backend->Sync(*this, why);
+  if (quitRequested_ && !quitting_) {
+    quitting_ = true;
+    if (auto handler = RunState::Get().quitHandler) handler();
+    throw ProgramEnd{0, 0, false};
+  }
+}
+
+void Machine::Tell(const std::string& line) {
+  terminal += line;
+  terminal += '\n';
+  if (echoTerminal) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+}
+
+Machine& M() {
+  Machine* m = current.load();
+  if (!m) {
+    // A service called outside RunProgram is a fault of the caller.
+    std::fputs("platform: service called with no machine running\n", stderr);
+    std::abort();
+  }
+  return *m;
+}
+
+bool HaveMachine() { return current.load() != nullptr; }
+
+void Halt(int exitCode, int hostStatus) { throw ProgramEnd{exitCode, hostStatus, false}; }
+
+void RunError(int code) { throw ProgramEnd{code, code, true}; }
+
+void SetExitHandler(std::function<void(int exitCode, bool runtimeError)> handler) {
+  RunState::Get().exitHandler = std::move(handler);
+}
+
+void AddShutdownHook(std::function<void()> hook) {
+  RunState::Get().shutdownHooks.push_back(std::move(hook));
+}
+
+void SetQuitHandler(std::function<void()> handler) { RunState::Get().quitHandler = std::move(handler); }
+
+RunResult RunProgram(Machine& m, const std::function<void()>& entry) {
+  current.store(&m);
+  RunState::Reset();
+  RunState::Quitting(m) = false;
+  RunState::ResetIdle(m);
+
+  ProgramEnd end;
+  std::exception_ptr unexpected;
+  try {
+    entry();
+  } catch (const ProgramEnd& e) {
+    end = e;
+  } catch (const std::bad_alloc&) {
+    end = ProgramEnd{err::HeapOverflow, err::HeapOverflow, true};
+  } catch (...) {
+    // Not an end of the program but a fault: clean up, then let it go on.
+    unexpected = std::current_exception();
+  }
+
+  // Hooks run latest first, each once, even if one ends by throwing (a
+  // quit request seen inside a hook's own service call).
+  auto& state = RunState::Get();
+  while (!state.shutdownHooks.empty()) {
+    auto hook = std::move(state.shutdownHooks.back());
+    state.shutdownHooks.pop_back();
+    try {
+      if (hook) hook();
+    } catch (const ProgramEnd&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  // The handler shows the fatal report and may wait for a key; an end
+  // thrown from inside it (a quit request) does not change how the run
+  // ended, so a failure is never reported as success.
+  if (unexpected) {
+    RunState::Reset();
+    current.store(nullptr);
+    std::rethrow_exception(unexpected);
+  }
+
+  if (auto handler = std::move(state.exitHandler)) {
+    state.exitHandler = nullptr;
+    try {
+      handler(end.exitCode, end.runtimeError);
+    } catch (const ProgramEnd&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  RunResult result;
+  result.exitCode = end.exitCode;
+  result.runtimeError = end.runtimeError;
+  result.status = end.runtimeError ? end.exitCode : end.hostStatus;
+  if (m.video.mode == VideoMode::Text) {
+    auto rows = TextRows(m.video);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i) result.finalText += '\n';
+      result.finalText += rows[i];
+    }
+  }
+  if (m.backend) m.backend->ProgramEnded(m);
+  RunState::Reset();
+  current.store(nullptr);
+  return result;
+}
+
+}  // namespace platform
