@@ -1,0 +1,370 @@
+// The headless backend and the test session around it.
+#include "platform/headless/harness.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/graph.h"
+#include "platform/png.h"
+#include "platform/printer.h"
+
+namespace platform::headless {
+
+namespace {
+
+constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+
+// Scan codes of the US layout for typed ASCII; programs compare characters,
+// but a BIOS always delivers both.
+uint8_t AsciiScan(uint8_t c) {
+  static constexpr const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+  static constexpr const char* shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+  static constexpr uint8_t first[] = {2, 16, 30, 43};
+  if (c == ' ') return 57;
+  if (c == 13) return 28;
+  if (c == 27) return 1;
+  if (c == 8) return 14;
+  if (c == 9) return 15;
+  for (int r = 0; r < 4; ++r)
+    for (int i = 0; rows[r][i]; ++i)
+      if (rows[r][i] == c || shifted[r][i] == c) return static_cast<uint8_t>(first[r] + i);
+  return 0;
+}
+
+// UTF-8 to code points; a malformed byte stands for itself (Latin-1).
+std::vector<char32_t> DecodeUtf8(const std::string& s) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+std::filesystem::path MakeTempDir(const char* stem) {
+  std::error_code ec;
+  auto base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string templ = (base / (std::string(stem) + "-XXXXXX")).string();
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) return {};
+  return std::filesystem::path(buf.data());
+}
+
+}  // namespace
+
+struct Session::Impl final : Backend {
+  Options options;
+  std::function<void()> entry;
+  std::unique_ptr<Machine> machine;
+  std::filesystem::path driveC, ownedTemp;
+
+  std::thread thread;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool programTurn = false;  // who runs now; the other one waits
+  bool started = false;
+  bool ended = false;
+  RunResult result;
+
+  // What ends the program's current turn.
+  uint64_t deadlineUs = kNever;
+  bool stopOnIdle = false;
+  bool stopAtFirstSync = true;
+  bool settled = false;   // the turn ended because the program went idle
+  bool kill = false;      // every Sync ends the program (the destructor's last resort)
+
+  int hostX = 320, hostY = 240, hostButtons = 0;
+
+  static constexpr uint64_t kIdlePolls = 30;
+
+  void Sync(Machine& m, Wait why) override {
+    if (kill) throw ProgramEnd{0, 0, false};
+    bool waitingForKey = why == Wait::KeyWait && m.keyboard.buffer.empty() && !m.keyboard.pendingScan;
+    bool yield = false;
+    if (stopAtFirstSync) {
+      stopAtFirstSync = false;
+      yield = true;
+    }
+    // Idle means polling with nothing to do; a pause in the middle of an
+    // animation is not idle, even when the screen holds still during it.
+    if (stopOnIdle && (waitingForKey || (why == Wait::Poll && m.IdlePolls() >= kIdlePolls))) {
+      settled = true;
+      yield = true;
+    }
+    if (waitingForKey && m.clock.nowUs < deadlineUs) {
+      // Nothing happens while the BIOS waits for a key: time runs to the deadline.
+      if (deadlineUs != kNever) m.clock.nowUs = deadlineUs;
+      yield = true;
+    }
+    if (m.clock.nowUs >= deadlineUs) yield = true;
+    if (yield) HandBack();
+    if (kill) throw ProgramEnd{0, 0, false};
+  }
+
+  // Program thread: gives the turn to the test and waits to get it back.
+  void HandBack() {
+    std::unique_lock lock(mu);
+    programTurn = false;
+    cv.notify_all();
+    cv.wait(lock, [&] { return programTurn; });
+  }
+
+  void ProgramMain() {
+    {
+      std::unique_lock lock(mu);
+      cv.wait(lock, [&] { return programTurn; });
+    }
+    RunResult r;
+    try {
+      r = RunProgram(*machine, entry);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "headless: the program ended by an exception: %s\n", e.what());
+      r.status = -1;
+    } catch (...) {
+      std::fprintf(stderr, "headless: the program ended by an unknown exception\n");
+      r.status = -1;
+    }
+    std::unique_lock lock(mu);
+    result = std::move(r);
+    ended = true;
+    programTurn = false;
+    cv.notify_all();
+  }
+
+  // Test thread: lets the program run until it hands back or ends.
+  void Resume() {
+    std::unique_lock lock(mu);
+    if (ended) return;
+    if (!started) {
+      started = true;
+      thread = std::thread([this] { ProgramMain(); });
+    }
+    programTurn = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return !programTurn; });
+  }
+
+  bool RunUntil(uint64_t ms, bool idle) {
+    if (ended) return true;
+    uint64_t now = machine->clock.nowUs;
+    deadlineUs = ms >= (kNever - now) / 1000 ? kNever : now + ms * 1000;
+    stopOnIdle = idle;
+    settled = false;
+    Resume();
+    stopOnIdle = false;
+    return ended || settled;
+  }
+
+  bool Running() const { return started && !ended; }
+};
+
+Session::Session(Options options, std::function<void()> entry) : impl_(std::make_unique<Impl>()) {
+  auto& s = *impl_;
+  s.options = std::move(options);
+  s.entry = std::move(entry);
+
+  // The host's environment never reaches a test: settings come from hostArgs only.
+  ParseResult parsed = ParseHostSettings(s.options.hostArgs, {});
+  if (!parsed.error.empty()) std::fprintf(stderr, "headless: bad host setting: %s\n", parsed.error.c_str());
+  HostSettings settings = std::move(parsed.settings);
+  settings.dir = s.options.dir.empty() ? std::string(".") : s.options.dir.string();
+  settings.dosParams = s.options.params;
+  settings.environment.clear();
+  for (const auto& e : s.options.env) {
+    auto eq = e.find('=');
+    if (eq == std::string::npos) continue;
+    settings.environment[e.substr(0, eq)] = e.substr(eq + 1);
+  }
+  if (!s.options.driveC.empty()) {
+    s.driveC = s.options.driveC;
+  } else {
+    s.ownedTemp = MakeTempDir("ors-session");
+    s.driveC = s.ownedTemp / "c";
+    std::error_code ec;
+    std::filesystem::create_directories(s.driveC, ec);
+  }
+  settings.driveC = s.driveC.string();
+  if (settings.printDir.empty()) {
+    // Print jobs of a test never land in the user's documents.
+    if (s.ownedTemp.empty()) s.ownedTemp = MakeTempDir("ors-session");
+    settings.printDir = (s.ownedTemp / "print").string();
+  }
+
+  s.machine = std::make_unique<Machine>(std::move(settings), &s);
+  s.machine->programName = s.options.programName;
+  auto& c = s.machine->clock;
+  c.startYear = s.options.year;
+  c.startMonth = s.options.month;
+  c.startDay = s.options.day;
+  c.startDow = s.options.dayOfWeek;
+  c.startSecondOfDay = int64_t{s.options.hour} * 3600 + int64_t{s.options.minute} * 60;
+
+  // Run to the program's first service call, so that the machine is current
+  // and input can be given before the first WaitIdle.
+  s.deadlineUs = kNever;
+  s.Resume();
+}
+
+Session::~Session() {
+  auto& s = *impl_;
+  if (s.Running()) {
+    s.machine->RequestQuit();
+    for (int i = 0; i < 20 && !s.ended; ++i) s.RunUntil(1000, false);
+    if (!s.ended) {
+      std::fprintf(stderr, "headless: the program did not end on a quit request; ending it\n");
+      s.kill = true;
+      while (!s.ended) s.RunUntil(1000, false);
+    }
+  }
+  if (s.thread.joinable()) s.thread.join();
+  s.machine.reset();
+  if (!s.ownedTemp.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(s.ownedTemp, ec);
+  }
+}
+
+bool Session::WaitIdle(uint64_t maxMs) { return impl_->RunUntil(maxMs, true); }
+
+void Session::RunFor(uint64_t ms) { impl_->RunUntil(ms, false); }
+
+void Session::MoveTo(int x, int y) {
+  auto& s = *impl_;
+  s.hostX = x;
+  s.hostY = y;
+  if (s.Running()) HostMouse(x, y, s.hostButtons);
+}
+
+void Session::Press(int buttons) {
+  auto& s = *impl_;
+  s.hostButtons = buttons;
+  if (s.Running()) HostMouse(s.hostX, s.hostY, buttons);
+}
+
+void Session::Release() { Press(0); }
+
+void Session::Click(int x, int y) {
+  MoveTo(x, y);
+  WaitIdle();
+  Press(1);
+  WaitIdle();
+  Release();
+  WaitIdle();
+}
+
+void Session::Key(uint8_t character, uint8_t scan) {
+  if (!impl_->Running()) return;
+  PushKey(character, scan ? scan : AsciiScan(character));
+}
+
+void Session::ExtendedKey(uint8_t scan) {
+  if (impl_->Running()) PushKey(0, scan);
+}
+
+void Session::Type(const std::string& text) {
+  for (char32_t cp : DecodeUtf8(text)) {
+    uint8_t c = cp < 0x80 ? static_cast<uint8_t>(cp) : UnicodeToCp437(cp);
+    if (c == 0) continue;
+    Key(c);
+    WaitIdle();
+  }
+}
+
+void Session::AdvanceClock(uint64_t ms) { impl_->machine->Advance(ms * 1000); }
+
+void Session::RequestQuit() { impl_->machine->RequestQuit(); }
+
+bool Session::Ended() const { return impl_->ended; }
+
+RunResult Session::Result() const { return impl_->result; }
+
+int Session::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= 640 || y >= 480) return -1;
+  return PlanarPixel(impl_->machine->video, x, y);
+}
+
+uint32_t Session::Rgb(int x, int y) const {
+  Frame f;
+  RenderFrame(impl_->machine->video, f);
+  if (x < 0 || y < 0 || x >= f.width || y >= f.height) return 0;
+  return f.pixels[static_cast<size_t>(y) * f.width + x];
+}
+
+std::vector<std::string> Session::TextRows() const { return platform::TextRows(impl_->machine->video); }
+
+bool Session::TextAt(int x, int y, const std::string& text, int font, int size, int colour) const {
+  auto pixels = graph::TextPixels(font, size, text);
+  if (pixels.empty()) return false;
+  int w = 0, h = 0;
+  for (auto [dx, dy] : pixels) {
+    w = std::max(w, dx + 1);
+    h = std::max(h, dy + 1);
+  }
+  w = std::max(w, graph::TextWidthIn(font, size, text));
+  std::vector<bool> on(static_cast<size_t>(w) * h, false);
+  for (auto [dx, dy] : pixels)
+    if (dx >= 0 && dy >= 0) on[static_cast<size_t>(dy) * w + dx] = true;
+
+  // The background is the commonest colour of the box's other pixels.
+  int counts[16] = {};
+  int offPixels = 0;
+  for (int dy = 0; dy < h; ++dy)
+    for (int dx = 0; dx < w; ++dx)
+      if (!on[static_cast<size_t>(dy) * w + dx]) {
+        int p = Pixel(x + dx, y + dy);
+        if (p >= 0) ++counts[p], ++offPixels;
+      }
+  int background = offPixels ? static_cast<int>(std::max_element(counts, counts + 16) - counts) : -1;
+
+  int want = colour;
+  for (auto [dx, dy] : pixels) {
+    int p = Pixel(x + dx, y + dy);
+    if (p < 0) return false;
+    if (want < 0) {
+      if (p == background) return false;
+      want = p;  // text is drawn in one colour
+    } else if (p != want) {
+      return false;
+    }
+  }
+  // A solid area of the text's colour is no text.
+  return offPixels == 0 || counts[want] < offPixels;
+}
+
+std::string Session::PrinterOutput() const { return impl_->machine->printer.everything; }
+
+std::string Session::Terminal() const { return impl_->machine->terminal; }
+
+bool Session::SavePng(const std::filesystem::path& path) const {
+  Frame f;
+  RenderFrame(impl_->machine->video, f);
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  return WritePng(path.string(), f);
+}
+
+Machine& Session::machine() { return *impl_->machine; }
+
+const Options& Session::options() const { return impl_->options; }
+
+std::filesystem::path Session::DriveC() const { return impl_->driveC; }
+
+}  // namespace platform::headless
