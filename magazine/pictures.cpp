@@ -1,0 +1,201 @@
+// Screen shots: PCX pictures shown on the whole screen, decoded straight
+// into video memory in 65521-byte blocks.
+#include "magazine/pictures.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+#include "platform/input.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+#include "toolkit/toolkit.h"
+
+namespace magazine {
+namespace {
+
+namespace dos = platform::dos;
+namespace graph = platform::graph;
+
+constexpr uint32_t kBlock = 65521;
+constexpr int64_t kTrailer = 769;  // 0Ch and a 768-byte palette
+constexpr char kSwapFile[] = "C:\\VMCDTMP2.TMP";
+
+// The run-length rule, with a repeat count that may wait for its value
+// byte in the next block.
+class RunLength {
+ public:
+  template <typename Emit, typename Fill>
+  void Decode(const uint8_t* data, uint32_t n, Emit emit, Fill fill) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t b = data[i];
+      if (pending_) {
+        pending_ = false;
+        fill(b, count_);
+      } else if (b >= 0xC0) {
+        count_ = b - 0xC0;
+        pending_ = true;
+      } else {
+        emit(b);
+      }
+    }
+  }
+
+ private:
+  bool pending_ = false;
+  uint32_t count_ = 0;
+};
+
+// Opens a picture for reading only; false when it cannot be opened.
+bool OpenPicture(dos::RecordFile& f, std::string_view name) {
+  f.Assign(name.substr(0, 79));
+  dos::IoCheckOff unchecked;
+  f.ResetReadOnly(1);
+  return dos::IoResult() == 0;
+}
+
+// A read that must deliver every byte: a short file is a disk read error.
+void ReadExact(dos::RecordFile& f, uint8_t* buffer, uint32_t n) {
+  if (f.BlockRead(buffer, n) != n) platform::RunError(platform::err::ReadPastEnd);
+}
+
+void WaitForClickOrKey() {
+  auto& tk = toolkit::S();
+  do {
+    toolkit::ReadButtons();
+  } while (tk.LeftButton);
+  while (platform::KeyPressed()) platform::ReadKey();
+  for (;;) {
+    toolkit::ReadButtons();
+    if (tk.LeftButton || platform::KeyPressed()) break;
+  }
+}
+
+}  // namespace
+
+void InitPictures() {
+  // The decoder writes to segment A000h through platform::VideoPoke; the
+  // magazine also runs without Ctrl+Break checking.
+  platform::SetBreakCheck(false);
+}
+
+void ShowPicture256(std::string_view fileName) {
+  dos::RecordFile f;
+  if (!OpenPicture(f, fileName)) return;
+  std::vector<uint8_t> buffer(kBlock);
+
+  ReadExact(f, buffer.data(), 2);
+  if (buffer[1] < 5) {
+    f.Close();
+    return;
+  }
+  const int64_t size = f.FileSize();
+  const int64_t dataEnd = size - kTrailer;
+  if (dataEnd < 0) platform::RunError(platform::err::ReadPastEnd);
+  f.Seek(dataEnd);
+  ReadExact(f, buffer.data(), 1);
+  if (buffer[0] != 0x0C) {
+    f.Close();
+    return;
+  }
+  ReadExact(f, buffer.data(), 768);
+  for (int i = 0; i < 768; ++i) buffer[i] = static_cast<uint8_t>(buffer[i] / 4);
+  platform::BiosLoadDacBlock(0, 256, buffer.data());
+
+  f.Seek(128);
+  uint16_t address = 0;
+  int64_t taken = 128;
+  RunLength rle;
+  auto emit = [&](uint8_t b) { platform::VideoPoke(address++, b); };
+  auto fill = [&](uint8_t b, uint32_t count) {
+    platform::VideoFill(address, b, count);
+    address = static_cast<uint16_t>(address + count);
+  };
+  while (taken < dataEnd) {
+    const uint32_t got = f.BlockRead(buffer.data(), kBlock);
+    if (got == 0) break;
+    taken += got;
+    uint32_t use = got;
+    if (taken > dataEnd) use = static_cast<uint32_t>(got - (taken - dataEnd));
+    rle.Decode(buffer.data(), use, emit, fill);
+    if (got < kBlock) break;
+  }
+  f.Close();
+}
+
+void ShowPicture16(int kind, std::string_view fileName) {
+  // Only the four-plane 640x480 kind is shown.
+  if (kind != 9) return;
+  dos::RecordFile f;
+  // Opened for reading only, so pictures on read-only media show too.
+  if (!OpenPicture(f, fileName)) return;
+  std::vector<uint8_t> buffer(kBlock);
+  ReadExact(f, buffer.data(), 128);
+  const uint32_t bytesPerLine = buffer[66];
+
+  uint16_t address = 0;
+  platform::PortOut(0x3C4, 0x02);
+  platform::PortOut(0x3C5, 0x01);
+  uint8_t planeMask = 1;
+  uint32_t lineBytes = 0;
+  auto emit = [&](uint8_t b) {
+    platform::VideoPoke(address++, b);
+    if (++lineBytes == bytesPerLine) {
+      lineBytes = 0;
+      planeMask = static_cast<uint8_t>(planeMask << 1);
+      if (planeMask == 16) {
+        planeMask = 1;  // next line follows on
+      } else {
+        address = static_cast<uint16_t>(address - bytesPerLine);  // same bytes, next plane
+      }
+      platform::PortOut(0x3C5, planeMask);
+    }
+  };
+  auto fill = [&](uint8_t b, uint32_t count) {
+    while (count-- > 0) emit(b);
+  };
+  RunLength rle;
+  for (;;) {
+    const uint32_t got = f.BlockRead(buffer.data(), kBlock);
+    if (got == 0) break;
+    rle.Decode(buffer.data(), got, emit, fill);
+    if (got < kBlock) break;
+  }
+  f.Close();
+  platform::PortOut(0x3C5, 0x0F);
+}
+
+void ShowScreenShots(const std::array<std::string, 15>& names) {
+  const graph::Palette palette = graph::GetPalette();
+  toolkit::SaveScreenToFile(0, 0, 639, 479, kSwapFile);
+  toolkit::HidePointer();
+  platform::BiosSetMode(3);
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    if (name[0] == '!') {
+      graph::SetGraphicsMode();
+      graph::ClearScreen();
+      ShowPicture16(9, name);
+    } else {
+      platform::BiosSetMode(0x13);
+      ShowPicture256(name);
+    }
+    WaitForClickOrKey();
+  }
+  graph::SetGraphicsMode();
+  toolkit::SetColourRGB(7, 49, 49, 49);
+  graph::SetAllPalette(palette);
+  if (toolkit::S().DriverPointer) {
+    // The mode changes leave the driver's pointer in a wrong state.
+    toolkit::HidePointer();
+    platform::MouseReset();
+    toolkit::ShowPointer();
+  }
+  toolkit::RestoreScreenFromFile(0, 0, 639, 479, kSwapFile);
+  toolkit::ShowPointer();
+}
+
+}  // namespace magazine
