@@ -2,6 +2,7 @@
 // its closing and goes to one sink (host setting --printer).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,9 +27,15 @@ struct PrinterDevice {
   std::unique_ptr<PrinterSink> sink;  // the job in progress, if any
   std::string everything;             // all bytes printed in this run (for tests)
   int jobs = 0;
+  int openFiles = 0;                  // DOS files open on the device; the job ends with the last
 };
 
-// Code page 437 byte to Unicode code point, and a string to UTF-8.
+// The default print folder: the XDG documents folder, under the program's name.
+std::string DefaultPrintDir(const std::string& programName);
+
+// Code page 437 byte to Unicode code point (the display glyph; byte 0 gives
+// U+0000), and a string to UTF-8 (CR, LF, FF and TAB kept as controls, the
+// other control bytes as their glyphs, byte 0 as a blank).
 char32_t Cp437ToUnicode(uint8_t byte);
 std::string Cp437ToUtf8(std::string_view text);
 // Unicode to code page 437; 0 when there is no such character.

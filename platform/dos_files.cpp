@@ -1,0 +1,532 @@
+// Text files and record files with the run-time's semantics, and the
+// printer device behind LPT1 and PRN.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace platform::dos {
+
+struct HostFile {
+  int fd = -1;
+  bool printer = false;
+  bool driveC = false;
+  bool canRead = false, canWrite = false;
+  bool written = false;
+  // Text input: a read buffer and the Ctrl-Z end.
+  std::string buffer;
+  size_t pos = 0;
+  bool atEnd = false;  // the host file gave no more bytes, or a Ctrl-Z was met
+
+  ~HostFile() { Release(); }
+
+  // Gives up the host resources; returns false when the host reported an
+  // error closing a file that was written.
+  bool Release();
+};
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr size_t kTextBuffer = 4096;
+
+// Start of every file operation: false while an earlier unchecked error is
+// pending (the operation then does nothing); with checking on, that error
+// is raised here, as the run-time's check after the call would.
+bool Proceed() {
+  DosState& d = M().dos;
+  if (d.ioResult == 0) return true;
+  if (d.ioChecking) Fail(d.ioResult);
+  return false;
+}
+
+int OpenError(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+      return err::FileNotFound;
+    case EMFILE:
+    case ENFILE:
+      return err::TooManyFiles;
+    default:  // EACCES, EROFS, EPERM, ELOOP (a link where a file is made), EISDIR
+      return err::AccessDenied;
+  }
+}
+
+// --- Printer jobs ---------------------------------------------------------------
+
+int OpenPrinter(Machine& m) {
+  PrinterDevice& p = m.printer;
+  if (!p.sink) {
+    p.sink = MakePrinterSink(m.settings.printer, m.settings.printDir, m.programName);
+    if (!p.sink) return err::DeviceWriteFault;
+    if (int rc = p.sink->Begin()) {
+      p.sink.reset();
+      return rc;
+    }
+    ++p.jobs;
+    p.openFiles = 0;
+  }
+  ++p.openFiles;
+  return 0;
+}
+
+int WritePrinter(Machine& m, std::string_view bytes) {
+  PrinterDevice& p = m.printer;
+  if (!p.sink) return err::DeviceWriteFault;
+  if (int rc = p.sink->Write(bytes)) return rc;
+  p.everything.append(bytes);
+  return 0;
+}
+
+int ClosePrinter(Machine& m) {
+  PrinterDevice& p = m.printer;
+  if (!p.sink) return 0;
+  if (--p.openFiles > 0) return 0;
+  std::string path;
+  int rc = p.sink->End(path);
+  p.sink.reset();
+  if (!path.empty()) m.Tell("Printed to " + path);
+  return rc;
+}
+
+// Opens a host file; only regular files are files here (a FIFO or a device
+// node in the data directory would block or misbehave).
+int OpenHost(const std::string& path, int flags, mode_t mode, int& fd) {
+  fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return OpenError(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return err::AccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return 0;
+}
+
+enum class Access { Read, Write, ReadWrite };
+
+// Opens name as the run-time's Reset/Rewrite/Append would.
+int OpenFile(std::string_view name, Access access, bool create, bool append,
+             std::unique_ptr<HostFile>& out) {
+  Machine& m = M();
+  auto host = ResolveName(name);
+  if (!host) return err::FileNotFound;
+  auto f = std::make_unique<HostFile>();
+  f->canRead = access != Access::Write;
+  f->canWrite = access != Access::Read;
+  if (host->kind == HostName::Printer) {
+    if (f->canRead && !create && !append) return err::AccessDenied;  // nothing to read from a printer
+    if (int rc = OpenPrinter(m)) return rc;
+    f->printer = true;
+    f->canRead = false;
+    out = std::move(f);
+    return 0;
+  }
+  f->driveC = host->kind == HostName::DriveCFile;
+  int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
+  // A file opened for writing is never reached through a symbolic link.
+  if (f->canWrite) flags |= O_NOFOLLOW;
+  if (create) flags |= O_CREAT | O_TRUNC;
+  if (append) flags |= O_APPEND;
+  mode_t mode = f->driveC ? 0600 : 0644;
+  if (int rc = OpenHost(host->path, flags, mode, f->fd)) return rc;
+  out = std::move(f);
+  return 0;
+}
+
+// Writes all of bytes; 0 or the error the run-time reports.
+int WriteHost(HostFile& f, const void* data, size_t size) {
+  Machine& m = M();
+  if (f.printer) return WritePrinter(m, std::string_view(static_cast<const char*>(data), size));
+  if (f.driveC && m.dos.driveCQuota >= 0) {
+    if (static_cast<uint64_t>(m.dos.driveCQuota) < size) return err::WriteError;
+    m.dos.driveCQuota -= static_cast<int64_t>(size);
+  }
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(f.fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return err::WriteError;
+    f.written = true;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Reads up to size bytes; returns the count or -1 on a host error.
+ssize_t ReadHost(HostFile& f, void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(f.fd, p + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// Ends the use of a file: host resources are always given back (also while
+// an error is pending, so nothing leaks); returns the close's own error.
+int CloseHost(std::unique_ptr<HostFile>& f) {
+  if (!f) return 0;
+  int rc = 0;
+  if (f->printer) {
+    f->printer = false;
+    rc = ClosePrinter(M());
+  } else if (!f->Release()) {
+    rc = err::WriteError;
+  }
+  f.reset();
+  return rc;
+}
+
+}  // namespace
+
+bool HostFile::Release() {
+  bool ok = true;
+  if (printer) {
+    printer = false;
+    if (HaveMachine()) ClosePrinter(M());
+  }
+  if (fd >= 0) {
+    if (close(fd) != 0 && written) ok = false;
+    fd = -1;
+  }
+  return ok;
+}
+
+// --- Text files -------------------------------------------------------------------
+
+TextFile::TextFile() = default;
+TextFile::~TextFile() = default;
+
+void TextFile::Assign(std::string_view name) { name_ = name; }
+bool TextFile::IsOpen() const { return file_ != nullptr; }
+
+void TextFile::Reset() {
+  if (!Proceed()) return;
+  CloseHost(file_);
+  writing_ = false;
+  if (int rc = OpenFile(name_, Access::Read, false, false, file_)) Fail(rc);
+}
+
+void TextFile::Rewrite() {
+  if (!Proceed()) return;
+  CloseHost(file_);
+  writing_ = true;
+  if (int rc = OpenFile(name_, Access::Write, true, false, file_)) Fail(rc);
+}
+
+void TextFile::Append() {
+  if (!Proceed()) return;
+  CloseHost(file_);
+  writing_ = true;
+  if (int rc = OpenFile(name_, Access::Write, false, true, file_)) Fail(rc);
+}
+
+void TextFile::Close() {
+  bool go = M().dos.ioResult == 0;
+  if (!file_) {
+    if (go) Fail(err::NotOpen);
+    return;
+  }
+  int rc = CloseHost(file_);
+  if (!go) {
+    Proceed();
+    return;
+  }
+  if (rc) Fail(rc);
+}
+
+namespace {
+
+// The next byte of a text file being read, or -1 at its end (a Ctrl-Z ends
+// it wherever it stands). Host read errors are reported as 100.
+int Peek(HostFile& f) {
+  if (f.pos >= f.buffer.size()) {
+    if (f.atEnd) return -1;
+    f.buffer.resize(kTextBuffer);
+    ssize_t n = ReadHost(f, f.buffer.data(), f.buffer.size());
+    if (n < 0) {
+      f.buffer.clear();
+      f.pos = 0;
+      f.atEnd = true;
+      Fail(err::ReadPastEnd);
+      return -1;
+    }
+    f.buffer.resize(static_cast<size_t>(n));
+    f.pos = 0;
+    if (n == 0) {
+      f.atEnd = true;
+      return -1;
+    }
+  }
+  char c = f.buffer[f.pos];
+  if (c == kCtrlZ) {
+    f.atEnd = true;
+    f.buffer.clear();
+    f.pos = 0;
+    return -1;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+bool Blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+// Checks that a text file is open for reading; fails otherwise.
+static bool ReadyToRead(std::unique_ptr<HostFile>& file, bool writing) {
+  if (!Proceed()) return false;
+  if (!file) {
+    Fail(err::NotOpen);
+    return false;
+  }
+  if (writing) {
+    Fail(err::NotOpenForInput);
+    return false;
+  }
+  return true;
+}
+
+std::string TextFile::ReadLine(size_t maxLength) {
+  std::string line;
+  if (!ReadyToRead(file_, writing_)) return line;
+  HostFile& f = *file_;
+  for (;;) {
+    int c = Peek(f);
+    if (c < 0) return line;
+    ++f.pos;
+    if (c == '\n') return line;
+    if (c == '\r') {
+      if (Peek(f) == '\n') ++f.pos;
+      return line;
+    }
+    if (line.size() < maxLength) line += static_cast<char>(c);
+  }
+}
+
+long TextFile::ReadInteger() {
+  if (!ReadyToRead(file_, writing_)) return 0;
+  HostFile& f = *file_;
+  int c;
+  while ((c = Peek(f)) >= 0 && Blank(c)) ++f.pos;
+  if (c < 0) return 0;
+  std::string token;
+  while ((c = Peek(f)) >= 0 && !Blank(c)) {
+    ++f.pos;
+    if (token.size() < 64) token += static_cast<char>(c);
+  }
+  size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+  bool hex = i < token.size() && token[i] == '$';
+  if (hex) ++i;
+  if (i >= token.size()) {
+    Fail(err::BadNumber);
+    return 0;
+  }
+  unsigned long long value = 0;
+  const unsigned long long limit = static_cast<unsigned long long>(LONG_MAX) + (negative ? 1 : 0);
+  for (; i < token.size(); ++i) {
+    char d = token[i];
+    int digit;
+    if (d >= '0' && d <= '9')
+      digit = d - '0';
+    else if (hex && d >= 'a' && d <= 'f')
+      digit = d - 'a' + 10;
+    else if (hex && d >= 'A' && d <= 'F')
+      digit = d - 'A' + 10;
+    else
+      digit = -1;
+    if (digit < 0) {
+      Fail(err::BadNumber);
+      return 0;
+    }
+    value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
+    if (value > limit) {
+      Fail(err::BadNumber);
+      return 0;
+    }
+  }
+  if (negative) return value == limit ? LONG_MIN : -static_cast<long>(value);
+  return static_cast<long>(value);
+}
+
+bool TextFile::Eof() {
+  // Loops run while not at the end; a pending error must end them.
+  if (!ReadyToRead(file_, writing_)) return true;
+  return Peek(*file_) < 0;
+}
+
+bool TextFile::SeekEof() {
+  if (!ReadyToRead(file_, writing_)) return true;
+  HostFile& f = *file_;
+  int c;
+  while ((c = Peek(f)) >= 0 && Blank(c)) ++f.pos;
+  return c < 0;
+}
+
+void TextFile::Write(std::string_view text) {
+  if (!Proceed()) return;
+  if (!file_) return Fail(err::NotOpen);
+  if (!writing_) return Fail(err::NotOpenForOutput);
+  if (int rc = WriteHost(*file_, text.data(), text.size())) Fail(rc);
+}
+
+void TextFile::WriteLine(std::string_view text) {
+  if (!Proceed()) return;
+  if (!file_) return Fail(err::NotOpen);
+  if (!writing_) return Fail(err::NotOpenForOutput);
+  std::string line(text);
+  line += "\r\n";
+  if (int rc = WriteHost(*file_, line.data(), line.size())) Fail(rc);
+}
+
+// --- Record files -------------------------------------------------------------------
+
+RecordFile::RecordFile() = default;
+RecordFile::~RecordFile() = default;
+
+void RecordFile::Assign(std::string_view name) { name_ = name; }
+bool RecordFile::IsOpen() const { return file_ != nullptr; }
+
+void RecordFile::Reset(uint32_t recordLength) {
+  if (!Proceed()) return;
+  CloseHost(file_);
+  recordLength_ = std::max<uint32_t>(recordLength, 1);
+  int mode = M().dos.fileMode;
+  Access a = mode == 0 ? Access::Read : mode == 1 ? Access::Write : Access::ReadWrite;
+  if (int rc = OpenFile(name_, a, false, false, file_)) Fail(rc);
+}
+
+void RecordFile::ResetReadOnly(uint32_t recordLength) {
+  if (!Proceed()) return;
+  CloseHost(file_);
+  recordLength_ = std::max<uint32_t>(recordLength, 1);
+  if (int rc = OpenFile(name_, Access::Read, false, false, file_)) Fail(rc);
+}
+
+void RecordFile::Rewrite(uint32_t recordLength) {
+  if (!Proceed()) return;
+  CloseHost(file_);
+  recordLength_ = std::max<uint32_t>(recordLength, 1);
+  if (int rc = OpenFile(name_, Access::ReadWrite, true, false, file_)) Fail(rc);
+}
+
+void RecordFile::Close() {
+  bool go = M().dos.ioResult == 0;
+  if (!file_) {
+    if (go) Fail(err::NotOpen);
+    return;
+  }
+  int rc = CloseHost(file_);
+  if (!go) {
+    Proceed();
+    return;
+  }
+  if (rc) Fail(rc);
+}
+
+namespace {
+
+bool Ready(std::unique_ptr<HostFile>& f) {
+  if (!Proceed()) return false;
+  if (!f) {
+    Fail(err::NotOpen);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RecordFile::Read(void* record) {
+  if (!Ready(file_)) return;
+  if (!file_->canRead) return Fail(err::AccessDenied);
+  ssize_t n = ReadHost(*file_, record, recordLength_);
+  if (n != static_cast<ssize_t>(recordLength_)) Fail(err::ReadPastEnd);
+}
+
+void RecordFile::Write(const void* record) {
+  if (!Ready(file_)) return;
+  if (!file_->canWrite) return Fail(err::AccessDenied);
+  if (int rc = WriteHost(*file_, record, recordLength_)) Fail(rc);
+}
+
+uint32_t RecordFile::BlockRead(void* buffer, uint32_t count) {
+  if (!Ready(file_)) return 0;
+  if (!file_->canRead) {
+    Fail(err::AccessDenied);
+    return 0;
+  }
+  if (file_->printer) return 0;
+  size_t want = static_cast<size_t>(count) * recordLength_;
+  ssize_t n = ReadHost(*file_, buffer, want);
+  if (n < 0) {
+    Fail(err::ReadPastEnd);
+    return 0;
+  }
+  return static_cast<uint32_t>(static_cast<size_t>(n) / recordLength_);
+}
+
+uint32_t RecordFile::BlockWrite(const void* buffer, uint32_t count) {
+  if (!Ready(file_)) return 0;
+  if (!file_->canWrite) {
+    Fail(err::AccessDenied);
+    return 0;
+  }
+  if (int rc = WriteHost(*file_, buffer, static_cast<size_t>(count) * recordLength_)) {
+    Fail(rc);
+    return 0;
+  }
+  return count;
+}
+
+void RecordFile::Seek(int64_t record) {
+  if (!Ready(file_)) return;
+  if (file_->printer) return;
+  if (record < 0) return Fail(err::ReadPastEnd);
+  if (lseek(file_->fd, static_cast<off_t>(record) * recordLength_, SEEK_SET) < 0) Fail(err::ReadPastEnd);
+}
+
+int64_t RecordFile::FileSize() {
+  if (!Ready(file_)) return 0;
+  if (file_->printer) return 0;
+  struct stat st;
+  if (fstat(file_->fd, &st) != 0) {
+    Fail(err::ReadPastEnd);
+    return 0;
+  }
+  return static_cast<int64_t>(st.st_size) / recordLength_;
+}
+
+int64_t RecordFile::FilePos() {
+  if (!Ready(file_)) return 0;
+  if (file_->printer) return 0;
+  off_t at = lseek(file_->fd, 0, SEEK_CUR);
+  return at < 0 ? 0 : static_cast<int64_t>(at) / recordLength_;
+}
+
+bool RecordFile::Eof() {
+  if (!Ready(file_)) return true;
+  if (file_->printer) return true;
+  struct stat st;
+  off_t at = lseek(file_->fd, 0, SEEK_CUR);
+  if (at < 0 || fstat(file_->fd, &st) != 0) return true;
+  return at >= st.st_size;
+}
+
+}  // namespace platform::dos

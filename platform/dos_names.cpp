@@ -1,0 +1,282 @@
+// DOS error state, names and where they land, directory search, free space,
+// environment and parameters.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace platform::dos {
+
+// --- Error state --------------------------------------------------------------
+
+void SetIoChecking(bool on) { M().dos.ioChecking = on; }
+bool IoChecking() { return M().dos.ioChecking; }
+
+int IoResult() {
+  DosState& d = M().dos;
+  int r = d.ioResult;
+  d.ioResult = 0;
+  return r;
+}
+
+// The first error of a sequence is the one kept. With checking on, the
+// pending error (the earlier unchecked one, if any) is raised.
+void Fail(int error) {
+  DosState& d = M().dos;
+  if (d.ioResult == 0) d.ioResult = error;
+  if (d.ioChecking) {
+    int code = d.ioResult;
+    d.ioResult = 0;
+    RunError(code);
+  }
+}
+
+bool Blocked() { return M().dos.ioResult != 0; }
+
+IoCheckOff::IoCheckOff() : saved_(M().dos.ioChecking) { M().dos.ioChecking = false; }
+IoCheckOff::~IoCheckOff() {
+  if (HaveMachine()) M().dos.ioChecking = saved_;
+}
+
+// --- Names ----------------------------------------------------------------------
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = Upper(c);
+  return r;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+// A single name inside a directory: nothing that could climb out or name
+// a device or a pattern.
+bool PlainName(std::string_view n) {
+  if (n.empty() || n == "." || n == "..") return false;
+  for (char c : n) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || u < 32) return false;
+  }
+  return true;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string p = dir.empty() ? std::string(".") : dir;
+  if (p.back() != '/') p += '/';
+  p += name;
+  return p;
+}
+
+// Exact spelling first, then the first name in byte order that matches
+// without regard to case, else the name as spelled (for creating it).
+std::string FindInDirectory(const std::string& dir, std::string_view name) {
+  std::string exact = Join(dir, name);
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) return exact;
+  std::string best;
+  if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string_view n = e->d_name;
+      if (SameIgnoringCase(n, name) && (best.empty() || n < best)) best = n;
+    }
+    closedir(d);
+  }
+  return best.empty() ? exact : Join(dir, best);
+}
+
+}  // namespace
+
+std::optional<HostName> ResolveName(std::string_view dosName) {
+  std::string upper = UpperCase(dosName);
+  if (upper == "LPT1" || upper == "LPT1:" || upper == "PRN") return HostName{HostName::Printer, {}};
+  const HostSettings& s = M().settings;
+  if (upper.size() > 3 && upper.compare(0, 3, "C:\\") == 0) {
+    std::string_view rest = dosName.substr(3);
+    if (!PlainName(rest) || s.driveC.empty()) return std::nullopt;
+    return HostName{HostName::DriveCFile, FindInDirectory(s.driveC, rest)};
+  }
+  if (!PlainName(dosName)) return std::nullopt;
+  return HostName{HostName::DataFile, FindInDirectory(s.dir, dosName)};
+}
+
+bool CanOpen(std::string_view name) {
+  auto host = ResolveName(name);
+  if (!host) return false;
+  if (host->kind == HostName::Printer) return true;
+  int fd = open(host->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return ok;
+}
+
+void Erase(std::string_view name) {
+  DosState& d = M().dos;
+  if (d.ioResult != 0) {
+    if (d.ioChecking) Fail(d.ioResult);
+    return;
+  }
+  auto host = ResolveName(name);
+  if (!host) return Fail(err::FileNotFound);
+  if (host->kind == HostName::Printer) return Fail(err::AccessDenied);
+  struct stat st;
+  if (lstat(host->path.c_str(), &st) != 0) return Fail(err::FileNotFound);
+  if (S_ISDIR(st.st_mode)) return Fail(err::AccessDenied);
+  if (unlink(host->path.c_str()) != 0) Fail(errno == ENOENT ? err::FileNotFound : err::AccessDenied);
+}
+
+int64_t DiskFree(int drive) {
+  Machine& m = M();
+  std::string dir;
+  if (drive == 0) {
+    dir = m.settings.dir.empty() ? "." : m.settings.dir;
+  } else if (drive == 3) {
+    if (m.dos.driveCFree >= 0) return m.dos.driveCFree;
+    dir = m.settings.driveC;
+  }
+  if (dir.empty()) return -1;
+  struct statvfs vfs;
+  if (statvfs(dir.c_str(), &vfs) != 0) return -1;
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+// --- Directory search -------------------------------------------------------------
+
+namespace {
+
+// One field of an 8.3 name: "*" takes the rest of the field, "?" any one
+// character or the blank padding at its end.
+bool FieldMatch(std::string_view pattern, std::string_view field) {
+  size_t i = 0;
+  for (char p : pattern) {
+    if (p == '*') return true;
+    if (p == '?') {
+      if (i < field.size()) ++i;
+      continue;
+    }
+    if (i >= field.size() || Upper(p) != Upper(field[i])) return false;
+    ++i;
+  }
+  return i == field.size();
+}
+
+void SplitName(std::string_view n, std::string_view& base, std::string_view& ext) {
+  size_t dot = n.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) {
+    base = n;
+    ext = {};
+  } else {
+    base = n.substr(0, dot);
+    ext = n.substr(dot + 1);
+  }
+}
+
+// Fills the record from the next match still present on the host.
+int NextMatch(SearchRec& rec) {
+  const std::string& dir = M().settings.dir;
+  while (rec.next < rec.matches.size()) {
+    const std::string& host = rec.matches[rec.next++];
+    std::string path = Join(dir, host);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode))
+      a |= attr::Directory;
+    else if (S_ISREG(st.st_mode))
+      a |= attr::Archive;
+    else
+      continue;
+    if (host[0] == '.') a |= attr::Hidden;
+    if (access(path.c_str(), W_OK) != 0) a |= attr::ReadOnly;
+    // Ordinary and read-only files are always found; the other kinds only when asked.
+    if ((a & attr::Directory) && !(rec.wanted & attr::Directory)) continue;
+    if ((a & attr::Hidden) && !(rec.wanted & attr::Hidden)) continue;
+    rec.name = UpperCase(host);
+    rec.attributes = a;
+    rec.size = static_cast<uint32_t>(std::min<int64_t>(st.st_size, UINT32_MAX));
+    return 0;
+  }
+  rec.name.clear();
+  rec.attributes = 0;
+  rec.size = 0;
+  return err::NoMoreFiles;
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  std::string_view pb, pe, nb, ne;
+  // A pattern without a dot has an empty extension field, as DOS pads it.
+  size_t dot = pattern.rfind('.');
+  if (dot == std::string_view::npos) {
+    pb = pattern;
+  } else {
+    pb = pattern.substr(0, dot);
+    pe = pattern.substr(dot + 1);
+  }
+  SplitName(name, nb, ne);
+  return FieldMatch(pb, nb) && FieldMatch(pe, ne);
+}
+
+int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& rec) {
+  rec = SearchRec{};
+  rec.wanted = attributes;
+  if (pattern.empty()) return err::FileNotFound;
+  for (char c : pattern)
+    if (c == '\\' || c == '/' || c == ':') return err::PathNotFound;
+  const std::string& dir = M().settings.dir;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return err::PathNotFound;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (WildcardMatch(pattern, n)) rec.matches.emplace_back(n);
+  }
+  closedir(d);
+  // A host directory has no DOS order; byte order of the upper-case names is
+  // the same on every host.
+  std::sort(rec.matches.begin(), rec.matches.end(), [](const std::string& a, const std::string& b) {
+    std::string ua = UpperCase(a), ub = UpperCase(b);
+    return ua != ub ? ua < ub : a < b;
+  });
+  return NextMatch(rec);
+}
+
+int FindNext(SearchRec& rec) { return NextMatch(rec); }
+
+// --- Environment and parameters ---------------------------------------------------
+
+std::string GetEnv(std::string_view name) {
+  const auto& env = M().settings.environment;
+  if (auto it = env.find(std::string(name)); it != env.end()) return it->second;
+  for (const auto& [key, value] : env)
+    if (SameIgnoringCase(key, name)) return value;
+  return {};
+}
+
+int ParamCount() { return static_cast<int>(M().settings.dosParams.size()); }
+
+std::string ParamStr(int index) {
+  const Machine& m = M();
+  if (index == 0) return "C:\\" + UpperCase(m.programName) + ".EXE";
+  if (index < 1 || index > static_cast<int>(m.settings.dosParams.size())) return {};
+  return m.settings.dosParams[static_cast<size_t>(index - 1)];
+}
+
+}  // namespace platform::dos
