@@ -1,0 +1,98 @@
+// The host entry of both programs.
+#include "platform/app.h"
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/sdl/backend.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// The emulated clock starts at the host's local date and time.
+void StartClockNow(Clock& c) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  c.startYear = tm.tm_year + 1900;
+  c.startMonth = tm.tm_mon + 1;
+  c.startDay = tm.tm_mday;
+  c.startDow = tm.tm_wday;
+  c.startSecondOfDay = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+}
+
+// The text screen as DOS left it, without the blank rows below the last text.
+std::string TrimTrailingBlankRows(const std::string& text) {
+  size_t end = text.find_last_not_of("\n ");
+  if (end == std::string::npos) return {};
+  return text.substr(0, end + 1);
+}
+
+}  // namespace
+
+int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function<void()>& entry) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+
+  ParseResult parsed = ParseHostSettings(args, env);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name.c_str(), parsed.error.c_str(), info.name.c_str());
+    return 2;
+  }
+  HostSettings settings = std::move(parsed.settings);
+  if (settings.help) {
+    std::printf("%s %s - %s\n\n%s", info.name.c_str(), info.version.c_str(), info.summary.c_str(),
+                HostSettingsHelp(info.name).c_str());
+    return 0;
+  }
+  if (settings.version) {
+    std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
+    return 0;
+  }
+  if (std::string error = ResolveHostDefaults(settings, info.name); !error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), error.c_str());
+    return 1;
+  }
+
+  sdl::InstallQuitSignals();
+  sdl::Backend backend;
+  std::string why;
+  if (!backend.Open(info.title.empty() ? info.name : info.title, settings, why)) {
+    std::fprintf(stderr, "%s: cannot open a window: %s\n", info.name.c_str(), why.c_str());
+    return 1;
+  }
+
+  std::string audioName = settings.audio;
+  Machine machine(std::move(settings), &backend);
+  machine.programName = info.name;
+  machine.echoTerminal = true;
+  machine.audio = std::make_unique<sdl::AudioDevice>(audioName);
+  StartClockNow(machine.clock);
+
+  RunResult result;
+  try {
+    result = RunProgram(machine, entry);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: internal error: %s\n", info.name.c_str(), e.what());
+    result.status = 70;
+  }
+  machine.audio.reset();
+  backend.Close();
+
+  if (std::string text = TrimTrailingBlankRows(result.finalText); !text.empty()) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  std::fflush(stdout);
+  return result.status;
+}
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+// The sound device: SDL audio fed through a resampling stream.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/sdl/backend.h"
+
+namespace platform::sdl {
+
+namespace {
+
+// The device's own rate, so that SDL does not resample a second time.
+int NativeRate(const std::string& name) {
+  SDL_AudioSpec spec{};
+  if (name.empty()) {
+    char* defaultName = nullptr;
+    if (SDL_GetDefaultAudioInfo(&defaultName, &spec, 0) == 0) {
+      SDL_free(defaultName);
+      if (spec.freq > 0) return spec.freq;
+    }
+  } else {
+    int n = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < n; ++i) {
+      const char* dn = SDL_GetAudioDeviceName(i, 0);
+      if (dn && name == dn && SDL_GetAudioDeviceSpec(i, 0, &spec) == 0 && spec.freq > 0) return spec.freq;
+    }
+  }
+  return 48000;
+}
+
+// The largest power of two of frames within 24 ms: the device's share of
+// the 20-45 ms of buffering; the stream holds at most one chunk more.
+Uint16 DeviceSamples(int rate) {
+  int samples = 256;
+  while (samples * 2 * 1000 <= rate * 24) samples *= 2;
+  return static_cast<Uint16>(samples);
+}
+
+}  // namespace
+
+AudioDevice::~AudioDevice() {
+  Close();
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool AudioDevice::Open(int rate, audio::Render render) {
+  Close();
+  if (rate <= 0 || name_ == "none") return false;
+  if (!subsystem_) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    subsystem_ = true;
+  }
+  SDL_AudioSpec want{}, have{};
+  want.freq = NativeRate(name_);
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = DeviceSamples(want.freq);
+  want.callback = &AudioDevice::Callback;
+  want.userdata = this;
+  SDL_AudioDeviceID dev = SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have,
+                                              SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (dev == 0) return false;
+  if (have.freq <= 0) {
+    SDL_CloseAudioDevice(dev);
+    return false;
+  }
+  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, rate, AUDIO_S16SYS, 1, have.freq);
+  if (!stream) {
+    SDL_CloseAudioDevice(dev);
+    return false;
+  }
+  // The callback does not run before the device is unpaused.
+  device_ = dev;
+  stream_ = stream;
+  render_ = std::move(render);
+  rate_ = rate;
+  deviceRate_ = have.freq;
+  deviceSamples_ = have.samples;
+  chunkFrames_ = std::max(1, rate / 100);  // 10 ms of the program's stream
+  chunk_ = std::make_unique<int16_t[]>(chunkFrames_);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void AudioDevice::Close() {
+  if (device_) SDL_CloseAudioDevice(device_);  // waits for a running callback
+  device_ = 0;
+  if (stream_) SDL_FreeAudioStream(stream_);
+  stream_ = nullptr;
+  render_ = nullptr;
+}
+
+void AudioDevice::Lock() {
+  if (device_) SDL_LockAudioDevice(device_);
+}
+
+void AudioDevice::Unlock() {
+  if (device_) SDL_UnlockAudioDevice(device_);
+}
+
+void AudioDevice::Clear() {
+  if (!device_) return;
+  SDL_LockAudioDevice(device_);
+  SDL_AudioStreamClear(stream_);
+  SDL_UnlockAudioDevice(device_);
+}
+
+void AudioDevice::Callback(void* self, Uint8* out, int len) {
+  static_cast<AudioDevice*>(self)->Fill(reinterpret_cast<int16_t*>(out), len / 2);
+}
+
+void AudioDevice::Fill(int16_t* out, int frames) {
+  int want = frames * 2;
+  // Bounded: a resampler always gives output after a few chunks.
+  for (int i = 0; i < 64 && SDL_AudioStreamAvailable(stream_) < want; ++i) {
+    size_t got = render_ ? render_(chunk_.get(), static_cast<size_t>(chunkFrames_)) : 0;
+    got = std::min(got, static_cast<size_t>(chunkFrames_));
+    std::fill(chunk_.get() + got, chunk_.get() + chunkFrames_, int16_t{0});
+    if (SDL_AudioStreamPut(stream_, chunk_.get(), chunkFrames_ * 2) != 0) break;
+  }
+  int got = SDL_AudioStreamGet(stream_, out, want);
+  if (got < 0) got = 0;
+  if (got < want) std::memset(reinterpret_cast<Uint8*>(out) + got, 0, static_cast<size_t>(want - got));
+}
+
+}  // namespace platform::sdl

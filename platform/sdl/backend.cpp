@@ -1,0 +1,349 @@
+#include "platform/sdl/backend.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include "platform/input.h"
+#include "platform/png.h"
+#include "platform/sdl/geometry.h"
+#include "platform/sdl/keymap.h"
+
+namespace platform::sdl {
+
+namespace {
+
+// The driver's arrow, drawn over the picture at the window's scale (X black,
+// . white, blank transparent); its tip is the hot spot.
+constexpr const char* kArrow[] = {
+    "X           ",
+    "XX          ",
+    "X.X         ",
+    "X..X        ",
+    "X...X       ",
+    "X....X      ",
+    "X.....X     ",
+    "X......X    ",
+    "X.......X   ",
+    "X........X  ",
+    "X.....XXXXX ",
+    "X..X..X     ",
+    "X.X X..X    ",
+    "XX  X..X    ",
+    "X    X..X   ",
+    "     X..X   ",
+    "      XX    ",
+};
+constexpr int kArrowW = 12, kArrowH = 17;
+
+// A program that fell this far behind real time (a slow host, a debugger
+// stop) is not made to catch up: it would run unpaced until it had.
+constexpr int64_t kMaxDebtUs = 100'000;
+// Ahead of real time by more than this, the backend sleeps.
+constexpr int64_t kLeadUs = 1'000;
+
+void OnQuitSignal(int) { QuitSignal().store(true); }
+
+}  // namespace
+
+std::atomic<bool>& QuitSignal() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+void InstallQuitSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnQuitSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+std::filesystem::path PicturesDir(const std::string& programName) {
+  std::filesystem::path base;
+  if (const char* p = std::getenv("XDG_PICTURES_DIR"); p && *p) {
+    base = p;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / "Pictures";
+  } else {
+    base = std::filesystem::temp_directory_path();
+  }
+  return base / programName;
+}
+
+Backend::Backend() : start_(Clock::now()) {}
+
+Backend::~Backend() { Close(); }
+
+bool Backend::Open(const std::string& title, const HostSettings& settings, std::string& why) {
+  // A GPU-less desktop renders OpenGL on the CPU; the software renderer
+  // costs a fraction of that. The user's own choice (environment) wins.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    why = SDL_GetError();
+    return false;
+  }
+  videoInit_ = true;
+
+  int scale = settings.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, 1280, 960};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    // Room for the window manager's title bar and border.
+    scale = FittingScale(usable.w - 16, usable.h - 48);
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenW * scale,
+                             kScreenH * scale, flags);
+  if (!window_) {
+    why = SDL_GetError();
+    Close();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kScreenW / 4, kScreenH / 4);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    why = SDL_GetError();
+    Close();
+    return false;
+  }
+
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+    frameUs_ = 1'000'000 / mode.refresh_rate;
+  maxSpeed_ = settings.speed == "max";
+
+  // The arrow as a texture with transparency.
+  std::vector<uint32_t> arrow(kArrowW * kArrowH, 0);
+  for (int y = 0; y < kArrowH; ++y)
+    for (int x = 0; x < kArrowW; ++x)
+      arrow[y * kArrowW + x] = kArrow[y][x] == 'X' ? 0xFF000000u : kArrow[y][x] == '.' ? 0xFFFFFFFFu : 0u;
+  arrow_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kArrowW, kArrowH);
+  if (arrow_) {
+    SDL_UpdateTexture(arrow_, nullptr, arrow.data(), kArrowW * 4);
+    SDL_SetTextureBlendMode(arrow_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(arrow_, SDL_ScaleModeNearest);
+  }
+
+  // With a mouse driver the driver's arrow (or the program's own pointer)
+  // stands for the host's; without one the host pointer stays, to find the window by.
+  SDL_ShowCursor(settings.noMouse ? SDL_ENABLE : SDL_DISABLE);
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+void Backend::Close() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (arrow_) SDL_DestroyTexture(arrow_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = arrow_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  videoInit_ = false;
+}
+
+int64_t Backend::RealUs() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
+}
+
+bool Backend::PointerShown(const Machine& m) const { return m.mouse.installed && m.mouse.showCounter >= 0; }
+
+void Backend::Sync(Machine& m, Wait why) {
+  if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
+  if (!window_) return;
+
+  int64_t real = RealUs();
+  if (presents_ == 0 && lastPumpUs_ == 0) offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real;
+  if (real - lastPumpUs_ >= 1000) {
+    PumpEvents(m, 0);
+    real = RealUs();
+  }
+
+  bool waitingForKey = why == Wait::KeyWait && m.keyboard.buffer.empty() && !m.keyboard.pendingScan;
+  bool idle = waitingForKey || m.IdlePolls() >= kIdlePolls;
+
+  bool pointer = PointerShown(m);
+  bool changed = exposed_ || m.video.generation != shownGeneration_ || pointer != shownPointer_ ||
+                 (pointer && (m.mouse.x != shownX_ || m.mouse.y != shownY_));
+  if (changed && (idle || real - lastPresentRealUs_ >= frameUs_ ||
+                  static_cast<int64_t>(m.clock.nowUs - lastPresentEmuUs_) >= frameUs_)) {
+    Present(m);
+    real = RealUs();
+  }
+
+  int64_t emu = static_cast<int64_t>(m.clock.nowUs);
+  int64_t lead = emu - (real + offsetUs_);
+  if (lead < -kMaxDebtUs || (maxSpeed_ && lead > 0)) {
+    offsetUs_ = emu - real;
+    lead = 0;
+  }
+  if (lead > kLeadUs) {
+    // Ahead of real time: wait, still answering the window.
+    PumpEvents(m, static_cast<int>(std::min(lead, frameUs_) / 1000));
+    return;
+  }
+  if (idle) {
+    // Only polling: sleep until something happens or a frame has passed,
+    // and let emulated time follow real time meanwhile.
+    PumpEvents(m, static_cast<int>(std::max<int64_t>(1, frameUs_ / 1000)));
+    int64_t now = RealUs() + offsetUs_;
+    if (now > static_cast<int64_t>(m.clock.nowUs)) m.clock.nowUs = static_cast<uint64_t>(now);
+  }
+}
+
+void Backend::ProgramEnded(Machine& m) {
+  if (window_ && m.video.generation != shownGeneration_) Present(m);
+}
+
+void Backend::PumpEvents(Machine& m, int waitMs) {
+  SDL_Event e;
+  if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) HandleEvent(m, e);
+  while (SDL_PollEvent(&e)) HandleEvent(m, e);
+  lastPumpUs_ = RealUs();
+  if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
+}
+
+void Backend::HandleEvent(Machine& m, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      m.RequestQuit();
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.RequestQuit();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        exposed_ = true;
+      break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+      int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+      if (e.type != SDL_MOUSEMOTION) {
+        int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2
+                  : e.button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+          buttons_ |= bit;
+        else
+          buttons_ &= ~bit;
+      }
+      int ww, wh, dw, dh;
+      SDL_GetWindowSize(window_, &ww, &wh);
+      SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+      Point p = WindowToScreen(x, y, ww, wh, dw, dh);
+      HostMouse(p.x, p.y, buttons_);
+      break;
+    }
+    case SDL_KEYDOWN: {
+      SDL_Scancode sc = e.key.keysym.scancode;
+      uint16_t mod = e.key.keysym.mod;
+      if (sc == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) {
+        if (!e.key.repeat) ToggleFullscreen();
+        break;
+      }
+      if (sc == SDL_SCANCODE_F5 && (mod & KMOD_CTRL) && !(mod & KMOD_ALT)) {
+        if (!e.key.repeat) SaveScreenshot(m);
+        break;
+      }
+      if ((sc == SDL_SCANCODE_PAUSE || sc == SDL_SCANCODE_SCROLLLOCK) && (mod & KMOD_CTRL)) {
+        HostCtrlBreak();
+        break;
+      }
+      if (auto k = CommandKey(sc, mod)) {
+        PushKey(k->character, k->scan);
+      } else if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+        // Ctrl+letter types a control character and no text.
+        PushKey(static_cast<uint8_t>(1 + sc - SDL_SCANCODE_A), PositionScan(sc));
+      }
+      lastTypedScan_ = PositionScan(sc);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      for (uint8_t c : TypedCharacters(e.text.text)) PushKey(c, lastTypedScan_);
+      break;
+    default:
+      break;
+  }
+}
+
+void Backend::ToggleFullscreen() {
+  bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  exposed_ = true;
+}
+
+void Backend::Present(Machine& m) {
+  if (!renderer_) return;
+  RenderFrame(m.video, frame_);
+  if (frame_.width <= 0 || frame_.height <= 0) return;
+  if (!texture_ || textureW_ != frame_.width || textureH_ != frame_.height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
+                                 frame_.height);
+    if (!texture_) return;
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    textureW_ = frame_.width;
+    textureH_ = frame_.height;
+  }
+  SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
+  int dw, dh;
+  SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+  Rect r = PictureRect(dw, dh);
+  SDL_Rect dst{r.x, r.y, r.w, r.h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+
+  bool pointer = PointerShown(m);
+  if (pointer && arrow_) {
+    // Driver coordinates are 640x480 whatever the mode.
+    SDL_Rect a{r.x + m.mouse.x * r.w / kScreenW, r.y + m.mouse.y * r.h / kScreenH,
+               std::max(1, kArrowW * r.w / kScreenW), std::max(1, kArrowH * r.h / kScreenH)};
+    SDL_RenderCopy(renderer_, arrow_, nullptr, &a);
+  }
+  SDL_RenderPresent(renderer_);
+  ++presents_;
+  shownGeneration_ = m.video.generation;
+  shownPointer_ = pointer;
+  shownX_ = m.mouse.x;
+  shownY_ = m.mouse.y;
+  exposed_ = false;
+  lastPresentRealUs_ = RealUs();
+  lastPresentEmuUs_ = m.clock.nowUs;
+}
+
+std::string Backend::SaveScreenshot(Machine& m) {
+  std::string name = m.programName.empty() ? std::string("screen") : m.programName;
+  auto dir = PicturesDir(name);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::filesystem::path path = dir / (name + "-" + stamp + ".png");
+  for (int n = 2; std::filesystem::exists(path, ec); ++n)
+    path = dir / (name + "-" + stamp + "-" + std::to_string(n) + ".png");
+  Frame f;
+  RenderFrame(m.video, f);
+  if (!WritePng(path.string(), f)) {
+    m.Tell("Could not save the screen shot in " + dir.string());
+    return {};
+  }
+  m.Tell("Screen shot saved: " + path.string());
+  return path.string();
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,120 @@
+// The SDL2 backend: one window showing the emulated screen, host input fed
+// to the keyboard buffer and the mouse driver, and the pacing that keeps
+// emulated time in step with real time.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/machine.h"
+#include "platform/settings.h"
+#include "platform/video.h"
+
+namespace platform::sdl {
+
+// Set by the SIGINT/SIGTERM handler; the backend turns it into a quit request.
+std::atomic<bool>& QuitSignal();
+void InstallQuitSignals();
+
+// Where Ctrl+F5 screenshots of a program go: $XDG_PICTURES_DIR, else
+// ~/Pictures, under the program's name.
+std::filesystem::path PicturesDir(const std::string& programName);
+
+class Backend final : public platform::Backend {
+ public:
+  Backend();
+  ~Backend() override;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  // Opens the window; false with the reason when there is no display.
+  bool Open(const std::string& title, const HostSettings& settings, std::string& why);
+  void Close();
+
+  void Sync(Machine& m, Wait why) override;
+  void ProgramEnded(Machine& m) override;
+
+  // Draws the current screen now (also used by the benchmark).
+  void Present(Machine& m);
+  // Saves the screen as a PNG; returns the path or empty.
+  std::string SaveScreenshot(Machine& m);
+
+  SDL_Window* window() const { return window_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+  int presents() const { return presents_; }
+
+  // Polls before the backend counts a program as only waiting for input.
+  static constexpr uint64_t kIdlePolls = 40;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  int64_t RealUs() const;
+  void HandleEvent(Machine& m, const SDL_Event& e);
+  void PumpEvents(Machine& m, int waitMs);
+  bool PointerShown(const Machine& m) const;
+  void ToggleFullscreen();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Texture* arrow_ = nullptr;
+  int textureW_ = 0, textureH_ = 0;
+  Frame frame_;
+  bool videoInit_ = false;
+
+  // Pacing: real time corresponding to emulated time zero.
+  Clock::time_point start_;
+  int64_t offsetUs_ = 0;  // emulated = real + offset while in step
+  int64_t frameUs_ = 16667;
+  bool maxSpeed_ = false;
+  int64_t lastPumpUs_ = 0;
+
+  // What was last shown.
+  uint64_t shownGeneration_ = ~uint64_t{0};
+  bool shownPointer_ = false;
+  int shownX_ = -1, shownY_ = -1;
+  int64_t lastPresentRealUs_ = 0;
+  uint64_t lastPresentEmuUs_ = 0;
+  bool exposed_ = true;
+  int presents_ = 0;
+  int buttons_ = 0;
+  uint8_t lastTypedScan_ = 0;  // position of the key whose text comes next
+};
+
+// The sound device over SDL audio.
+class AudioDevice final : public audio::Device {
+ public:
+  explicit AudioDevice(std::string name) : name_(std::move(name)) {}
+  ~AudioDevice() override;
+  bool Open(int rate, audio::Render render) override;
+  void Close() override;
+  bool IsOpen() const override { return device_ != 0; }
+  void Lock() override;
+  void Unlock() override;
+  void Clear() override;
+
+  int deviceRate() const { return deviceRate_; }
+  int deviceSamples() const { return deviceSamples_; }
+
+ private:
+  static void Callback(void* self, Uint8* out, int len);
+  void Fill(int16_t* out, int frames);
+
+  std::string name_;
+  SDL_AudioDeviceID device_ = 0;
+  SDL_AudioStream* stream_ = nullptr;
+  audio::Render render_;
+  int rate_ = 0, deviceRate_ = 0, deviceSamples_ = 0;
+  bool subsystem_ = false;
+  std::unique_ptr<int16_t[]> chunk_;
+  int chunkFrames_ = 0;
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,38 @@
+// Where the 4:3 picture sits in the window, and how the host pointer maps to
+// the mouse driver's 640x480 coordinates. Pure: no SDL, so tests can run it
+// for any window.
+#pragma once
+
+namespace platform::sdl {
+
+constexpr int kScreenW = 640, kScreenH = 480;
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// The picture's place in a drawable of dw x dh pixels: the largest integer
+// multiple of 640x480 that fits, centred (letterboxed); a drawable smaller
+// than 640x480 gets the largest 4:3 area that fits, which is no longer a
+// whole multiple.
+Rect PictureRect(int drawableW, int drawableH);
+
+// The largest integer scale whose window fits an area (at least 1).
+int FittingScale(int usableW, int usableH);
+
+// A window point (in window coordinates; the drawable may have more pixels
+// than the window on high-DPI screens) to the driver's 0..639, 0..479.
+struct Point {
+  int x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+Point WindowToScreen(double wx, double wy, int windowW, int windowH, int drawableW, int drawableH);
+// The window point at the centre of screen pixel (sx, sy); WindowToScreen of
+// it gives (sx, sy) back.
+struct PointF {
+  double x = 0, y = 0;
+};
+PointF ScreenToWindow(int sx, int sy, int windowW, int windowH, int drawableW, int drawableH);
+
+}  // namespace platform::sdl
