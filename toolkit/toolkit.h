@@ -40,6 +40,15 @@ struct State {
   uint16_t SavedAreaSize = 0;
 
   Text CommandLine;  // parameters 1-5 joined by blanks, upper case
+
+  // --- Private to the toolkit ---
+  int16_t PreviousX = 320, PreviousY = 240;  // position at the start of the last poll
+  int16_t DrawnX = 320, DrawnY = 240;        // where the own pointer's saved rectangle came from
+  int ButtonWord = 0;                        // last raw button word of the driver
+  bool SpaceLatch = false, EnterLatch = false;
+  int ClockHour = -1;
+  bool WaitShape = false;                    // the wait shape is current, else the arrow
+  platform::graph::Image ArrowImage, WaitImage, UnderPointer;
 };
 // The one instance; ResetState gives a clean slate for a new run.
 State& S();
@@ -52,6 +61,18 @@ void SetColourRGB(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 bool FileExists(std::string_view name);
 Text TrimRight(std::string_view text);
 Text UpperCase(std::string_view text);
+
+// GUI.INI, checked line by line; lines are already through TrimRight and a
+// missing line is empty. ok is false at the first failed check.
+struct DesktopSettings {
+  bool ok = false;
+  uint8_t red = 0, green = 0, blue = 0;  // colour 7, low bytes of lines 5-7
+};
+constexpr int kDesktopSettingsLines = 29;
+DesktopSettings CheckDesktopSettings(const Text (&lines)[kDesktopSettingsLines]);
+// The number of a GUI.INI line from character `from` (1-based): the first
+// from-1 characters are a label. False when malformed (value is then 0).
+bool SettingsNumber(std::string_view line, int from, long& value);
 
 // --- Pointer and input ---------------------------------------------------------
 void InitPointer();
