@@ -1,0 +1,139 @@
+// Host settings: arguments, environment defaults, host defaults, help.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/settings.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+TEST(HostSettings, LeadingSettingsThenDosParameters) {
+  struct Case {
+    const char* what;
+    Args args;
+    Args params;
+  };
+  const Case cases[] = {
+      {"none", {}, {}},
+      {"only parameters", {"001", "/M"}, {"001", "/M"}},
+      {"settings first", {"--no-mouse", "--dir=/d", "/XT", "--printer=none"}, {"/XT", "--printer=none"}},
+      {"lone -- ends the settings", {"--fullscreen", "--", "--dir=x", "a"}, {"--dir=x", "a"}},
+      {"single dash is a parameter", {"-x", "--dir=/d"}, {"-x", "--dir=/d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParseResult r = ParseHostSettings(c.args, {});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.settings.dosParams, c.params);
+  }
+  ParseResult r = ParseHostSettings({"--no-mouse", "--dir=/d", "--scale=3", "--adapter=ega", "--speed=max",
+                                     "--printer=file:/tmp/p", "--print-dir=/p", "--drive-c=/c", "--audio=none"},
+                                    {});
+  ASSERT_EQ(r.error, "");
+  const HostSettings& s = r.settings;
+  EXPECT_TRUE(s.noMouse);
+  EXPECT_EQ(s.dir, "/d");
+  EXPECT_EQ(s.scale, 3);
+  EXPECT_EQ(s.adapter, "EGA");
+  EXPECT_EQ(s.speed, "max");
+  EXPECT_EQ(s.printer, "file:/tmp/p");
+  EXPECT_EQ(s.printDir, "/p");
+  EXPECT_EQ(s.driveC, "/c");
+  EXPECT_EQ(s.audio, "none");
+}
+
+TEST(HostSettings, FlagValues) {
+  struct Case {
+    const char* arg;
+    bool noMouse;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"--no-mouse", true, true},      {"--no-mouse=1", true, true},  {"--no-mouse=yes", true, true},
+      {"--no-mouse=true", true, true}, {"--no-mouse=0", false, true}, {"--no-mouse=no", false, true},
+      {"--no-mouse=false", false, true}, {"--no-mouse=maybe", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    ParseResult r = ParseHostSettings({c.arg}, {});
+    EXPECT_EQ(r.error.empty(), c.ok) << r.error;
+    if (c.ok) EXPECT_EQ(r.settings.noMouse, c.noMouse);
+  }
+}
+
+TEST(HostSettings, ErrorsNameTheSetting) {
+  for (const char* bad : {"--colour=red", "--dir", "--scale=x", "--scale=-1", "--printer=laser", "--printer=file:",
+                          "--adapter=SVGA", "--speed=warp", "--dir="}) {
+    SCOPED_TRACE(bad);
+    ParseResult r = ParseHostSettings({bad}, {});
+    EXPECT_NE(r.error, "");
+    std::string name = std::string(bad).substr(2, std::string(bad).find('=') - 2);
+    EXPECT_NE(r.error.find(name), std::string::npos) << r.error;
+  }
+}
+
+TEST(HostSettings, EnvironmentGivesDefaultsAndTheArgumentWins) {
+  Args env = {"ORS_NO_MOUSE=1", "ORS_DRIVE_C=/envc", "ORS_PRINTER=text", "BLASTER=A220 I5 D1", "ORS_HELP=1"};
+  ParseResult r = ParseHostSettings({"--printer=none"}, env);
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(r.settings.noMouse);
+  EXPECT_EQ(r.settings.driveC, "/envc");
+  EXPECT_EQ(r.settings.printer, "none");
+  EXPECT_FALSE(r.settings.help);  // only as an argument
+  EXPECT_EQ(r.settings.environment.at("BLASTER"), "A220 I5 D1");
+
+  ParseResult bad = ParseHostSettings({}, {"ORS_SPEED=warp"});
+  EXPECT_NE(bad.error.find("ORS_SPEED"), std::string::npos);
+}
+
+TEST(HostSettings, PrivateDriveCDefault) {
+  char tmpl[] = "/tmp/ors-set-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  fs::path root = tmpl;
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+
+  HostSettings s;
+  s.dir = root.string();
+  EXPECT_EQ(ResolveHostDefaults(s, "veltmoor"), "");
+  fs::path expected = root / ("veltmoor-drive-c-" + std::to_string(getuid()));
+  EXPECT_EQ(s.driveC, expected.string());
+  struct stat st;
+  ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_NE(s.printDir.find("veltmoor"), std::string::npos);
+
+  // A link planted where the directory goes is refused.
+  HostSettings t;
+  t.dir = root.string();
+  fs::create_directories(root / "elsewhere");
+  fs::create_directory_symlink(root / "elsewhere", root / ("leafmere-drive-c-" + std::to_string(getuid())));
+  EXPECT_NE(ResolveHostDefaults(t, "leafmere"), "");
+
+  HostSettings u;
+  u.dir = (root / "missing").string();
+  EXPECT_NE(ResolveHostDefaults(u, "leafmere"), "");
+
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+  fs::remove_all(root);
+}
+
+TEST(HostSettings, HelpListsEverySetting) {
+  std::string help = HostSettingsHelp("leafmere");
+  for (const char* name : {"--dir", "--drive-c", "--printer", "--print-dir", "--scale", "--fullscreen", "--adapter",
+                           "--no-mouse", "--speed", "--audio", "--help", "--version", "ORS_DRIVE_C"})
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace platform
