@@ -241,7 +241,8 @@ void Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       int ww, wh, dw, dh;
       SDL_GetWindowSize(window_, &ww, &wh);
       SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-      Point p = WindowToScreen(x, y, ww, wh, dw, dh);
+      // An event's point names a window pixel: map its centre.
+      Point p = WindowToScreen(x + 0.5, y + 0.5, ww, wh, dw, dh);
       HostMouse(p.x, p.y, buttons_);
       break;
     }

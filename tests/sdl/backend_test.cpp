@@ -1,0 +1,243 @@
+// The SDL backend on SDL's dummy video and disk audio drivers: events reach
+// the machine, the picture and the driver's arrow are presented, quitting
+// ends the run the normal way.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/graph.h"
+#include "platform/input.h"
+#include "platform/machine.h"
+#include "platform/sdl/backend.h"
+#include "platform/settings.h"
+#include "platform/video.h"
+
+namespace {
+
+using platform::Machine;
+using platform::RunProgram;
+namespace sdl = platform::sdl;
+
+class SdlBackend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    settings.scale = 2;
+    sdl::QuitSignal().store(false);
+    std::string why;
+    ASSERT_TRUE(backend.Open("test", settings, why)) << why;
+  }
+  void TearDown() override { sdl::QuitSignal().store(false); }
+
+  void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  void PushMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(backend.window());
+    e.motion.x = x;
+    e.motion.y = y;
+    Push(e);
+  }
+  void PushButton(bool down, int x, int y, uint8_t button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(backend.window());
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    Push(e);
+  }
+  void PushKey(SDL_Scancode sc, uint16_t mod) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(backend.window());
+    e.key.keysym.scancode = sc;
+    e.key.keysym.mod = mod;
+    Push(e);
+  }
+  void PushText(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(backend.window());
+    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+    Push(e);
+  }
+  // Polls until cond holds (or many polls passed).
+  template <class F>
+  static bool PollUntil(F cond) {
+    for (int i = 0; i < 200000; ++i) {
+      int x, y, b;
+      platform::MouseGetState(x, y, b);
+      if (cond()) return true;
+    }
+    return false;
+  }
+
+  platform::HostSettings settings;
+  sdl::Backend backend;
+};
+
+TEST_F(SdlBackend, HostInputReachesTheDriverAndTheKeyBuffer) {
+  Machine m(settings, &backend);
+  struct {
+    bool moved = false, pressed = false, released = false;
+    int x = -1, y = -1;
+    std::vector<int> keys;
+  } got;
+  auto r = RunProgram(m, [&] {
+    platform::BiosSetMode(0x12);
+    platform::MouseReset();
+    // Scale 2: window point (201, 101) is screen pixel (100, 50).
+    PushMotion(201, 101);
+    got.moved = PollUntil([&] { return platform::M().mouse.x == 100 && platform::M().mouse.y == 50; });
+    PushButton(true, 201, 101);
+    got.pressed = PollUntil([&] { return platform::M().mouse.buttons == 1; });
+    PushButton(false, 201, 101);
+    got.released = PollUntil([&] { return platform::M().mouse.buttons == 0; });
+    PushKey(SDL_SCANCODE_PAGEDOWN, KMOD_LCTRL);
+    PushText("\xC3\xA9");
+    PushKey(SDL_SCANCODE_SPACE, 0);
+    PushText(" ");  // the blank of Space comes once, from the key
+    PushKey(SDL_SCANCODE_F10, KMOD_RCTRL);
+    PollUntil([&] { return platform::M().keyboard.buffer.size() >= 4; });
+    while (platform::KeyPressed()) got.keys.push_back(platform::ReadKey());
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(got.moved);
+  EXPECT_TRUE(got.pressed);
+  EXPECT_TRUE(got.released);
+  EXPECT_EQ(got.keys, (std::vector<int>{0, 118, 130, 32, 0, 103}));
+}
+
+TEST_F(SdlBackend, WindowCloseEndsTheRunTheNormalWay) {
+  Machine m(settings, &backend);
+  bool handlerRan = false;
+  auto r = RunProgram(m, [&] {
+    platform::SetQuitHandler([&] { handlerRan = true; });
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = SDL_GetWindowID(backend.window());
+    SDL_PushEvent(&e);
+    for (;;) platform::KeyPressed();
+  });
+  EXPECT_TRUE(handlerRan);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.runtimeError);
+}
+
+TEST_F(SdlBackend, TerminationSignalIsAQuitRequest) {
+  sdl::InstallQuitSignals();
+  Machine m(settings, &backend);
+  bool handlerRan = false;
+  int polls = 0;
+  auto r = RunProgram(m, [&] {
+    platform::SetQuitHandler([&] { handlerRan = true; });
+    for (;;) {
+      platform::KeyPressed();
+      if (++polls == 100) std::raise(SIGTERM);
+    }
+  });
+  EXPECT_TRUE(handlerRan);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_GE(polls, 100);
+  EXPECT_LT(polls, 100000);
+}
+
+TEST_F(SdlBackend, PresentsThePictureAndTheDriverArrowOverIt) {
+  Machine m(settings, &backend);
+  std::vector<uint32_t> shot(1280 * 960);
+  uint8_t underArrow = 0xFF;
+  RunProgram(m, [&] {
+    platform::BiosSetMode(0x12);
+    platform::graph::SetFillColour(4);
+    platform::graph::Bar(0, 0, 639, 479);
+    platform::MouseReset();
+    platform::MouseSetPosition(100, 50);
+    platform::MouseShow();
+    // Idle polling presents what changed.
+    for (int i = 0; i < 60; ++i) platform::KeyPressed();
+    SDL_RenderReadPixels(backend.renderer(), nullptr, SDL_PIXELFORMAT_RGB888, shot.data(), 1280 * 4);
+    underArrow = platform::PlanarPixel(platform::M().video, 101, 55);
+  });
+  ASSERT_GT(backend.presents(), 0);
+  auto at = [&](int x, int y) { return shot[static_cast<size_t>(y) * 1280 + x] & 0xFFFFFF; };
+  EXPECT_EQ(at(10, 10), 0xAA0000u);            // red, scaled 2
+  EXPECT_EQ(at(1279, 959), 0xAA0000u);
+  EXPECT_EQ(at(200, 100), 0x000000u);          // the arrow's tip (outline) at (100, 50)
+  EXPECT_EQ(at(203, 110), 0xFFFFFFu);          // its white inside
+  EXPECT_EQ(at(240, 100), 0xAA0000u);          // beside it, the picture
+  EXPECT_EQ(underArrow, 4);                    // never drawn into video memory
+}
+
+TEST_F(SdlBackend, PausesKeepStepWithRealTime) {
+  Machine m(settings, &backend);
+  auto start = std::chrono::steady_clock::now();
+  RunProgram(m, [&] {
+    for (int i = 0; i < 15; ++i) {
+      platform::M().Advance(10'000);
+      platform::M().Sync(platform::Wait::Pause);
+    }
+  });
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  // 150 ms of pauses are not skipped (the backend falls in step at the
+  // first one, and may end a millisecond ahead).
+  EXPECT_GE(ms, 135);
+}
+
+TEST(SdlAudio, FeedsTheDeviceFromTheRenderCallback) {
+  auto file = std::filesystem::temp_directory_path() / ("ors-audio-" + std::to_string(getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  {
+    sdl::AudioDevice none("none");
+    EXPECT_FALSE(none.Open(12000, [](int16_t*, size_t) { return size_t{0}; }));
+    EXPECT_FALSE(none.IsOpen());
+  }
+  sdl::AudioDevice dev("");
+  EXPECT_FALSE(dev.Open(0, [](int16_t*, size_t) { return size_t{0}; }));  // never a stream of rate 0
+  std::atomic<size_t> rendered{0};
+  ASSERT_TRUE(dev.Open(12000, [&](int16_t* out, size_t frames) {
+    for (size_t i = 0; i < frames; ++i) out[i] = 8000;
+    rendered += frames;
+    return frames;
+  }));
+  EXPECT_TRUE(dev.IsOpen());
+  // 20-45 ms of buffering: the device's own share.
+  double deviceMs = 1000.0 * dev.deviceSamples() / dev.deviceRate();
+  EXPECT_GE(deviceMs, 10.0);
+  EXPECT_LE(deviceMs, 35.0);
+  for (int i = 0; i < 200 && rendered < 6000; ++i) SDL_Delay(5);
+  dev.Lock();
+  size_t held = rendered;
+  SDL_Delay(30);
+  EXPECT_EQ(rendered, held);  // locked: the callback stays out
+  dev.Unlock();
+  dev.Clear();
+  dev.Close();
+  EXPECT_FALSE(dev.IsOpen());
+  EXPECT_GE(rendered.load(), 6000u);
+
+  // What reached the device is the constant signal, resampled.
+  std::ifstream in(file, std::ios::binary);
+  std::vector<int16_t> pcm;
+  int16_t v;
+  while (in.read(reinterpret_cast<char*>(&v), 2)) pcm.push_back(v);
+  ASSERT_GT(pcm.size(), 2000u);
+  size_t steady = 0;
+  for (size_t i = pcm.size() / 4; i < pcm.size() / 2; ++i)
+    if (pcm[i] > 7000 && pcm[i] < 9000) ++steady;
+  EXPECT_GT(steady, (pcm.size() / 2 - pcm.size() / 4) * 9 / 10);
+  std::filesystem::remove(file);
+}
+
+}  // namespace

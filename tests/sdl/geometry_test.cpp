@@ -1,0 +1,108 @@
+// Where the picture sits in the window and how the host pointer lands on
+// the driver's 640x480.
+#include <gtest/gtest.h>
+
+#include "platform/sdl/geometry.h"
+
+namespace {
+
+using platform::sdl::FittingScale;
+using platform::sdl::PictureRect;
+using platform::sdl::Point;
+using platform::sdl::Rect;
+using platform::sdl::ScreenToWindow;
+using platform::sdl::WindowToScreen;
+
+TEST(PictureRect, IntegerScaledWhereItFitsLetterboxedAround) {
+  struct Case {
+    int dw, dh;
+    Rect want;
+  } cases[] = {
+      {640, 480, {0, 0, 640, 480}},
+      {1280, 960, {0, 0, 1280, 960}},
+      {1920, 1440, {0, 0, 1920, 1440}},
+      {1920, 1080, {320, 60, 1280, 960}},     // desktop fullscreen, scale 2
+      {1279, 959, {319, 239, 640, 480}},      // just short of 2: stays at 1, centred
+      {1300, 1000, {10, 20, 1280, 960}},
+      {2560, 1440, {320, 0, 1920, 1440}},
+      {500, 400, {0, 12, 500, 375}},          // smaller than 640x480: 4:3, not whole
+      {600, 300, {100, 0, 400, 300}},
+      {0, 480, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PictureRect(c.dw, c.dh), c.want) << c.dw << "x" << c.dh;
+}
+
+TEST(PictureRect, FittingScaleLeavesTheWindowInsideTheArea) {
+  EXPECT_EQ(FittingScale(1904, 1032), 2);
+  EXPECT_EQ(FittingScale(2544, 1392), 2);
+  EXPECT_EQ(FittingScale(2544, 1500), 3);
+  EXPECT_EQ(FittingScale(3840, 2112), 4);
+  EXPECT_EQ(FittingScale(600, 400), 1);  // never below 1
+}
+
+struct Window {
+  int ww, wh, dw, dh;  // window points and drawable pixels
+};
+// Integer scales, letterboxes, high-DPI ratios 2 and 1.5, non-integer fits.
+const Window kWindows[] = {
+    {640, 480, 640, 480},   {1280, 960, 1280, 960}, {1920, 1440, 1920, 1440}, {1920, 1080, 1920, 1080},
+    {1000, 900, 1000, 900}, {640, 480, 1280, 960},  {960, 540, 1920, 1080},   {800, 600, 1200, 900},
+    {500, 400, 500, 400},   {333, 777, 333, 777},   {700, 350, 1050, 525},
+};
+
+TEST(PointerMapping, KnownPoints) {
+  struct Case {
+    double wx, wy;
+    Window w;
+    Point want;
+  } cases[] = {
+      {0, 0, {1280, 960, 1280, 960}, {0, 0}},
+      {1279, 959, {1280, 960, 1280, 960}, {639, 479}},
+      {201, 101, {1280, 960, 1280, 960}, {100, 50}},
+      {330, 70, {1920, 1080, 1920, 1080}, {5, 5}},        // inside the letterbox frame
+      {100, 500, {1920, 1080, 1920, 1080}, {0, 220}},     // left border: clamped to the edge
+      {1900, 1075, {1920, 1080, 1920, 1080}, {639, 479}}, // bottom right border
+      {100.5, 50.25, {640, 480, 1280, 960}, {100, 50}},   // high DPI: points are 2 pixels
+      {250, 200, {500, 400, 500, 400}, {320, 240}},       // non-integer scale
+      {-5, -5, {640, 480, 640, 480}, {0, 0}},
+      {5000, 5000, {640, 480, 640, 480}, {639, 479}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WindowToScreen(c.wx, c.wy, c.w.ww, c.w.wh, c.w.dw, c.w.dh), c.want)
+        << c.wx << "," << c.wy << " in " << c.w.ww << "x" << c.w.wh << " (" << c.w.dw << "x" << c.w.dh << ")";
+}
+
+TEST(PointerMapping, InverseLandsOnTheSamePixelEverywhere) {
+  for (const auto& w : kWindows) {
+    for (int sy = 0; sy < 480; sy += 7) {
+      for (int sx = 0; sx < 640; sx += 5) {
+        auto p = ScreenToWindow(sx, sy, w.ww, w.wh, w.dw, w.dh);
+        ASSERT_EQ(WindowToScreen(p.x, p.y, w.ww, w.wh, w.dw, w.dh), (Point{sx, sy}))
+            << "window " << w.ww << "x" << w.wh << " drawable " << w.dw << "x" << w.dh;
+      }
+    }
+  }
+}
+
+TEST(PointerMapping, WholeWindowPointsCoverEveryPixelInOrder) {
+  // Sweeping the window pixel by pixel (the backend maps a pixel's centre)
+  // moves the driver monotonically from edge to edge; at scale >= 1 no
+  // screen column is skipped.
+  for (const auto& w : kWindows) {
+    int last = -1;
+    bool gap = false;
+    for (int wx = 0; wx < w.ww; ++wx) {
+      int x = WindowToScreen(wx + 0.5, w.wh / 2.0, w.ww, w.wh, w.dw, w.dh).x;
+      ASSERT_GE(x, last);
+      if (x > last + 1) gap = true;
+      last = x;
+    }
+    EXPECT_EQ(last, 639);
+    Rect r = PictureRect(w.dw, w.dh);
+    if (r.w * w.ww / w.dw >= 640) {
+      EXPECT_FALSE(gap) << w.ww << "x" << w.wh;
+    }
+  }
+}
+
+}  // namespace
