@@ -133,8 +133,9 @@ int OpenFile(std::string_view name, Access access, bool create, bool append,
   }
   f->driveC = host->kind == HostName::DriveCFile;
   int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
-  // A file opened for writing is never reached through a symbolic link.
-  if (f->canWrite) flags |= O_NOFOLLOW;
+  // A file is never made or extended through a symbolic link (a link planted
+  // where a swap file goes would otherwise truncate its target).
+  if (create || append) flags |= O_NOFOLLOW;
   if (create) flags |= O_CREAT | O_TRUNC;
   if (append) flags |= O_APPEND;
   mode_t mode = f->driveC ? 0600 : 0644;

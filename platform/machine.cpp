@@ -59,6 +59,7 @@ struct RunState {
     return state;
   }
   static bool& Quitting(Machine& m) { return m.quitting_; }
+  static bool& Requested(Machine& m) { return m.quitRequested_; }
   static void ResetIdle(Machine& m) {
     m.idlePolls_ = 0;
     m.seenVideo_ = m.video.generation;
@@ -110,7 +111,10 @@ void Machine::Sync(Wait why) {
     idlePolls_ = 0;
   seenVideo_ = video.generation;
   seenInput_ = inputGeneration_;
-  if (backend) backend->Sync(*this, why);
+  if (backend)
+    backend->Sync(*this, why);
+  else if (why == Wait::KeyWait)
+    quitRequested_ = true;  // no one can ever type: end instead of waiting forever
   if (quitRequested_ && !quitting_) {
     quitting_ = true;
     if (auto handler = RunState::Get().quitHandler) handler();
@@ -158,6 +162,7 @@ RunResult RunProgram(Machine& m, const std::function<void()>& entry) {
   current.store(&m);
   RunState::Reset();
   RunState::Quitting(m) = false;
+  RunState::Requested(m) = false;
   RunState::ResetIdle(m);
 
   ProgramEnd end;
@@ -194,6 +199,11 @@ RunResult RunProgram(Machine& m, const std::function<void()>& entry) {
     current.store(nullptr);
     std::rethrow_exception(unexpected);
   }
+
+  // A quit request (the window is gone) ends the exit handler's wait too;
+  // the quit handler is not called a second time.
+  state.quitHandler = nullptr;
+  RunState::Quitting(m) = false;
 
   if (auto handler = std::move(state.exitHandler)) {
     state.exitHandler = nullptr;

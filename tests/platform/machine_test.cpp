@@ -108,6 +108,42 @@ TEST(RunProgram, QuitRequestCallsTheHandlerOnceAndEndsWithZero) {
   EXPECT_FALSE(r.runtimeError);
 }
 
+TEST(RunProgram, QuitDuringTheExitHandlersWaitEndsIt) {
+  struct ClosingBackend : Backend {
+    int keyWaits = 0;
+    void Sync(Machine& m, Wait why) override {
+      if (why == Wait::KeyWait && ++keyWaits == 2) m.RequestQuit();
+    }
+  } backend;
+  Machine m(Defaults(), &backend);
+  int quitCalls = 0;
+  bool handlerEnded = false;
+  RunResult r = RunProgram(m, [&] {
+    SetQuitHandler([&] { ++quitCalls; });
+    SetExitHandler([&](int, bool) {
+      ReadKey();  // waits for Enter; the window is closed meanwhile
+      handlerEnded = true;
+    });
+    RunError(5);
+  });
+  EXPECT_FALSE(handlerEnded);
+  EXPECT_EQ(quitCalls, 0);
+  EXPECT_EQ(r.status, 5);  // still reported as the failure it was
+}
+
+TEST(RunProgram, WaitingForAKeyWithNoBackendEnds) {
+  Machine m(Defaults(), nullptr);
+  RunResult r = RunProgram(m, [] { ReadKey(); });
+  EXPECT_EQ(r.status, 0);
+  // The next run starts without the old request.
+  bool ran = false;
+  RunProgram(m, [&] {
+    KeyPressed();
+    ran = true;
+  });
+  EXPECT_TRUE(ran);
+}
+
 TEST(RunProgram, UnexpectedExceptionStillCleansUp) {
   Machine m(Defaults(), nullptr);
   bool hook = false;
