@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -95,7 +96,12 @@ void GetImage(int x1, int y1, int x2, int y2, uint8_t* buffer);
 Image CaptureImage(int x1, int y1, int x2, int y2);
 // Puts an image with its top-left corner at (x, y); clipped to the screen.
 void PutImage(int x, int y, const uint8_t* image, PutMode mode);
-inline void PutImage(int x, int y, const Image& image, PutMode mode) { PutImage(x, y, image.data(), mode); }
+// The same for an image of size bytes; puts nothing and returns false when
+// the bytes are fewer than its header says.
+bool PutImage(int x, int y, const uint8_t* image, size_t size, PutMode mode);
+inline void PutImage(int x, int y, const Image& image, PutMode mode) {
+  PutImage(x, y, image.data(), image.size(), mode);
+}
 // Width and height of a saved image.
 int ImageWidth(const uint8_t* image);
 int ImageHeight(const uint8_t* image);

@@ -20,6 +20,20 @@ enum class AdapterKind : uint8_t {
   VGA, EGA, EGA64, EGAMono, CGA, MCGA, Hercules, ATT400, PC3270, None,
 };
 
+// The graphics library's drawing state, kept per machine so that every run
+// starts from the library's defaults.
+struct GraphicsState {
+  int colour = 15;
+  int fillColour = 15;
+  int font = 0, direction = 0, size = 1;
+  int horizontal = 0, vertical = 2;   // left, top
+  int result = 0;                     // of the last StartGraphics
+  bool started = false;
+  // The text mode to return to at CloseGraphics.
+  int savedTextRows = 25;
+  bool savedText8x8 = false;
+};
+
 struct VideoState {
   AdapterKind adapter = AdapterKind::VGA;
   VideoMode mode = VideoMode::Text;
@@ -40,9 +54,29 @@ struct VideoState {
   uint8_t mapMask = 0x0F;
   bool rom8x8 = false;        // INT 10h 1123h selected the ROM 8x8 set for graphics text
 
+  GraphicsState gfx;
+
   // Bumped by every change that can alter what is shown.
   uint64_t generation = 0;
 };
+
+// The adapter's operations on an explicit state; the BIOS and port services
+// below apply them to the current machine.
+namespace vga {
+void SetMode(VideoState& v, int mode);
+void SetText8x8(VideoState& v);
+void SetDacRegister(VideoState& v, int index, uint8_t red, uint8_t green, uint8_t blue);
+void LoadDacBlock(VideoState& v, int first, int count, const uint8_t* rgb);
+void SetPaletteRegister(VideoState& v, int entry, int value);
+// lines > 0 scrolls up, lines < 0 down, 0 blanks the window.
+void ScrollWindow(VideoState& v, int lines, uint8_t fillAttribute, int top, int left, int bottom,
+                  int right);
+void PortOut(VideoState& v, uint16_t port, uint8_t value);
+void Poke(VideoState& v, uint16_t offset, uint8_t value);
+void Fill(VideoState& v, uint16_t offset, uint8_t value, uint32_t count);
+// Text cells wide and high in the current mode.
+int TextColumns(const VideoState& v);
+}  // namespace vga
 
 // --- BIOS video services (INT 10h) -------------------------------------------
 // Mode 3 (80x25 text), 0x12 (640x480x16), 0x13 (320x200x256). Loads the
