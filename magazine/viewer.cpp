@@ -1,0 +1,390 @@
+// The article viewer: loading an article with its screen-shot list, drawing
+// lines with their markers, line and page scrolling, the thumb, the keys and
+// the noise-suppression mode.
+#include <algorithm>
+#include <cmath>
+
+#include "images/images.h"
+#include "magazine/magazine.h"
+#include "magazine/pictures.h"
+#include "music/music.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/input.h"
+#include "platform/video.h"
+#include "toolkit/toolkit.h"
+
+namespace magazine {
+
+namespace g = platform::graph;
+namespace dos = platform::dos;
+using toolkit::HidePointer;
+using toolkit::ShowPointer;
+
+namespace {
+
+constexpr const char* kSwapFile = "C:\\VMCDTMP.TMP";
+
+// Layout.
+constexpr int kSaveX1 = 23, kSaveY1 = 39, kSaveX2 = 612, kSaveY2 = 419;
+constexpr int kWinX1 = 81, kWinY1 = 70, kWinX2 = 554, kWinY2 = 400;
+constexpr int kPageX1 = 90, kPageY1 = 77, kPageX2 = 535, kPageY2 = 346;
+constexpr int kTextX = 96, kTextY = 78, kRowPitch = 8, kPageRows = 33;
+constexpr int kUpX = 537, kUpY = 78, kDownX = 537, kDownY = 332;
+constexpr int kShotsX = 373, kShotsY = 382;
+constexpr const char* kShotsLabel = "View Screen Shots...";
+constexpr int kMaxWidth = 440, kFixedPitch = 6;
+constexpr int kLastPageBottom = 1999;
+
+struct PictureButton {
+  int x, y;
+  const g::Image& (*picture)();
+};
+constexpr int kGoBack = 0, kPrint = 1, kPlay = 2;
+constexpr PictureButton kButtons[3] = {
+    {84, 362, images::GoBackButton},
+    {154, 362, images::PrintButton},
+    {224, 362, images::PlayButton},
+};
+
+// The BIOS text window that holds the article rows, in 8x8 cells.
+constexpr int kCellLeft = 12, kCellRight = 66, kCellTop = 10, kCellBottomDown = 43, kCellBottomUp = 42;
+constexpr uint8_t kRomRows = 0x2B, kWhiteFill = 0x0F;
+
+// Keys as `LastKey` holds them (characters and scan codes alike).
+constexpr uint8_t kKeyDown = 0x50, kKeyCtrlPgDn = 0x76, kKeyPgUp = 0x49, kKeyPgDn = 0x51, kKeyUp = 0x48,
+                  kKeyCtrlPgUp = 0x84;
+constexpr uint8_t kConsumed = '*';
+
+void SmallFont() {
+  g::SetTextStyle(g::SmallFont, g::Horizontal, 4);
+  g::SetColour(8);
+}
+
+void ClearPage() {
+  HidePointer();
+  g::SetFillColour(15);
+  g::Bar(kPageX1, kPageY1, kPageX2, kPageY2);
+  g::SetFillColour(7);
+}
+
+void ThumbUpdate() {
+  auto& s = S();
+  if (s.LineCount <= 0) return;
+  int shown = std::min(s.BottomLine, s.LineCount);
+  int p = static_cast<int>(std::floor(225.0 * shown / s.LineCount));
+  if (p < 16) p = 16;
+  if (p == s.LastThumb) return;
+  HidePointer();
+  g::SetFillColour(7);
+  g::Bar(538, 95, 550, 329);
+  toolkit::SunkenBevel(539, p + 79, 549, p + 89);
+  s.LastThumb = static_cast<int16_t>(p);
+}
+
+void FirstPage() {
+  auto& s = S();
+  s.BottomLine = 0;
+  ClearPage();
+  SmallFont();
+  while (s.BottomLine < kPageRows && s.BottomLine < s.LineCount) {
+    ++s.BottomLine;
+    DrawArticleLine(kTextX, kTextY + kRowPitch * (s.BottomLine - 1), Line(s.BottomLine).View());
+  }
+}
+
+void PageRedraw() {
+  auto& s = S();
+  ClearPage();
+  SmallFont();
+  int row = 0;
+  for (int k = s.BottomLine - (kPageRows - 1); k <= s.BottomLine; ++k, ++row)
+    if (k >= 1 && k <= s.LineCount) DrawArticleLine(kTextX, kTextY + kRowPitch * row, Line(k).View());
+}
+
+void PageDown() {
+  auto& s = S();
+  if (s.BottomLine < kLastPageBottom && s.BottomLine < s.LineCount) {
+    s.BottomLine = static_cast<int16_t>(std::min(s.BottomLine + kPageRows, kLastPageBottom));
+    PageRedraw();
+  }
+  ThumbUpdate();
+  ShowPointer();
+}
+
+void PageUp() {
+  auto& s = S();
+  s.BottomLine = static_cast<int16_t>(std::max(s.BottomLine - kPageRows, kPageRows));
+  PageRedraw();
+  ThumbUpdate();
+  ShowPointer();
+}
+
+void LineDown() {
+  auto& s = S();
+  if (s.BottomLine >= s.LineCount) return;
+  if (s.PageScrollOnly) return PageDown();
+  ++s.BottomLine;
+  HidePointer();
+  platform::BiosSelectRom8x8(kRomRows);
+  platform::BiosScrollUp(1, kWhiteFill, kCellTop, kCellLeft, kCellBottomDown, kCellRight);
+  g::SetFillColour(15);
+  g::Bar(96, 340, 535, 348);
+  g::SetFillColour(7);
+  SmallFont();
+  DrawArticleLine(kTextX, 334, Line(s.BottomLine).View());
+  ThumbUpdate();
+  ShowPointer();
+}
+
+void LineUp() {
+  auto& s = S();
+  if (s.BottomLine <= kPageRows) return;
+  if (s.PageScrollOnly) return PageUp();
+  --s.BottomLine;
+  HidePointer();
+  g::SetFillColour(15);
+  g::Bar(96, 336, 535, 348);
+  g::SetFillColour(7);
+  platform::BiosSelectRom8x8(kRomRows);
+  platform::BiosScrollDown(1, kWhiteFill, kCellTop, kCellLeft, kCellBottomUp, kCellRight);
+  SmallFont();
+  DrawArticleLine(kTextX, kTextY, Line(s.BottomLine - (kPageRows - 1)).View());
+  ThumbUpdate();
+  ShowPointer();
+}
+
+void EmptyKeyboard() {
+  while (platform::KeyPressed()) platform::ReadKey();
+}
+
+// The reader scrolls with PgUp and PgDn only, with the pointer off the
+// screen and neither the mouse nor the music polled.
+void NoiseSuppression() {
+  auto& t = toolkit::S();
+  HidePointer();
+  t.SavedAreaSize = static_cast<uint16_t>(g::ImageSize(81, 355, 554, 408));
+  t.SavedArea = g::CaptureImage(81, 355, 554, 408);
+  t.WithCloseBox = false;
+  toolkit::DrawPanel(91, 387, 544, 395, "Press any key to resume magazine");
+  HidePointer();
+  g::SetTextStyle(g::SmallFont, g::Horizontal, 4);
+  toolkit::ShadowText(91, 385, "Noise Suppression active.  Use Page-Up and Page-Down to scroll!");
+  EmptyKeyboard();
+  HidePointer();
+  for (;;) {
+    platform::con::Delay(500);
+    if (!platform::KeyPressed()) continue;
+    uint8_t key = platform::ReadKey();
+    if (key == 0) key = platform::ReadKey();
+    if (key == kKeyPgUp) {
+      PageUp();
+      HidePointer();
+    } else if (key == kKeyPgDn) {
+      PageDown();
+      HidePointer();
+    } else {
+      break;
+    }
+  }
+  g::PutImage(81, 355, t.SavedArea, g::PutMode::Copy);
+  t.SavedArea.clear();
+  t.SavedArea.shrink_to_fit();
+  t.SavedAreaSize = 0;
+  EmptyKeyboard();
+  ShowPointer();
+}
+
+// Consumes a key of the table (it stays in `LastKey` with a mouse driver).
+bool TakeKey(uint8_t key, bool needsMouse = false) {
+  auto& t = toolkit::S();
+  if (t.LastKey != key || (needsMouse && !t.MousePresent)) return false;
+  t.LastKey = kConsumed;
+  return true;
+}
+
+void DrawViewerWindow(std::string_view title) {
+  auto& t = toolkit::S();
+  HidePointer();
+  t.WithCloseBox = true;
+  toolkit::SaveScreenToFile(kSaveX1, kSaveY1, kSaveX2, kSaveY2, kSwapFile);
+  toolkit::DrawPanel(kWinX1, kWinY1, kWinX2, kWinY2, title);
+  HidePointer();
+  toolkit::SunkenBevel(79, 70, 556, 356);
+  g::SetFillColour(15);
+  g::Bar(81, 72, 554, 354);
+  t.WithCloseBox = false;
+
+  g::SetColour(0);
+  g::Rectangle(536, 93, 552, 331);
+  g::SetFillColour(7);
+  g::Bar(537, 94, 551, 330);
+  toolkit::RaisedBevel(537, 94, 551, 330);
+  DrawArrowButton(kUpX, kUpY, Arrow::Up, false);
+  DrawArrowButton(kDownX, kDownY, Arrow::Down, false);
+  HidePointer();
+  for (const auto& button : kButtons) g::PutImage(button.x, button.y, button.picture(), g::PutMode::Copy);
+  ShowPointer();
+}
+
+}  // namespace
+
+bool ParseWholeNumber(std::string_view text, int& value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  if (i >= text.size()) return false;
+  long n = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9'                  ? c - '0'
+                : hex && c >= 'a' && c <= 'f'         ? c - 'a' + 10
+                : hex && c >= 'A' && c <= 'F'         ? c - 'A' + 10
+                                                      : -1;
+    if (digit < 0) return false;
+    n = n * (hex ? 16 : 10) + digit;
+    if (n > 32768) return false;  // a 16-bit integer
+  }
+  if (negative) n = -n;
+  if (n > 32767) return false;
+  value = static_cast<int>(n);
+  return true;
+}
+
+Text CaptionOf(std::string_view firstLine) {
+  size_t i = 0;
+  while (i < firstLine.size() && (firstLine[i] == ' ' || firstLine[i] == '`' || firstLine[i] == '~')) ++i;
+  return toolkit::TrimRight(firstLine.substr(i));
+}
+
+void DrawArticleLine(int x, int y, std::string_view text) {
+  if (!text.empty() && text[0] == '~') {
+    g::SetColour(12);
+    text.remove_prefix(1);
+  } else {
+    g::SetColour(8);
+  }
+  if (!text.empty() && text[0] == '`') {
+    text.remove_prefix(1);
+    for (size_t i = 0; i < text.size(); ++i)
+      g::OutTextXY(x + kFixedPitch * static_cast<int>(i), y, text.substr(i, 1));
+  } else {
+    while (!text.empty() && g::TextWidth(text) > kMaxWidth) text.remove_suffix(1);
+    g::OutTextXY(x, y, text);
+  }
+  g::SetColour(8);
+}
+
+void LoadArticle(std::string_view fileName) {
+  auto& s = S();
+  for (auto& slot : s.LineStore) slot->Clear();
+  for (auto& name : s.ShotNames) name.clear();
+  s.HasShots = false;
+
+  dos::IoCheckOff off;
+  dos::IoResult();
+  dos::TextFile f;
+  f.Assign(fileName);
+  f.Reset();
+  s.LineCount = 1;
+  Line(1).Assign(f.ReadLine(70));
+  s.LineCount = 2;
+  Line(2).Assign(f.ReadLine(70));
+
+  int shots = 0;
+  if (ParseWholeNumber(Line(2).View(), shots)) {
+    // Only 15 names are kept; further ones are skipped, never taken as text.
+    for (int i = 1; i <= shots; ++i) {
+      Text name = f.ReadLine(255);
+      if (i <= kShotCapacity) s.ShotNames[static_cast<size_t>(i - 1)] = name;
+    }
+    s.HasShots = true;
+    Line(2).Clear();
+  }
+
+  // Eof is true while a read error is pending, which ends the load.
+  while (!f.Eof() && s.LineCount < kLineCapacity) {
+    ++s.LineCount;
+    Line(s.LineCount).Assign(f.ReadLine(70));
+    toolkit::PollInput();
+  }
+  if (s.LineCount == kLineCapacity && !f.Eof()) {
+    toolkit::ArrowPointer();
+    toolkit::MessageBox("File Viewer", fileName, "exceeds 2000 lines.", "TRUNCATING!");
+  }
+  if (f.IsOpen()) f.Close();
+  dos::IoResult();
+}
+
+void OpenArticle() {
+  auto& s = S();
+  if (s.ChosenEntry < 1 || s.ChosenEntry > s.IndexCount) return;
+  // Columns 31-38 of the entry name the article.
+  std::string_view entry = Entry(s.ChosenEntry).View();
+  Text fileName = toolkit::TrimRight(entry.substr(std::min<size_t>(30, entry.size()))) + ".TXT";
+  if (!toolkit::FileExists(fileName)) {
+    toolkit::MessageBox("Missing", "", fileName, "");
+    return;
+  }
+  dos::TextFile f;
+  f.Assign(fileName);
+  f.Reset();
+  Text first = f.ReadLine(255);
+  f.Close();
+  RunViewer(fileName, CaptionOf(first));
+}
+
+void RunViewer(std::string_view fileName, std::string_view title) {
+  auto& s = S();
+  auto& t = toolkit::S();
+  if (!toolkit::FileExists(fileName)) {
+    toolkit::ArrowPointer();
+    toolkit::MessageBox("File Viewer", "Cannot find file:", fileName, "");
+    return;
+  }
+  toolkit::WaitPointer();
+  s.ViewUpPressed = s.ViewDownPressed = true;
+  s.LastThumb = -1;
+
+  DrawViewerWindow(title);
+  LoadArticle(fileName);
+  if (s.HasShots) toolkit::DrawTextButton(kShotsX, kShotsY, toolkit::Up, kShotsLabel);
+  FirstPage();
+  HidePointer();
+  ThumbUpdate();
+  toolkit::ArrowPointer();
+
+  for (;;) {
+    music::PollMusic();
+    toolkit::CheckIconButton(kButtons[kPlay].x, kButtons[kPlay].y);
+    if (t.ButtonClicked) NoiseSuppression();
+    toolkit::CheckIconButton(kButtons[kPrint].x, kButtons[kPrint].y);
+    if (t.ButtonClicked) PrintArticle();
+    if (s.HasShots) {
+      toolkit::CheckTextButton(kShotsX, kShotsY, kShotsLabel);
+      if (t.ButtonClicked) ShowScreenShots(s.ShotNames);
+    }
+
+    if (TrackArrowButton(kDownX, kDownY, Arrow::Down, s.ViewDownPressed)) LineDown();
+    if (TakeKey(kKeyDown, true) || TakeKey(kKeyCtrlPgDn)) LineDown();
+    if (TakeKey(kKeyPgUp)) PageUp();
+    if (TakeKey(kKeyPgDn)) PageDown();
+
+    if (TrackArrowButton(kUpX, kUpY, Arrow::Up, s.ViewUpPressed)) LineUp();
+    if (TakeKey(kKeyUp, true) || TakeKey(kKeyCtrlPgUp)) LineUp();
+
+    toolkit::CheckCloseBox(kWinX1, kWinY1);
+    if (t.ButtonClicked) break;
+    toolkit::CheckIconButton(kButtons[kGoBack].x, kButtons[kGoBack].y);
+    if (t.ButtonClicked) break;
+  }
+
+  HidePointer();
+  toolkit::RestoreScreenFromFile(kSaveX1, kSaveY1, kSaveX2, kSaveY2, kSwapFile);
+  ShowPointer();
+}
+
+}  // namespace magazine
