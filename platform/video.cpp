@@ -122,6 +122,11 @@ void SetPlanarPixel(VideoState& v, int x, int y, uint8_t colour) {
   }
 }
 
+VideoState::VideoState() {
+  vga::SetMode(*this, 3);
+  generation = 0;
+}
+
 namespace vga {
 
 void SetMode(VideoState& v, int mode) {

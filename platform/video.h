@@ -35,6 +35,9 @@ struct GraphicsState {
 };
 
 struct VideoState {
+  // Power-on state: the colour text mode with the standard palette.
+  VideoState();
+
   AdapterKind adapter = AdapterKind::VGA;
   VideoMode mode = VideoMode::Text;
   int textRows = 25;          // 25, 43 or 50
