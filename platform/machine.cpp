@@ -200,6 +200,16 @@ RunResult RunProgram(Machine& m, const std::function<void()>& entry) {
     std::rethrow_exception(unexpected);
   }
 
+  // DOS closes what the program left open; a print job still running is
+  // finished so its output is not lost.
+  if (m.printer.sink) {
+    std::string path;
+    m.printer.sink->End(path);
+    m.printer.sink.reset();
+    m.printer.openFiles = 0;
+    if (!path.empty()) m.Tell("Printed to " + path);
+  }
+
   // A quit request (the window is gone) ends the exit handler's wait too;
   // the quit handler is not called a second time.
   state.quitHandler = nullptr;

@@ -20,6 +20,19 @@
 
 extern char** environ;
 
+// Cairo's toy font cache and fontconfig's configuration live until the
+// process ends and show up as leaks in sanitizer builds; they are not ours.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORS_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORS_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef ORS_LEAK_CHECKED
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace platform {
 
 namespace {

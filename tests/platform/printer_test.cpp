@@ -138,6 +138,28 @@ TEST_F(PrinterTest, PdfSinkMakesAPdfWithPagesAtFormFeedsAnd66Lines) {
   EXPECT_NE(machine_->terminal.find("Printed to " + jobs[0].string()), std::string::npos);
 }
 
+TEST_F(PrinterTest, AJobLeftOpenIsFinishedAtTheEnd) {
+  settings_.printer = "text";
+  Machine m(settings_, nullptr);
+  m.programName = "veltmoor";
+  static dos::TextFile* leftOpen = nullptr;  // like a global file never closed
+  RunResult r = RunProgram(m, [] {
+    leftOpen = new dos::TextFile;
+    leftOpen->Assign("LPT1");
+    leftOpen->Rewrite();
+    leftOpen->WriteLine("half a job");
+    RunError(204);
+  });
+  EXPECT_EQ(r.exitCode, 204);
+  auto jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(Read(jobs[0]), "half a job\r\n");
+  EXPECT_NE(m.terminal.find("Printed to " + jobs[0].string()), std::string::npos);
+  delete leftOpen;  // outside any run: must not touch the ended job
+  leftOpen = nullptr;
+  EXPECT_EQ(Jobs().size(), 1u);
+}
+
 TEST_F(PrinterTest, UnwritablePrintFolderFailsTheJob) {
   settings_.printer = "pdf";
   std::ofstream(root_ / "blocker") << "x";
@@ -171,7 +193,9 @@ TEST_F(PrinterTest, LpSinkSpoolsUtf8AndFailsWhenTheSpoolerFails) {
     Print("PRN", {"\xcd"}, &error);
     setenv("PATH", oldPath.c_str(), 1);
     EXPECT_EQ(error, c.error);
-    if (c.exitStatus >= 0) EXPECT_EQ(Read(root_ / "spooled"), "\u2550\r\n");
+    if (c.exitStatus >= 0) {
+      EXPECT_EQ(Read(root_ / "spooled"), "\u2550\r\n");
+    }
   }
 }
 

@@ -64,7 +64,9 @@ TEST(HostSettings, FlagValues) {
     SCOPED_TRACE(c.arg);
     ParseResult r = ParseHostSettings({c.arg}, {});
     EXPECT_EQ(r.error.empty(), c.ok) << r.error;
-    if (c.ok) EXPECT_EQ(r.settings.noMouse, c.noMouse);
+    if (c.ok) {
+      EXPECT_EQ(r.settings.noMouse, c.noMouse);
+    }
   }
 }
 
