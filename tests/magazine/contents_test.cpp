@@ -81,10 +81,10 @@ TEST(Contents, HoldingAnArrowScrollsToTheEndOfALongList) {
   Issue issue;
   issue.Index("ARTICLES.VMX", 40, Numbered);
   auto s = Start(issue);
-  Click(*s, kListDown);
+  Hold(*s, kListDown);
   EXPECT_EQ(magazine::S().TopEntry, 31);
   for (int r = 1; r <= 10; ++r) EXPECT_TRUE(RowShows(*s, r, Numbered(30 + r)));
-  Click(*s, kListUp);
+  Hold(*s, kListUp);
   EXPECT_EQ(magazine::S().TopEntry, 1);
   for (int r = 1; r <= 10; ++r) EXPECT_TRUE(RowShows(*s, r, Numbered(r)));
 }
@@ -112,15 +112,15 @@ TEST(Contents, SelectionFollowsThePointerWhileTheButtonIsHeld) {
   issue.Index("ARTICLES.VMX", 10, Numbered);
   auto s = Start(issue);
   s->MoveTo(ListRow(2).x, ListRow(2).y);
-  s->WaitIdle();
+  Settle(*s);
   s->Press();
-  s->WaitIdle();
+  Settle(*s);
   EXPECT_EQ(magazine::S().SelectedRow, 2);
   s->MoveTo(ListRow(7).x, ListRow(7).y);
-  s->WaitIdle();
+  Settle(*s);
   EXPECT_EQ(magazine::S().SelectedRow, 7);
   s->Release();
-  s->WaitIdle();
+  Settle(*s);
   // Only row 7 is yellow, its text redrawn over the bar.
   EXPECT_EQ(s->Pixel(300, 199 + 10 * 6), 14);
   EXPECT_EQ(s->Pixel(300, 199 + 10 * 1), 15);
@@ -194,8 +194,7 @@ TEST(Contents, EscAsksBeforeQuittingAndCancelLeavesTheScreenAsItWas) {
   auto s = Start(issue);
   Click(*s, ListRow(2));
   auto before = Screen(*s);
-  s->Key(27);
-  s->WaitIdle();
+  Key(*s, 27);
   EXPECT_TRUE(BoxLine(*s, 235, "Quit Veltmoor?"));
   Click(*s, kConfirmCancel);
   EXPECT_FALSE(s->Ended());
@@ -211,7 +210,7 @@ TEST(Contents, TypingALetterDoesNotJump) {
   Issue issue;
   issue.Index("ARTICLES.VMX", 40, [](int k) { return std::string(1, static_cast<char>('A' + (k - 1) * 26 / 40)) + " x"; });
   auto s = Start(issue);
-  s->Type("Y");
+  Type(*s, "Y");
   EXPECT_EQ(magazine::S().TopEntry, 1);
 }
 
@@ -224,7 +223,7 @@ TEST(Contents, AnIndexOfTwoHundredLinesKeepsTheFirst150) {
   // The line store right after the table is untouched.
   EXPECT_EQ(magazine::S().LineStore.size(), 2000u);
   EXPECT_EQ(magazine::Line(1).length, 0);
-  Click(*s, kListDown);
+  Hold(*s, kListDown, 3000);
   EXPECT_EQ(magazine::S().TopEntry, 141);
   EXPECT_TRUE(RowShows(*s, 10, Numbered(150)));
 }
@@ -244,8 +243,7 @@ TEST(Contents, AboutShowsItsPictureAndPutsTheScreenBack) {
   Click(*s, ListRow(2));
   // One round first: the About button's own press leaves its face redrawn.
   Click(*s, kAboutIcon);
-  s->Key(27);
-  s->WaitIdle();
+  Key(*s, 27);
   auto before = Screen(*s);
 
   for (Point close : {kAboutGoBack, kContentsClose}) {
@@ -260,7 +258,7 @@ TEST(Contents, AboutShowsItsPictureAndPutsTheScreenBack) {
     Snapshot(*s, "about");
     if (close.x == kContentsClose.x) {
       s->Key(27);  // Esc works like the close box
-      s->WaitIdle();
+      Settle(*s);
     } else {
       Click(*s, close);
     }

@@ -167,11 +167,46 @@ std::unique_ptr<Session> StartEntry(const Issue& issue, std::function<void()> en
 
 std::unique_ptr<Session> Start(const Issue& issue, std::vector<std::string> hostArgs) {
   auto s = StartEntry(issue, magazine::Main, std::move(hostArgs));
-  s->WaitIdle();
+  Settle(*s);
   return s;
 }
 
-void Click(Session& s, Point p) { s.Click(p.x, p.y); }
+void Settle(Session& s, uint64_t ms) {
+  s.RunFor(ms);
+  s.WaitIdle();
+}
+
+void Click(Session& s, Point p) {
+  s.MoveTo(p.x, p.y);
+  Settle(s);
+  s.Press();
+  Settle(s);
+  s.Release();
+  Settle(s);
+}
+
+void Hold(Session& s, Point p, uint64_t ms) {
+  s.MoveTo(p.x, p.y);
+  Settle(s);
+  s.Press();
+  Settle(s, ms);
+  s.Release();
+  Settle(s);
+}
+
+void Key(Session& s, uint8_t character) {
+  s.Key(character);
+  Settle(s);
+}
+
+void ExtendedKey(Session& s, uint8_t scan) {
+  s.ExtendedKey(scan);
+  Settle(s);
+}
+
+void Type(Session& s, const std::string& text) {
+  for (char c : text) Key(s, static_cast<uint8_t>(c));
+}
 
 std::vector<uint8_t> Screen(Session& s) {
   std::vector<uint8_t> out;

@@ -60,12 +60,12 @@ TEST(Print, CancelAfterTheFirstLineStillEndsWithAFormFeed) {
   // Hold Yes, type the Cancel shortcut, let go: the key waits for the
   // progress box's Cancel button, which is checked after the first line.
   s->MoveTo(kYes.x, kYes.y);
-  s->WaitIdle();
+  Settle(*s);
   s->Press();
-  s->WaitIdle();
+  Settle(*s);
   s->Key('c');
   s->Release();
-  s->WaitIdle();
+  Settle(*s);
   EXPECT_EQ(s->PrinterOutput(), "Printed from Veltmoor Veltmoor Issue 7\r\n" + kHeader2 + "\r\nTitle\r\n\f\r\n");
 }
 

@@ -26,6 +26,8 @@ std::unique_ptr<Session> OpenViewer(Issue& issue, const std::vector<std::string>
   auto s = Start(issue, std::move(hostArgs));
   Click(*s, ListRow(1));
   Click(*s, kViewIcon);
+  // Loading polls the input without changing the screen: give it time.
+  Settle(*s, 500);
   return s;
 }
 
@@ -36,8 +38,10 @@ bool TextRow(Session& s, int k, const std::string& text, int colour = 8) {
   return s.TextAt(96, 78 + 8 * (k - 1), text, SmallFont, 4, colour);
 }
 
+// Text rows overlap: a row's strokes start 3 pixels below its place and its
+// descenders reach 2 pixels into the next row's place.
 bool RowsBlank(Session& s, int fromRow) {
-  for (int y = 78 + 8 * (fromRow - 1); y <= 346; ++y)
+  for (int y = 78 + 8 * (fromRow - 1) + 3; y <= 346; ++y)
     for (int x = 90; x <= 535; ++x)
       if (s.Pixel(x, y) != 15) return false;
   return true;
@@ -45,8 +49,7 @@ bool RowsBlank(Session& s, int fromRow) {
 
 void Keys(Session& s, std::initializer_list<uint8_t> scans) {
   for (uint8_t scan : scans) {
-    s.ExtendedKey(scan);
-    s.WaitIdle();
+    ExtendedKey(s, scan);
   }
 }
 
@@ -142,14 +145,22 @@ TEST(Viewer, LettersWithTheCodesOfScrollKeysScrollWithAMouseDriver) {
   const std::pair<char, int> steps[] = {{'Q', 66}, {'I', 33}, {'v', 34}, {'P', 35}, {'H', 34}, {'x', 34}};
   for (auto [letter, bottom] : steps) {
     SCOPED_TRACE(letter);
-    s->Type(std::string(1, letter));
+    Type(*s, std::string(1, letter));
     EXPECT_EQ(Bottom(), bottom);
   }
 }
 
 TEST(Viewer, WithoutAMouseDriverTheCursorKeysMoveThePointerInstead) {
   Issue issue;
-  auto s = OpenViewer(issue, Numbered(100), {"--no-mouse"});
+  issue.Article("ART", Numbered(100));
+  auto s = Start(issue, {"--no-mouse"});
+  // The keyboard pointer starts at (320, 240) and moves 8 pixels a key.
+  Keys(*s, {k::Left, k::Left, k::Left, k::Up, k::Up, k::Up, k::Up});
+  Key(*s, ' ');
+  ASSERT_EQ(magazine::S().SelectedRow, 1);
+  for (int i = 0; i < 14; ++i) ExtendedKey(*s, k::Down);
+  Key(*s, ' ');
+  Settle(*s, 500);
   ASSERT_EQ(Bottom(), 33);
   int y = toolkit::S().PointerY;
   Keys(*s, {k::Down});
@@ -204,10 +215,9 @@ TEST(Viewer, ScreenShotsButtonShowsThePicturesAndComesBack) {
   Issue issue;
   auto s = OpenViewer(issue, {"Title", "1", "NOSUCH.PCX", "Body"});
   auto viewer = Screen(*s);
-  s->Click(400, 390);
+  Click(*s, {400, 390});
   EXPECT_NE(s->machine().video.mode, platform::VideoMode::Planar640);
-  s->Key(' ');
-  s->WaitIdle();
+  Key(*s, ' ');
   EXPECT_EQ(s->machine().video.mode, platform::VideoMode::Planar640);
   EXPECT_EQ(Screen(*s), viewer);
   EXPECT_FALSE(fs::exists(s->DriveC() / "VMCDTMP2.TMP"));
@@ -243,7 +253,7 @@ TEST(Viewer, ProportionalLinesAreCutAt440PixelsFixedPitchOnesAreNot) {
     magazine::DrawArticleLine(96, 100, "`" + ws);
     platform::ReadKey();
   });
-  s->WaitIdle();
+  Settle(*s);
   std::string cut = ws;
   while (platform::graph::TextWidthIn(SmallFont, 4, cut) > 440) cut.pop_back();
   EXPECT_TRUE(s->TextAt(96, 78, cut, SmallFont, 4, 8));
@@ -286,8 +296,7 @@ TEST(Viewer, ClosingBringsTheContentsScreenBackPixelForPixel) {
     if (way == 0) {
       Click(*s, kViewerClose);
     } else {
-      s->Key(27);
-      s->WaitIdle();
+      Key(*s, 27);
     }
     EXPECT_FALSE(fs::exists(s->DriveC() / "VMCDTMP.TMP"));
     EXPECT_EQ(Screen(*s), contents);
@@ -327,7 +336,7 @@ TEST(Viewer, ArticlesOverTwoThousandLinesAreTruncated) {
   EXPECT_EQ(magazine::S().LineCount, 2000);
   EXPECT_EQ(magazine::Line(2000).Str(), "Line 2000");
   // Pages stop at 1999; the last line comes by line down.
-  for (int i = 0; i < 70; ++i) s->ExtendedKey(k::PgDn), s->WaitIdle();
+  for (int i = 0; i < 70; ++i) ExtendedKey(*s, k::PgDn);
   EXPECT_EQ(Bottom(), 1999);
   Keys(*s, {k::CtrlPgDn, k::CtrlPgDn});
   EXPECT_EQ(Bottom(), 2000);
@@ -346,8 +355,7 @@ TEST(Viewer, NoiseSuppressionScrollsByPagesUntilAnyOtherKey) {
   auto s = OpenViewer(issue, Numbered(100));
   // One round first: the Play button's own press leaves its face redrawn.
   Click(*s, kPlayIcon);
-  s->Key('x');
-  s->WaitIdle();
+  Key(*s, 'x');
   auto before = Screen(*s);
   Click(*s, kPlayIcon);
   EXPECT_TRUE(s->TextAt(91, 385, "Noise Suppression active.  Use Page-Up and Page-Down to scroll!", SmallFont, 4, 15));
@@ -359,8 +367,7 @@ TEST(Viewer, NoiseSuppressionScrollsByPagesUntilAnyOtherKey) {
   EXPECT_EQ(Bottom(), 66);
   Keys(*s, {k::PgUp});
   EXPECT_EQ(Bottom(), 33);
-  s->Key('x');
-  s->WaitIdle();
+  Key(*s, 'x');
   EXPECT_EQ(Screen(*s), before);
   // The key that ended it was used up.
   EXPECT_EQ(s->machine().keyboard.buffer.size(), 0u);
