@@ -50,7 +50,7 @@ struct AboutLine {
 constexpr std::array<AboutLine, 7> kAboutLines = {{
     {205, "(c) 1995 Orvane Reading Systems"},
     {220, "Leafmere is a text presentation"},
-    {230, "system by Orvane Reading Systems."},
+    {230, "tool by Orvane Reading Systems."},
     {250, "For more details, contact:"},
     {265, "Unit 4, Fenwick Yard, Tollwick"},
     {275, "Marrowdale  MW7 2QN"},

@@ -148,13 +148,16 @@ TEST(BookFormat, ExactlyOneHundredChaptersIsNoWarning) {
 TEST(BookFormat, ALoadForgetsThePreviousBook) {
   Book book;
   ClearBook(book);
+  const std::string first =
+      Dos(std::vector<std::string>{"First", "@A"} + Repeat("a", 41) + std::vector<std::string>{"@B", "b", "@C", "c"});
+  const std::string second = Dos({"Second", "@X", "x"});
   {
-    ByteLines in(Dos(std::vector<std::string>{"First", "@A"} + Repeat("a", 41) + std::vector<std::string>{"@B", "b", "@C", "c"}));
+    ByteLines in(first);
     ReadBook(in, book);
   }
   ASSERT_EQ(book.ChapterCount, 3);
   ClearBook(book);
-  ByteLines in(Dos({"Second", "@X", "x"}));
+  ByteLines in(second);
   ReadBook(in, book);
   EXPECT_EQ(book.ChapterCount, 1);
   EXPECT_FALSE(book.Cut(1));
