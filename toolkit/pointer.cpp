@@ -221,6 +221,10 @@ void PollInput() {
       ReadOneKey();
       MoveByKey();
     }
+  } else {
+    // Keys wait for the visible pointer, but a poll still lets the machine
+    // breathe (a loop on a hidden pointer must not freeze the window).
+    platform::KeyPressed();
   }
   UpdateClock();
   if (s.PointerVisible && !s.DriverPointer && (s.PointerX != s.DrawnX || s.PointerY != s.DrawnY)) {
