@@ -226,6 +226,44 @@ TEST(Panel, LayoutAndPicture) {
   s.SavePng(PictureDir() / "toolkit-panel.png");
 }
 
+TEST(Panel, TitleIsRedrawnAloneAndBadImagesAreNotDrawn) {
+  FixtureDir dir;
+  std::atomic<int> step{0};
+  Session s(MakeOptions(dir), Desktop([&] {
+              tk::S().ClockOn = false;
+              tk::S().WithCloseBox = true;
+              tk::DrawPanel(14, 33, 625, 468, "Leafmere");
+              tk::S().WithCloseBox = false;
+              tk::ShadowTextShown(40, 100, "Chapter 1");
+              while (step == 0) tk::PollInput();
+              tk::S().WithCloseBox = true;
+              tk::HidePointer();
+              tk::RedrawPanelTitle(14, 33, 625, 468, "Leafmere - The Long Road");
+              tk::S().WithCloseBox = false;
+              // Not a whole image: refused rather than read past its end.
+              platform::graph::Image broken = {0xFF, 0x00, 0xFF, 0x00, 1, 2, 3};
+              tk::DrawImage(300, 300, broken);
+              tk::DrawImage(300, 300, {});
+            }));
+  s.MoveTo(600, 300);
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_TRUE(s.TextAt(40, 100, "Chapter 1", 0, 1, 15));
+  auto before = Screen(s);
+  step = 1;
+  ASSERT_TRUE(Resume(s));
+  ASSERT_FALSE(s.Ended());
+  const std::string title = "Leafmere - The Long Road";
+  int c = 29 + (629 - 29) / 2;
+  EXPECT_TRUE(s.TextAt(c - 4 * static_cast<int>(title.size()), 14, title, 0, 1, 15));
+  // Only the title bar changed.
+  auto after = Screen(s);
+  int outside = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (!(x >= 29 && x <= 629 && y >= 9 && y <= 26)) outside += before[y * 640 + x] != after[y * 640 + x];
+  EXPECT_EQ(outside, 0);
+}
+
 TEST(IconTile, PressMovesThePictureAndReleaseInsideClicks) {
   FixtureDir dir;
   std::atomic<int> clicks{0};

@@ -15,6 +15,9 @@ struct Rect {
   int H() const { return (y2 + 2 - y1) / 10; }
   // Bytes of one strip in the saved-image form.
   size_t RecordSize() const { return 4 + static_cast<size_t>(H() + 1) * 4 * ((Width() + 7) / 8) + 2; }
+  friend void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "(" << r.x1 << ", " << r.y1 << ")-(" << r.x2 << ", " << r.y2 << ")";
+  }
 };
 
 // Save, cover with black, restore, each step when the test says so.
