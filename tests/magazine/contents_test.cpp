@@ -40,6 +40,29 @@ TEST(Contents, FirstVisitDrawsTheWindowTabsLettersAndList) {
   EXPECT_EQ(s->Pixel(433, 196), 0);
 }
 
+// An arrow image is drawn by its own size fields; one that does not say
+// 15x15, or a file too short to hold four images, must not be drawn from
+// past its buffer.
+TEST(Contents, ADamagedArrowFileGivesBlankArrows) {
+  std::string huge = std::string{'\x7F', '\x02', '\xDF', '\x01'} + std::string(122, '\xFF');
+  const std::pair<const char*, std::string> cases[] = {
+      {"sizes that do not fit", huge + huge + huge + huge},
+      {"a file of ten bytes", std::string(10, '\x0E')},
+      {"an empty file", ""},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    Issue issue;
+    issue.Write("SCRLWIN.VGA", bytes);
+    auto s = Start(issue);
+    ASSERT_FALSE(s->Ended());
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 15; ++x) ASSERT_EQ(s->Pixel(434 + x, 197 + y), 0);
+    EXPECT_EQ(s->Pixel(433, 196), 0);
+    EXPECT_EQ(s->Pixel(450, 197), 7);
+  }
+}
+
 TEST(Contents, ShortListsFillTheirRowsAndTheArrowsDoNothing) {
   for (int count : {0, 3, 10}) {
     SCOPED_TRACE(count);

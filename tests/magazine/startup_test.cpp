@@ -249,6 +249,7 @@ TEST(StartUp, WelcomeScreenIsBuiltInTheDarkAndRevealedAtOnce) {
     platform::ReadKey();
   });
   Settle(*s);
+  Snapshot(*s, "welcome");
   ASSERT_GE(steps.size(), 3u);
   // The welcome line is 35 characters of 8x8 at (0, 470).
   auto inWelcomeLine = [](int x, int y) { return x < 35 * 8 && y >= 470 && y < 478; };
@@ -260,7 +261,9 @@ TEST(StartUp, WelcomeScreenIsBuiltInTheDarkAndRevealedAtOnce) {
     for (int y = 0; y < 480; ++y)
       for (int x = 0; x < 640; ++x)
         if (f.pixels[static_cast<size_t>(y) * 640 + x] != 0) {
-          ASSERT_TRUE(inWelcomeLine(x, y)) << "visible at " << x << "," << y;
+          // Palette entry 5 is white for the welcome line, so artwork in
+          // colour 5 shows while the screen is being built.
+          ASSERT_TRUE(inWelcomeLine(x, y)) << "visible at " << x << "," << y << " (rgb " << std::hex << f.pixels[static_cast<size_t>(y) * 640 + x] << ")";
           ++lit;
         }
     // First the dark, then the line alone, and dark again once it is erased.
@@ -292,7 +295,6 @@ TEST(StartUp, WelcomeScreenIsBuiltInTheDarkAndRevealedAtOnce) {
   EXPECT_EQ(s->Pixel(617, 452), 8);
   EXPECT_TRUE(s->TextAt(30, 452, "Version 2.10,", platform::graph::SmallFont, 4, 8));
   for (int x = 0; x < 640; ++x) ASSERT_EQ(s->Pixel(x, 472), 0);
-  Snapshot(*s, "welcome");
 }
 
 }  // namespace
