@@ -192,13 +192,14 @@ void DrawLetterButtons() {
 }
 
 void ListRedraw() {
-  S().ViewRequest = S().ExitRequest = false;
+  auto& s = S();
+  s.ViewRequest = s.ExitRequest = false;
   HidePointer();
   g::SetFillColour(15);
   g::Bar(kListLeft, kListTop, kListRight, kListBottom);
   g::SetFillColour(7);
   for (int r = 1; r <= kRows; ++r) DrawRow(r);
-  S().SelectedRow = 0;
+  s.SelectedRow = 0;
   ShowPointer();
 }
 
@@ -209,7 +210,7 @@ void FullDraw() {
   toolkit::DrawPanel(kWinX1, kWinY1, kWinX2, kWinY2, s.IdentityLine);
   toolkit::S().WithCloseBox = false;
   s.TopEntry = 1;
-  S().ViewRequest = S().ExitRequest = false;
+  s.ViewRequest = s.ExitRequest = false;
 
   HidePointer();
   g::SetSolidLines();
@@ -392,10 +393,10 @@ ContentsResult RunContentsScreen() {
   s.TopEntry = s.RememberedTop;
   g::SetTextStyle(g::DefaultFont, g::Horizontal, 1);
   g::SetColour(0);
-  S().ViewRequest = S().ExitRequest = false;
+  s.ViewRequest = s.ExitRequest = false;
   if (s.RememberedRow == 0) FullDraw();
 
-  while (!S().ViewRequest && !S().ExitRequest) {
+  while (!s.ViewRequest && !s.ExitRequest) {
     music::RunMusicPanel();
 
     int tab = 0;
@@ -423,30 +424,30 @@ ContentsResult RunContentsScreen() {
       ScrollListDown();
 
     toolkit::CheckCloseBox(kWinX1, kWinY1);
-    if (t.ButtonClicked) S().ExitRequest = true;
-    if (!S().ExitRequest) {
+    if (t.ButtonClicked) s.ExitRequest = true;
+    if (!s.ExitRequest) {
       toolkit::CheckIconButton(kExitX, kExitY);
-      if (t.ButtonClicked) S().ExitRequest = true;
+      if (t.ButtonClicked) s.ExitRequest = true;
     }
     toolkit::CheckIconButton(kAboutX, kAboutY);
     if (t.ButtonClicked) ShowAboutBox();
     toolkit::CheckIconButton(kViewX, kViewY);
-    if (t.ButtonClicked) S().ViewRequest = true;
+    if (t.ButtonClicked) s.ViewRequest = true;
 
-    if (S().ViewRequest && s.SelectedRow == 0) {
-      S().ViewRequest = false;
+    if (s.ViewRequest && s.SelectedRow == 0) {
+      s.ViewRequest = false;
       toolkit::MessageBox("View", "You must select a", "file to view before", "pressing this button!");
     }
-    if (S().ExitRequest) {
+    if (s.ExitRequest) {
       toolkit::ConfirmBox("Exit to DOS...", "", "Quit Veltmoor?", "");
-      S().ExitRequest = t.DialogResult;
+      s.ExitRequest = t.DialogResult;
     }
   }
 
   s.RememberedRow = s.SelectedRow;
   s.ChosenEntry = static_cast<int16_t>(s.TopEntry + s.SelectedRow - 1);
   s.RememberedTop = s.TopEntry;
-  return S().ViewRequest ? ContentsResult::View : ContentsResult::Exit;
+  return s.ViewRequest ? ContentsResult::View : ContentsResult::Exit;
 }
 
 }  // namespace magazine
