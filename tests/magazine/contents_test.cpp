@@ -38,6 +38,8 @@ TEST(Contents, FirstVisitDrawsTheWindowTabsLettersAndList) {
       for (int x = 0; x < 15; ++x) ASSERT_EQ(s->Pixel(x0 + x, y0 + y), ImagePixel(image, x, y)) << x << "," << y;
   }
   EXPECT_EQ(s->Pixel(433, 196), 0);
+  // DAC register 8 is made dark grey before the first visit.
+  EXPECT_EQ(s->machine().video.dac[8], (std::array<uint8_t, 3>{20, 20, 20}));
 }
 
 // An arrow image is drawn by its own size fields; one that does not say
