@@ -193,7 +193,9 @@ TEST(Viewer, LineTwoNamesScreenShotsOnlyWhenItIsAWholeNumber) {
       for (int x = 90; x <= 535; ++x) ASSERT_EQ(s->Pixel(x, 78 + 8 + 5), 15);
     } else {
       EXPECT_EQ(m.LineCount, 6);
-      if (!c.line2.empty()) EXPECT_TRUE(TextRow(*s, 2, c.line2));
+      if (!c.line2.empty()) {
+        EXPECT_TRUE(TextRow(*s, 2, c.line2));
+      }
       EXPECT_TRUE(TextRow(*s, 3, "ONE.PCX"));
     }
   }
