@@ -86,10 +86,11 @@ TEST(SaveSoundRate, WritesTheRateAndALineEnd) {
   TempDir dir;
   const std::pair<int16_t, const char*> cases[] = {
       {6000, "6000\r\n"}, {18000, "18000\r\n"}, {-5, "-5\r\n"}, {0, "0\r\n"}, {32767, "32767\r\n"}};
-  for (auto [rate, text] : cases) {
+  for (const auto& [rate, text] : cases) {
     dir.Put("VM.INI", std::vector<uint8_t>(40, '9'));  // an older, longer file
+    const int16_t r = rate;
     RunMusic(dir, {}, [&] {
-      S().SoundRate = rate;
+      S().SoundRate = r;
       music::SaveSoundRate();
     });
     EXPECT_EQ(dir.Read("VM.INI"), text);
