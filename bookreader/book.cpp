@@ -12,6 +12,7 @@ void ClearBook(Book& book) {
     c.Heading.clear();
     for (Text& line : c.Lines) line.clear();
   }
+  book.Title.clear();
   book.ChapterCut.fill(false);
   book.TooManyChapters = false;
   book.ChapterCount = 0;

@@ -43,8 +43,7 @@ struct Book {
 
 // Reserves the chapter records (heap overflow ends the program).
 void AllocateChapters(Book& book);
-// Empties every chapter, the marks and the count (the title stays until the
-// next read replaces it).
+// Empties the title, every chapter, the marks and the count.
 void ClearBook(Book& book);
 
 // Lines of a DOS text file, as the run-time reads them.

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/machine.h"
 #include "toolkit/toolkit.h"
 
 namespace bookreader {
@@ -36,6 +37,16 @@ void WriteTitle(const BookEntry& entry, int y, int colour) {
   gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1);
   gr::SetColour(colour);
   gr::OutTextXY(kRowX, y, entry.Title);
+}
+
+// As ShutdownDesktop, but the host learns that the program could not work:
+// with no book to read, an end with status 0 would report a failure as success.
+[[noreturn]] void EndWithoutBooks() {
+  toolkit::HidePointer();
+  gr::CloseGraphics();
+  platform::con::TextMode25();
+  platform::con::ClearScreen();
+  platform::Halt(0, 1);
 }
 
 }  // namespace
@@ -91,7 +102,7 @@ Text SelectBook() {
 
   if (count == 0) {
     toolkit::MessageBox("No Books...", "There are no", "books in this", "directory!");
-    toolkit::ShutdownDesktop();
+    EndWithoutBooks();
   }
   if (count == 1) return books[0].FileName;
 

@@ -161,8 +161,44 @@ TEST(Selection, NoBookEndsTheProgram) {
   EXPECT_TRUE(BoxLineShows(*s, 235, "books in this"));
   EXPECT_TRUE(BoxLineShows(*s, 250, "directory!"));
   Type(*s, "o");
-  EXPECT_TRUE(s->Ended());
+  ASSERT_TRUE(s->Ended());
   EXPECT_FALSE(s->Result().runtimeError);
+  EXPECT_EQ(s->Result().exitCode, 0);
+  EXPECT_EQ(s->Result().status, 1);  // nothing to read is no success
+  EXPECT_EQ(s->machine().video.mode, platform::VideoMode::Text);
+}
+
+TEST(Selection, BooksGoneWhenTheBookIconIsUsedEndTheProgram) {
+  BookDir dir;
+  dir.Book("BOOK.001", {"Soon gone", "@A", "a"});
+  auto s = Start(dir);
+  ASSERT_TRUE(TitleBarShows(*s, "Leafmere - Soon gone"));
+  fs::remove(dir.path() / "BOOK.001");
+  ClickTile(*s, kBookX);
+  ASSERT_TRUE(MessageBoxUp(*s, "No Books..."));
+  Type(*s, "o");
+  ASSERT_TRUE(s->Ended());
+  EXPECT_EQ(s->Result().status, 1);
+}
+
+TEST(Selection, ABookThatVanishedBeforeItsLoadLeavesAnEmptyBook) {
+  BookDir dir;
+  dir.Book("BOOK.001", {"Stays", "@A", "still here"});
+  dir.Book("BOOK.002", {"Vanishes", "@B", "gone soon"});
+  auto s = Start(dir, {"001"});
+  ASSERT_TRUE(PageLineShows(*s, 1, "still here"));
+  ClickTile(*s, kBookX);
+  ASSERT_TRUE(SelectionUp(*s));
+  fs::remove(dir.path() / "BOOK.002");
+  Click(*s, 300, SelectionRowY(2));
+  ASSERT_TRUE(MessageBoxUp(*s, "Error"));
+  EXPECT_TRUE(BoxLineShows(*s, 250, "BOOK.002"));
+  Type(*s, "o");
+  // Nothing of the previous book stays: no title, no headings, a blank page.
+  EXPECT_TRUE(TitleBarShows(*s, "Leafmere - "));
+  EXPECT_FALSE(TitleBarShows(*s, "Leafmere - Stays"));
+  EXPECT_TRUE(AllOf(*s, 421, 36, 627, 471, 7));
+  EXPECT_TRUE(PageBlank(*s));
 }
 
 TEST(Selection, ADirectoryNamedLikeABookIsNotListed) {
