@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bookreader/book.h"
+#include "bookreader/calculator.h"
 
 namespace bookreader {
 
@@ -22,6 +23,7 @@ struct State {
   int16_t FirstListed = 1, LastListed = 0;
   bool ListUpHeld = false, ListDownHeld = false;      // the chapter list's arrows
   bool SelectUpHeld = false, SelectDownHeld = false;  // the book selection's arrows
+  Calculator Calc;  // fresh at every opening of the calculator
 };
 State& S();
 // A clean slate for a new run (the chapter records are allocated again by Main).

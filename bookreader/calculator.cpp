@@ -139,25 +139,22 @@ constexpr std::array<CalcKey, 18> kKeys = {{
 constexpr int kDisplayX = 263, kDisplayY = 206;
 constexpr int kPanelX = 213, kPanelY = 203;
 
-Calculator* current = nullptr;
-
 }  // namespace
 
 void ShowCalculatorDisplay() {
-  if (!current) return;
   toolkit::HidePointer();
   gr::SetFillColour(7);
   gr::Bar(kDisplayX, kDisplayY, kDisplayX + 104, kDisplayY + 16);
   gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1);
   gr::SetColour(8);
-  gr::OutTextXY(271, 211, current->DisplayText());
+  gr::OutTextXY(271, 211, S().Calc.DisplayText());
   toolkit::ShowPointer();
 }
 
 void RunCalculator() {
   auto& tk = toolkit::S();
-  Calculator calc;
-  current = &calc;
+  S().Calc = Calculator{};
+  Calculator& calc = S().Calc;
 
   tk.WithCloseBox = true;
   toolkit::ProgressBox("Calculator", "", "", "");
@@ -179,7 +176,6 @@ void RunCalculator() {
     if (tk.ButtonClicked) break;
   }
 
-  current = nullptr;
   toolkit::RestoreBoxArea();
 }
 
