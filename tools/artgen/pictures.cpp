@@ -1,5 +1,6 @@
 #include "tools/artgen/pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -104,17 +105,25 @@ Canvas SidePicture() {
     for (int y = mid; y < H; ++y) c.Set(x, y, c.DitherPick(x, y, (y - mid) < 6 ? 10 : 4) ? Green : Black);
     int near = 290 + static_cast<int>(12 * std::sin(x * 0.04 + 4.0));
     for (int y = near; y < H; ++y) {
-      int level = (y - near) < 3 ? 12 : 6;
-      c.Set(x, y, c.DitherPick(x, y, level) ? Green : Olive);
+      int level = (y - near) < 4 ? 14 : std::max(4, 12 - (y - near) / 6);
+      c.Set(x, y, c.DitherPick(x, y, level) ? Green : Black);
     }
     c.Set(x, near, LightGreen);
   }
-  // The tower on the middle ridge.
-  const int tx = 22, ty = 236;
-  c.Fill(tx, ty, tx + 9, ty + 22, Black);
+  // A watchtower standing on the middle ridge, one window lit.
+  const int tx = 18;
+  int ground = H;
+  for (int x = tx; x <= tx + 9; ++x) {
+    int mid = 250 + static_cast<int>(10 * std::sin(x * 0.05 + 2.0) + 3 * std::sin(x * 0.31));
+    ground = std::min(ground, mid);
+  }
+  const int ty = ground - 26;
+  c.Fill(tx + 1, ty + 4, tx + 8, ground + 3, Black);
+  c.Fill(tx, ty, tx + 9, ty + 4, Black);
   for (int k = 0; k < 5; ++k) c.Set(tx + k * 2, ty - 1, Black);
-  c.Fill(tx + 4, ty + 6, tx + 5, ty + 8, Yellow);
-  c.Fill(tx + 4, ty + 13, tx + 5, ty + 15, Yellow);
+  c.Fill(tx + 4, ty + 8, tx + 5, ty + 10, Yellow);
+  c.Set(tx + 4, ty + 18, Olive);
+  c.Set(tx + 5, ty + 18, Olive);
   // A lake in the foreground with the moon's glitter.
   for (int y = 322; y < 344; ++y) {
     int half = 40 - (y - 322) * (y - 322) / 12;
@@ -169,16 +178,19 @@ Canvas ViewIcon() {
 Canvas GoBackButton() {
   Canvas c(63, 39, Grey);
   ButtonFace(c, 0, 0);
-  // A bent arrow pointing back to the left.
+  // An arrow that turns back on itself, pointing left.
   for (int t = 0; t < 3; ++t) {
-    c.Line(22, 12 + t, 36, 12 + t, Blue);
+    c.Line(24, 7 + t, 36, 7 + t, Blue);    // upper arm
+    c.Line(24, 17 + t, 36, 17 + t, Blue);  // lower arm, with the head
   }
-  for (int y = 12; y <= 20; ++y) c.Line(36, y, 38, y, Blue);
-  c.Line(36, 12, 37, 12, LightBlue);
-  c.Line(22, 12, 36, 12, LightBlue);
-  Triangle(c, 21, 13, 5, -1, Blue);
-  c.Line(16, 13, 21, 8, LightBlue);
-  c.Line(26, 21, 38, 21, DarkGrey);
+  for (int a = -90; a <= 90; a += 3) {     // the bend on the right
+    double r = a * 3.14159265 / 180.0;
+    for (double rad = 3.0; rad <= 6.0; rad += 0.5)
+      c.Set(36 + static_cast<int>(std::lround(rad * std::cos(r))), 13 + static_cast<int>(std::lround(rad * std::sin(r))), Blue);
+  }
+  c.Line(24, 7, 36, 7, LightBlue);
+  Triangle(c, 23, 18, 5, -1, Blue);
+  c.Line(18, 18, 23, 13, LightBlue);
   ButtonWord(c, 0, 0, "Go Back");
   return c;
 }
@@ -261,12 +273,12 @@ Canvas BottomPanel() {
   // The title strip: the program fills x 71-182, y 18-30 and writes the title.
   c.Raised(70, 17, 183, 31);
   c.Tiny(78, 37, "Quality:", Black);
-  const int heights[3] = {3, 5, 8};
+  const int heights[3] = {2, 5, 8};
   for (int q = 0; q < 3; ++q) {
     auto [x, y] = button(311 + 23 * q, 423);
     int top = y + 10 - heights[q] + 1;
-    c.Fill(x + 7, top + 1, x + 15, y + 11, Olive);
-    c.Fill(x + 6, top, x + 14, y + 10, Yellow);
+    c.Fill(x + 9, top + 1, x + 13, y + 11, Olive);
+    c.Fill(x + 8, top, x + 12, y + 10, Yellow);
   }
   return c;
 }
