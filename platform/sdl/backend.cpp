@@ -89,6 +89,13 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
     return false;
   }
   videoInit_ = true;
+  // Without a display SDL falls back to drawing nowhere; only tests ask for that.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+    why = "no display (neither DISPLAY nor WAYLAND_DISPLAY leads to one)";
+    Close();
+    return false;
+  }
 
   int scale = settings.scale;
   if (scale <= 0) {
@@ -209,13 +216,14 @@ void Backend::ProgramEnded(Machine& m) {
 
 void Backend::PumpEvents(Machine& m, int waitMs) {
   SDL_Event e;
-  if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) HandleEvent(m, e);
-  while (SDL_PollEvent(&e)) HandleEvent(m, e);
+  bool more = true;
+  if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) more = HandleEvent(m, e);
+  while (more && SDL_PollEvent(&e)) more = HandleEvent(m, e);
   lastPumpUs_ = RealUs();
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
 }
 
-void Backend::HandleEvent(Machine& m, const SDL_Event& e) {
+bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       m.RequestQuit();
@@ -244,6 +252,9 @@ void Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       // An event's point names a window pixel: map its centre.
       Point p = WindowToScreen(x + 0.5, y + 0.5, ww, wh, dw, dh);
       HostMouse(p.x, p.y, buttons_);
+      // A polling program must see a press before its release, however
+      // quick the click: the release waits for the next pump.
+      if (e.type != SDL_MOUSEMOTION) return false;
       break;
     }
     case SDL_KEYDOWN: {
@@ -276,6 +287,7 @@ void Backend::HandleEvent(Machine& m, const SDL_Event& e) {
     default:
       break;
   }
+  return true;
 }
 
 void Backend::ToggleFullscreen() {

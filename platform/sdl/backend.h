@@ -56,7 +56,8 @@ class Backend final : public platform::Backend {
  private:
   using Clock = std::chrono::steady_clock;
   int64_t RealUs() const;
-  void HandleEvent(Machine& m, const SDL_Event& e);
+  // False when the rest of the queue should wait for the program to poll.
+  bool HandleEvent(Machine& m, const SDL_Event& e);
   void PumpEvents(Machine& m, int waitMs);
   bool PointerShown(const Machine& m) const;
   void ToggleFullscreen();
