@@ -286,7 +286,8 @@ TEST(StartUp, WelcomeScreenIsBuiltInTheDarkAndRevealedAtOnce) {
         if (s->Pixel(x0 + x, y0 + y) != ImagePixel(image, x, y)) return false;
     return true;
   };
-  EXPECT_TRUE(picturedAt(images::BackgroundTile(), 23, 23));
+  // (23, 23) is partly under the side picture's frame; the fifth tile is clear.
+  EXPECT_TRUE(picturedAt(images::BackgroundTile(), 23 + 33 * 5, 23));
   EXPECT_TRUE(picturedAt(images::BackgroundTile(), 23 + 33 * 17, 23 + 33 * 12));
   EXPECT_EQ(s->Pixel(23 + 32, 30), 7);  // the gap between tiles
   EXPECT_TRUE(picturedAt(images::BottomPanel(), 195, 390));

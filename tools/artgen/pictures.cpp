@@ -71,10 +71,10 @@ Canvas BackgroundTile() {
 Canvas SidePicture() {
   const int W = 98, H = 360;
   Canvas c(W, H, Black);
-  // Dusk sky: black at the top through blue and magenta to a warm horizon.
+  // Dusk sky: black at the top through blue and light magenta to a warm horizon (never entry 5: it is the one colour lit while the welcome screen is built).
   struct Band { int y1, y2; uint8_t a, b; };
-  const Band bands[] = {{0, 47, Black, Blue}, {48, 139, Blue, Blue}, {140, 189, Blue, Magenta},
-                        {190, 224, Magenta, LightRed}, {225, 244, LightRed, Yellow}};
+  const Band bands[] = {{0, 47, Black, Blue}, {48, 139, Blue, Blue}, {140, 189, Blue, LightMagenta},
+                        {190, 224, LightMagenta, LightRed}, {225, 244, LightRed, Yellow}};
   for (const Band& b : bands)
     for (int y = b.y1; y <= b.y2; ++y) {
       int level = b.a == b.b ? 0 : (y - b.y1) * 16 / (b.y2 - b.y1 + 1);
@@ -100,7 +100,7 @@ Canvas SidePicture() {
   // Far hills, a dark moor and a tower on the nearest rise.
   for (int x = 0; x < W; ++x) {
     int far = 222 + static_cast<int>(8 * std::sin(x * 0.09) + 5 * std::sin(x * 0.23 + 1.0));
-    for (int y = far; y < H; ++y) c.Set(x, y, c.DitherPick(x, y, 6) ? Magenta : Blue);
+    for (int y = far; y < H; ++y) c.Set(x, y, c.DitherPick(x, y, 6) ? LightMagenta : Blue);
     int mid = 250 + static_cast<int>(10 * std::sin(x * 0.05 + 2.0) + 3 * std::sin(x * 0.31));
     for (int y = mid; y < H; ++y) c.Set(x, y, c.DitherPick(x, y, (y - mid) < 6 ? 10 : 4) ? Green : Black);
     int near = 290 + static_cast<int>(12 * std::sin(x * 0.04 + 4.0));
