@@ -186,7 +186,14 @@ std::vector<std::vector<std::u32string>> LayOut(std::string_view bytes) {
     }
   }
   if (!line.empty()) newLine();
-  if (pages.size() > 1 && pages.back().empty()) pages.pop_back();
+  // The line end after a job's final form feed leaves a sheet in the printer
+  // that was never printed on: no page for it.
+  auto blank = [](const std::vector<std::u32string>& page) {
+    for (const auto& l : page)
+      if (l.find_first_not_of(U' ') != std::u32string::npos) return false;
+    return true;
+  };
+  while (pages.size() > 1 && blank(pages.back())) pages.pop_back();
   return pages;
 }
 

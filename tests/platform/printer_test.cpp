@@ -116,6 +116,21 @@ TEST_F(PrinterTest, TextSinkMakesOneUtf8FilePerJobAndTellsItsPath) {
   EXPECT_NE(machine_->terminal.find("Printed to " + settings_.printDir), std::string::npos);
 }
 
+TEST_F(PrinterTest, PdfSinkMakesNoPageOfTheLineEndAfterTheLastFormFeed) {
+  settings_.printer = "pdf";
+  // An article's print ends with a form feed and a line end.
+  int error = -1;
+  Print("LPT1", {"Printed from Veltmoor ", "text", "\f"}, &error);
+  EXPECT_EQ(error, 0);
+  auto jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  std::string pdf = Read(jobs[0]);
+  size_t pages = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  EXPECT_EQ(pages, 1u);
+}
+
 TEST_F(PrinterTest, PdfSinkMakesAPdfWithPagesAtFormFeedsAnd66Lines) {
   settings_.printer = "pdf";
   std::vector<std::string> lines = {"Page one \xe0\xe1", "\f", "after the feed"};
