@@ -373,6 +373,8 @@ void GetImage(int x1, int y1, int x2, int y2, uint8_t* buffer) {
     }
   }
   out[0] = out[1] = 0;
+  // Saved images go through the planes one byte at a time in software.
+  M().ChargeFraction(double(w) * h * cost::kImagePixel);
 }
 
 Image CaptureImage(int x1, int y1, int x2, int y2) {
@@ -419,6 +421,7 @@ void PutImage(int x, int y, const uint8_t* image, PutMode mode) {
     }
   }
   Touched(touched);
+  M().ChargeFraction(double(touched) * cost::kImagePixel);
 }
 
 bool PutImage(int x, int y, const uint8_t* image, size_t size, PutMode mode) {

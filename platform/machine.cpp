@@ -62,6 +62,8 @@ struct RunState {
   static bool& Requested(Machine& m) { return m.quitRequested_; }
   static void ResetIdle(Machine& m) {
     m.idlePolls_ = 0;
+    m.changedAtUs_ = m.clock.nowUs;
+    m.lastSyncUs_ = m.clock.nowUs;
     m.seenVideo_ = m.video.generation;
     m.seenInput_ = m.inputGeneration_;
   }
@@ -91,9 +93,11 @@ void Machine::Charge(uint64_t microseconds) {
   }
 }
 
-void Machine::ChargePixels(uint64_t n) {
-  // 15 ns a pixel; the fraction is carried so many small areas add up.
-  clock.pendingUs += static_cast<double>(n) * 0.015 * clock.speed;
+void Machine::ChargePixels(uint64_t n) { ChargeFraction(static_cast<double>(n) * cost::kPixel); }
+
+void Machine::ChargeFraction(double microseconds) {
+  // The fraction is carried so many small areas add up.
+  clock.pendingUs += microseconds * clock.speed;
   if (clock.pendingUs >= 1.0) {
     double whole = std::floor(clock.pendingUs);
     clock.nowUs += static_cast<uint64_t>(whole);
@@ -104,11 +108,17 @@ void Machine::ChargePixels(uint64_t n) {
 void Machine::Advance(uint64_t microseconds) { clock.nowUs += microseconds; }
 
 void Machine::Sync(Wait why) {
-  bool unchanged = video.generation == seenVideo_ && inputGeneration_ == seenInput_;
+  // A poll that comes long after the previous one follows real work (a
+  // capture, a file written), which ends a streak of idle polls too.
+  constexpr uint64_t kBusyGapUs = 2000;
+  const bool worked = why == Wait::Poll && clock.nowUs - lastSyncUs_ > kBusyGapUs;
+  lastSyncUs_ = clock.nowUs;
+  bool unchanged = video.generation == seenVideo_ && inputGeneration_ == seenInput_ && !worked;
   if ((why == Wait::Poll || why == Wait::Pause) && unchanged)
     ++idlePolls_;
   else
     idlePolls_ = 0;
+  if (!unchanged) changedAtUs_ = clock.nowUs;
   seenVideo_ = video.generation;
   seenInput_ = inputGeneration_;
   if (backend)

@@ -63,6 +63,16 @@ struct Clock {
 // INT 33h call with the run-time's wrapper on a mid-1990s PC.
 constexpr uint64_t kInputPollCostUs = 20;
 
+// What work costs on the emulated mid-1990s PC (a 486 with a local-bus VGA
+// card), in microseconds. They set the pace of everything that animates:
+// held-arrow scrolling, press looks, the closing text sliding in.
+namespace cost {
+constexpr double kPixel = 0.03;          // filling or drawing one pixel
+constexpr double kImagePixel = 0.3;      // capturing or putting one pixel of a saved image
+constexpr double kBiosScrollByte = 1.0;  // the video BIOS moving one byte of a window
+constexpr double kTextCell = 8.0;        // writing one character cell of the text screen
+}  // namespace cost
+
 class Machine {
  public:
   Machine(HostSettings settings, Backend* backend);
@@ -88,6 +98,8 @@ class Machine {
   void Charge(uint64_t microseconds);
   // Charges the cost of touching n pixels of video memory.
   void ChargePixels(uint64_t n);
+  // Charges a cost given in fractions of a microsecond (carried over).
+  void ChargeFraction(double microseconds);
   // Advances emulated time without cost scaling (pauses).
   void Advance(uint64_t microseconds);
 
@@ -96,6 +108,8 @@ class Machine {
   void Sync(Wait why);
   // Consecutive input polls during which neither the screen nor the input changed.
   uint64_t IdlePolls() const { return idlePolls_; }
+  // Emulated microseconds since the screen or the input last changed.
+  uint64_t UnchangedForUs() const { return clock.nowUs - changedAtUs_; }
   // Marks input as changed (called by the input services and backends).
   void InputChanged() { ++inputGeneration_; }
 
@@ -112,6 +126,8 @@ class Machine {
  private:
   friend struct RunState;
   uint64_t idlePolls_ = 0;
+  uint64_t changedAtUs_ = 0;
+  uint64_t lastSyncUs_ = 0;
   uint64_t seenVideo_ = 0, seenInput_ = 0, inputGeneration_ = 0;
   bool quitRequested_ = false;
   bool quitting_ = false;

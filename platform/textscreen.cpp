@@ -71,7 +71,7 @@ void Write(std::string_view text) {
   v.cursorCol = std::clamp(v.cursorCol, 0, 79);
   for (char c : text) Put(v, uint8_t(c));
   ++v.generation;
-  m.ChargePixels(text.size() * 8);
+  m.ChargeFraction(static_cast<double>(text.size()) * cost::kTextCell);
 }
 
 void WriteLine(std::string_view text) {
@@ -92,7 +92,7 @@ void PutDirect(int column, int row, std::string_view text, uint8_t attribute) {
     v.text[cell++] = uint16_t(uint8_t(c) | attribute << 8);
   }
   ++v.generation;
-  m.ChargePixels(text.size() * 8);
+  m.ChargeFraction(static_cast<double>(text.size()) * cost::kTextCell);
 }
 
 }  // namespace platform::con

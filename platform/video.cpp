@@ -238,6 +238,8 @@ void ScrollWindow(VideoState& v, int lines, uint8_t fill, int top, int left, int
       else FillPlanarRow(v, y, firstByte, bytes, fill & 0x0F);
     }
     Touch(v, uint64_t(y1 - y0 + 1) * bytes * 8);
+    // The BIOS moves the window a byte at a time through the latches.
+    if (HaveMachine() && &M().video == &v) M().ChargeFraction(double(y1 - y0 + 1) * bytes * cost::kBiosScrollByte);
   } else {
     const int x0 = left * 8, w = (right - left + 1) * 8;
     for (int k = 0; k <= y1 - y0; ++k) {

@@ -93,7 +93,11 @@ struct Session::Impl final : Backend {
 
   int hostX = 320, hostY = 240, hostButtons = 0;
 
+  // Idle: this many polls in a row, and for this long, with nothing changing.
+  // One pass of a busy screen polls dozens of times; the time makes sure
+  // every control of the loop has seen the last input before the test looks.
   static constexpr uint64_t kIdlePolls = 30;
+  static constexpr uint64_t kIdleUs = 50'000;
 
   void Sync(Machine& m, Wait why) override {
     if (kill) throw ProgramEnd{0, 0, false};
@@ -105,7 +109,7 @@ struct Session::Impl final : Backend {
     }
     // Idle means polling with nothing to do; a pause in the middle of an
     // animation is not idle, even when the screen holds still during it.
-    if (stopOnIdle && (waitingForKey || (why == Wait::Poll && m.IdlePolls() >= kIdlePolls))) {
+    if (stopOnIdle && (waitingForKey || (why == Wait::Poll && m.IdlePolls() >= kIdlePolls && m.UnchangedForUs() >= kIdleUs))) {
       settled = true;
       yield = true;
     }

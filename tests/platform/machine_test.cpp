@@ -187,8 +187,8 @@ TEST(Machine, ChargeScalesWithSpeedButPausesDoNot) {
 
 TEST(Machine, SmallPixelChargesAddUp) {
   Machine m(Defaults(), nullptr);
-  for (int i = 0; i < 1000; ++i) m.ChargePixels(10);  // 10000 pixels at 15 ns
-  EXPECT_EQ(m.clock.nowUs, 150u);
+  for (int i = 0; i < 1000; ++i) m.ChargePixels(10);  // 10000 pixels, each well below a microsecond
+  EXPECT_NEAR(static_cast<double>(m.clock.nowUs), 10000 * platform::cost::kPixel, 1.0);
 }
 
 TEST(Machine, IdlePollsCountOnlyUnchangedPolls) {

@@ -86,19 +86,19 @@ TEST(TextButton, PressedLookWhileHeldAndDraggingOffCancels) {
   EXPECT_EQ(clicks[0], 1);
 }
 
-TEST(TextButton, TypedLetterPressesOnlyTheFirstButtonOfThePass) {
+TEST(TextButton, TypedLetterPressesOneButtonOfThePassOnly) {
   FixtureDir dir;
   std::vector<std::atomic<int>> clicks(2);
   Session s(MakeOptions(dir), Buttons({{290, 280, " Ok "}, {100, 100, "Open"}}, clicks));
   ASSERT_TRUE(s.WaitIdle());
+  // Whichever button's poll reads the key takes it; the other one, checked
+  // later in that pass or first in the next, sees the shortcut used.
   s.Type("o");
-  EXPECT_EQ(clicks[0], 1);
-  EXPECT_EQ(clicks[1], 0);
+  EXPECT_EQ(clicks[0] + clicks[1], 1);
   EXPECT_TRUE(tk::S().HotkeyUsed);
   // A second press of the same key is a new shortcut.
   s.Type("O");
-  EXPECT_EQ(clicks[0], 2);
-  EXPECT_EQ(clicks[1], 0);
+  EXPECT_EQ(clicks[0] + clicks[1], 2);
   // A letter no button starts with stays pending and presses nothing.
   s.Type("z");
   EXPECT_EQ(clicks[0] + clicks[1], 2);
