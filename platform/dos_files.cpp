@@ -230,6 +230,22 @@ void TextFile::Rewrite() {
   if (int rc = OpenFile(name_, Access::Write, true, false, file_)) Fail(rc);
 }
 
+// Closing releases the host file even while an earlier error is pending
+// (then only that error stays); a close that fails is reported.
+void CloseChecked(std::unique_ptr<HostFile>& file) {
+  bool go = M().dos.ioResult == 0;
+  if (!file) {
+    if (go) Fail(err::NotOpen);
+    return;
+  }
+  int rc = CloseHost(file);
+  if (!go) {
+    Proceed();
+    return;
+  }
+  if (rc) Fail(rc);
+}
+
 void TextFile::Append() {
   if (!Proceed()) return;
   CloseHost(file_);
@@ -237,19 +253,7 @@ void TextFile::Append() {
   if (int rc = OpenFile(name_, Access::Write, false, true, file_)) Fail(rc);
 }
 
-void TextFile::Close() {
-  bool go = M().dos.ioResult == 0;
-  if (!file_) {
-    if (go) Fail(err::NotOpen);
-    return;
-  }
-  int rc = CloseHost(file_);
-  if (!go) {
-    Proceed();
-    return;
-  }
-  if (rc) Fail(rc);
-}
+void TextFile::Close() { CloseChecked(file_); }
 
 namespace {
 
@@ -427,19 +431,7 @@ void RecordFile::Rewrite(uint32_t recordLength) {
   if (int rc = OpenFile(name_, Access::ReadWrite, true, false, file_)) Fail(rc);
 }
 
-void RecordFile::Close() {
-  bool go = M().dos.ioResult == 0;
-  if (!file_) {
-    if (go) Fail(err::NotOpen);
-    return;
-  }
-  int rc = CloseHost(file_);
-  if (!go) {
-    Proceed();
-    return;
-  }
-  if (rc) Fail(rc);
-}
+void RecordFile::Close() { CloseChecked(file_); }
 
 namespace {
 

@@ -10,18 +10,18 @@ namespace {
 
 // The device's own rate, so that SDL does not resample a second time.
 int NativeRate(const std::string& name) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   if (name.empty()) {
     char* defaultName = nullptr;
-    if (SDL_GetDefaultAudioInfo(&defaultName, &spec, 0) == 0) {
+    if (SDL_GetDefaultAudioInfo(&defaultName, &format, 0) == 0) {
       SDL_free(defaultName);
-      if (spec.freq > 0) return spec.freq;
+      if (format.freq > 0) return format.freq;
     }
   } else {
     int n = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < n; ++i) {
       const char* dn = SDL_GetAudioDeviceName(i, 0);
-      if (dn && name == dn && SDL_GetAudioDeviceSpec(i, 0, &spec) == 0 && spec.freq > 0) return spec.freq;
+      if (dn && name == dn && SDL_GetAudioDeviceSpec(i, 0, &format) == 0 && format.freq > 0) return format.freq;
     }
   }
   return 48000;
