@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "toolkit/toolkit.h"
+#include "tools/pcx/pcx_writer.h"
 
 namespace {
 
@@ -349,6 +350,50 @@ TEST(ScreenShots, AClickHeldDownDoesNotEndTheNextPicture) {
   ASSERT_TRUE(s.WaitIdle());
   EXPECT_EQ(s.machine().video.mode, platform::VideoMode::Planar640);
   EXPECT_TRUE(run.keysAfter.empty());
+}
+
+
+// Pictures made by our own encoder come back pixel for pixel, with runs
+// kept inside lines and with runs crossing plane and line ends.
+TEST(PictureRoundTrip, BothKindsShowWhatTheEncoderWrote) {
+  for (bool across : {false, true}) {
+    SCOPED_TRACE(across ? "runs across lines" : "runs within lines");
+    pcx::Options options;
+    options.runsCrossLines = across;
+
+    std::vector<uint8_t> pixels(320 * 200);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x)
+        pixels[y * 320 + x] = static_cast<uint8_t>(x < 100 ? (y / 8) * 16 + 200 : (x * 7 + y * 3) % 251);
+    std::array<uint8_t, 768> palette{};
+    for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>((i * 37) % 256);
+
+    std::vector<uint8_t> indices(640 * 480);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        indices[y * 640 + x] = static_cast<uint8_t>(y % 60 < 30 ? (x / 40) % 16 : (x ^ y) % 16);
+
+    Fixture fx;
+    fx.Write("ROUND.PCX", pcx::Write256(pixels, palette, options));
+    fx.Write("!ROUND.PCX", pcx::Write16(indices, pcx::StandardPalette16(), options));
+
+    Decoded d256 = Decode(fx, "ROUND.PCX", false);
+    ASSERT_FALSE(d256.result.runtimeError);
+    int wrong = 0;
+    for (int i = 0; i < 320 * 200; ++i) wrong += d256.linear[i] != pixels[i];
+    EXPECT_EQ(wrong, 0);
+    for (int c = 0; c < 256; ++c)
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(d256.dac[c][k], palette[c * 3 + k] / 4) << c;
+
+    Decoded d16 = Decode(fx, "!ROUND.PCX", true);
+    ASSERT_FALSE(d16.result.runtimeError);
+    platform::VideoState shown;
+    shown.planes = d16.planes;
+    wrong = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) wrong += platform::PlanarPixel(shown, x, y) != indices[y * 640 + x];
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace
