@@ -195,10 +195,33 @@ void NoiseSuppression() {
   ShowPointer();
 }
 
+// Without a mouse driver the toolkit keeps a key in `LastKey` only until its
+// next poll, and every check of a pass polls: a scrolling key read by any
+// check but the arrow's would be lost. It is kept here for its test instead.
+uint8_t keptKey = 0;
+
+void KeepScrollKey() {
+  const auto& t = toolkit::S();
+  if (t.MousePresent) return;
+  switch (t.LastKey) {
+    case kKeyCtrlPgDn:
+    case kKeyPgUp:
+    case kKeyPgDn:
+    case kKeyCtrlPgUp:
+      keptKey = t.LastKey;
+      break;
+    default:
+      break;
+  }
+}
+
 // Consumes a key of the table (it stays in `LastKey` with a mouse driver).
 bool TakeKey(uint8_t key, bool needsMouse = false) {
   auto& t = toolkit::S();
-  if (t.LastKey != key || (needsMouse && !t.MousePresent)) return false;
+  if (needsMouse && !t.MousePresent) return false;
+  KeepScrollKey();
+  if ((t.MousePresent ? t.LastKey : keptKey) != key) return false;
+  keptKey = 0;
   t.LastKey = kConsumed;
   return true;
 }
@@ -357,14 +380,18 @@ void RunViewer(std::string_view fileName, std::string_view title) {
   ThumbUpdate();
   toolkit::ArrowPointer();
 
+  keptKey = 0;
   for (;;) {
     music::PollMusic();
     toolkit::CheckIconButton(kButtons[kPlay].x, kButtons[kPlay].y);
+    KeepScrollKey();
     if (t.ButtonClicked) NoiseSuppression();
     toolkit::CheckIconButton(kButtons[kPrint].x, kButtons[kPrint].y);
+    KeepScrollKey();
     if (t.ButtonClicked) PrintArticle();
     if (s.HasShots) {
       toolkit::CheckTextButton(kShotsX, kShotsY, kShotsLabel);
+      KeepScrollKey();
       if (t.ButtonClicked) ShowScreenShots(s.ShotNames);
     }
 
@@ -372,13 +399,17 @@ void RunViewer(std::string_view fileName, std::string_view title) {
     if (TakeKey(kKeyDown, true) || TakeKey(kKeyCtrlPgDn)) LineDown();
     if (TakeKey(kKeyPgUp)) PageUp();
     if (TakeKey(kKeyPgDn)) PageDown();
+    KeepScrollKey();
 
     if (TrackArrowButton(kUpX, kUpY, Arrow::Up, s.ViewUpPressed)) LineUp();
     if (TakeKey(kKeyUp, true) || TakeKey(kKeyCtrlPgUp)) LineUp();
+    KeepScrollKey();
 
     toolkit::CheckCloseBox(kWinX1, kWinY1);
+    KeepScrollKey();
     if (t.ButtonClicked) break;
     toolkit::CheckIconButton(kButtons[kGoBack].x, kButtons[kGoBack].y);
+    KeepScrollKey();
     if (t.ButtonClicked) break;
   }
 

@@ -168,6 +168,30 @@ TEST(Viewer, WithoutAMouseDriverTheCursorKeysMoveThePointerInstead) {
   EXPECT_EQ(toolkit::S().PointerY, y + 8);
 }
 
+// Every check of a pass polls, and without a mouse driver a key lives in
+// `LastKey` only until the next poll: whichever check reads it, it scrolls.
+TEST(Viewer, WithoutAMouseDriverThePageAndCtrlKeysScrollEveryTime) {
+  Issue issue;
+  issue.Article("ART", Numbered(200));
+  auto s = Start(issue, {"--no-mouse"});
+  Keys(*s, {k::Left, k::Left, k::Left, k::Up, k::Up, k::Up, k::Up});
+  Key(*s, ' ');
+  for (int i = 0; i < 14; ++i) ExtendedKey(*s, k::Down);
+  Key(*s, ' ');
+  Settle(*s, 500);
+  ASSERT_EQ(Bottom(), 33);
+  const std::pair<uint8_t, int> steps[] = {
+      {k::CtrlPgDn, 34}, {k::CtrlPgDn, 35}, {k::PgDn, 68},    {k::PgDn, 101}, {k::PgUp, 68},
+      {k::CtrlPgUp, 67}, {k::CtrlPgUp, 66}, {k::CtrlPgDn, 67}, {k::PgUp, 34}, {k::PgUp, 33},
+  };
+  for (auto [scan, bottom] : steps) {
+    SCOPED_TRACE(scan);
+    ExtendedKey(*s, scan);
+    EXPECT_EQ(Bottom(), bottom);
+  }
+  for (int r = 1; r <= 33; ++r) ASSERT_TRUE(TextRow(*s, r, "Line " + std::to_string(r))) << r;
+}
+
 TEST(Viewer, LineTwoNamesScreenShotsOnlyWhenItIsAWholeNumber) {
   struct Case {
     std::string line2;
