@@ -371,6 +371,8 @@ void RunViewer(std::string_view fileName, std::string_view title) {
   toolkit::WaitPointer();
   s.ViewUpPressed = s.ViewDownPressed = true;
   s.LastThumb = -1;
+  // A key left from the contents screen is not meant for this article.
+  t.LastKey = kConsumed;
 
   DrawViewerWindow(title);
   LoadArticle(fileName);

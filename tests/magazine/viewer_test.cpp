@@ -168,6 +168,24 @@ TEST(Viewer, WithoutAMouseDriverTheCursorKeysMoveThePointerInstead) {
   EXPECT_EQ(toolkit::S().PointerY, y + 8);
 }
 
+// With a mouse driver `LastKey` keeps a key until the next one: a key typed
+// on the contents screen, where it means nothing, must not move the article
+// opened after it.
+TEST(Viewer, AKeyTypedOnTheContentsScreenDoesNotScrollTheNextArticle) {
+  for (uint8_t scan : {k::PgDn, k::Down, k::CtrlPgDn}) {
+    SCOPED_TRACE(scan);
+    Issue issue;
+    issue.Article("ART", Numbered(100));
+    auto s = Start(issue);
+    ExtendedKey(*s, scan);
+    Click(*s, ListRow(1));
+    Click(*s, kViewIcon);
+    Settle(*s, 500);
+    EXPECT_EQ(Bottom(), 33);
+    EXPECT_TRUE(TextRow(*s, 1, "Line 1"));
+  }
+}
+
 // Every check of a pass polls, and without a mouse driver a key lives in
 // `LastKey` only until the next poll: whichever check reads it, it scrolls.
 TEST(Viewer, WithoutAMouseDriverThePageAndCtrlKeysScrollEveryTime) {
