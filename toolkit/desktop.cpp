@@ -223,8 +223,7 @@ void SetColourRGB(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 bool FileExists(std::string_view name) {
-  if (name.empty()) return false;
-  bool found = dos::CanOpen(name);
+  bool found = !name.empty() && dos::CanOpen(name);
   platform::M().dos.fileMode = 2;  // later binary opens are read/write again
   return found;
 }

@@ -249,17 +249,20 @@ TEST(Startup, CommandLineJoinsFiveParametersInUpperCase) {
 TEST(Startup, FileExistsNeverFailsAndResetsTheFileMode) {
   FixtureDir dir;
   dir.Write("THERE.DAT", "x");
+  const char* names[] = {"THERE.DAT", "there.dat", "MISSING.DAT", "", "..\\ESCAPE.DAT", "C:\\NONE.TMP"};
   std::vector<bool> answers;
-  int modeAfter = -1;
+  std::vector<int> modesAfter;
   Session s(MakeOptions(dir), [&] {
-    platform::M().dos.fileMode = 0;
-    answers = {tk::FileExists("THERE.DAT"), tk::FileExists("there.dat"), tk::FileExists("MISSING.DAT"),
-               tk::FileExists(""), tk::FileExists("..\\ESCAPE.DAT"), tk::FileExists("C:\\NONE.TMP")};
-    modeAfter = platform::M().dos.fileMode;
+    // Every answer, found or not, leaves later binary opens read/write.
+    for (const char* name : names) {
+      platform::M().dos.fileMode = 0;
+      answers.push_back(tk::FileExists(name));
+      modesAfter.push_back(platform::M().dos.fileMode);
+    }
   });
   s.WaitIdle();
   EXPECT_EQ(answers, (std::vector<bool>{true, true, false, false, false, false}));
-  EXPECT_EQ(modeAfter, 2);
+  EXPECT_EQ(modesAfter, std::vector<int>(std::size(names), 2));
   EXPECT_EQ(s.Result().status, 0);
 }
 
