@@ -87,7 +87,6 @@ void DrawWindow(int x1, int y1, int x2, int y2, std::string_view title) {
 }
 
 void DrawFlatButton(int x, int y, int state, std::string_view label) {
-  if (state != Up && state != Down) return;
   const int r = detail::LabelRight(x, label), b = y + 16;
   HidePointer();
   if (state == Up) {
@@ -103,7 +102,7 @@ void DrawFlatButton(int x, int y, int state, std::string_view label) {
     Select8x8();
     gr::SetColour(8);
     gr::OutTextXY(x + 8, y + 5, label);
-  } else {
+  } else if (state == Down) {
     // A two-pixel dark band at the top and left.
     gr::SetFillColour(8);
     gr::Bar(x - 1, y - 1, r, b);

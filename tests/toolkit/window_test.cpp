@@ -212,4 +212,28 @@ TEST(FlatButton, LooksUpAndDownAndIgnoresOtherStates) {
   EXPECT_EQ(clicks, 2);
 }
 
+// Whatever the state, the drawing is bracketed like every other drawing:
+// the pointer is shown afterwards.
+TEST(FlatButton, EveryStateEndsWithThePointerShown) {
+  for (int state : {int{tk::Down}, int{tk::Up}, 2}) {
+    SCOPED_TRACE(state);
+    FixtureDir dir;
+    std::atomic<bool> go{false}, drawn{false}, visible{false};
+    Session s(MakeOptions(dir), Desktop([&] {
+                tk::S().ClockOn = false;
+                tk::ShowPointer();
+                while (!go) tk::PollInput();
+                tk::HidePointer();
+                tk::DrawFlatButton(100, 100, state, "Chapter one");
+                visible = tk::S().PointerVisible;
+                drawn = true;
+              }));
+    ASSERT_TRUE(s.WaitIdle());
+    go = true;
+    ASSERT_TRUE(Resume(s));
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(visible);
+  }
+}
+
 }  // namespace
