@@ -17,7 +17,8 @@ ninja -C "$build" -j"${BUILD_JOBS:-2}" veltmoor leafmere "${benches[@]}" >/dev/n
 echo "== benchmarks (bench/) =="
 for b in "${benches[@]}"; do
   echo "-- $b"
-  "$build/bench/$b" --benchmark_min_time=0.5 2>/dev/null | grep -E '^(BM_|[A-Za-z_]+/)|target' || echo "   ($b failed)"
+  # Each benchmark program keeps its own settings and prints its targets.
+  "$build/bench/$b" 2>/dev/null | grep -vE '^(-+|Benchmark +Time.*|Run on.*|CPU Caches:|  L[123] .*|Load Average:.*|[0-9-]+T[0-9:+-]+)$' || echo "   ($b failed)"
 done
 
 for tool in Xvfb xdotool import convert; do
@@ -59,8 +60,10 @@ measure() {  # name title args...
   c0=$(cpu_ticks $pid)
   sleep "$idle_secs"
   c1=$(cpu_ticks $pid)
-  local hwm
+  local hwm anon file
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
+  anon=$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null)
+  file=$(awk '/^Rss:/ {r=$2} /^Anonymous:/ {a=$2} END {print r - a}' "/proc/$pid/smaps_rollup" 2>/dev/null)
   kill -TERM $pid
   wait $pid 2>/dev/null
   pid=
@@ -71,7 +74,7 @@ measure() {  # name title args...
   fi
   awk -v a="$c0" -v b="$c1" -v t="$ticks" -v s="$idle_secs" -v n="$name" \
     'BEGIN { printf "%-9s idle CPU of the main screen: %5.2f %% of a core over %d s   (target <= 2 %%)\n", n, 100 * (b - a) / t / s, s }'
-  awk -v k="$hwm" -v n="$name" 'BEGIN { printf "%-9s peak resident memory (VmHWM): %5.1f MiB   (target <= 30 MiB)\n", n, k / 1024 }'
+  awk -v k="$hwm" -v n="$name" -v a="${anon:-0}" -v f="${file:-0}" 'BEGIN { printf "%-9s peak resident memory (VmHWM): %5.1f MiB   (target <= 30 MiB); now %.1f MiB of mapped files (libraries), %.1f MiB anonymous (heap, buffers)\n", n, k / 1024, f / 1024, a / 1024 }'
 }
 
 echo "== programs in the SDL window under Xvfb =="
