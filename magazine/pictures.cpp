@@ -136,14 +136,24 @@ void ShowPicture16(int kind, std::string_view fileName) {
   ReadExact(f, buffer.data(), 128);
   const uint32_t bytesPerLine = buffer[66];
 
+  // Decoded bytes are gathered for the plane part of a line and written in
+  // one go; the address and plane change exactly as byte-wise writes would.
   uint16_t address = 0;
   platform::PortOut(0x3C4, 0x02);
   platform::PortOut(0x3C5, 0x01);
   uint8_t planeMask = 1;
   uint32_t lineBytes = 0;
+  std::vector<uint8_t> staged;
+  staged.reserve(4096);
+  auto flush = [&] {
+    platform::VideoWrite(address, staged.data(), static_cast<uint32_t>(staged.size()));
+    address = static_cast<uint16_t>(address + staged.size());
+    staged.clear();
+  };
   auto emit = [&](uint8_t b) {
-    platform::VideoPoke(address++, b);
+    staged.push_back(b);
     if (++lineBytes == bytesPerLine) {
+      flush();
       lineBytes = 0;
       planeMask = static_cast<uint8_t>(planeMask << 1);
       if (planeMask == 16) {
@@ -152,6 +162,8 @@ void ShowPicture16(int kind, std::string_view fileName) {
         address = static_cast<uint16_t>(address - bytesPerLine);  // same bytes, next plane
       }
       platform::PortOut(0x3C5, planeMask);
+    } else if (staged.size() == staged.capacity()) {
+      flush();
     }
   };
   auto fill = [&](uint8_t b, uint32_t count) {
@@ -164,6 +176,7 @@ void ShowPicture16(int kind, std::string_view fileName) {
     rle.Decode(buffer.data(), got, emit, fill);
     if (got < kBlock) break;
   }
+  flush();
   f.Close();
   platform::PortOut(0x3C5, 0x0F);
 }

@@ -317,6 +317,26 @@ void BiosScrollDown(int lines, uint8_t fillAttribute, int top, int left, int bot
 void PortOut(uint16_t port, uint8_t value) { vga::PortOut(M().video, port, value); }
 void VideoPoke(uint16_t offset, uint8_t value) { vga::Poke(M().video, offset, value); }
 void VideoFill(uint16_t offset, uint8_t value, uint32_t count) { vga::Fill(M().video, offset, value, count); }
+void VideoWrite(uint16_t offset, const uint8_t* data, uint32_t count) {
+  VideoState& v = M().video;
+  if (count == 0 || !data) return;
+  const uint32_t n = std::min<uint32_t>(count, 65536);
+  // Beyond 64 KB only the last 64 KB written stay.
+  data += count - n;
+  offset = static_cast<uint16_t>(offset + (count - n));
+  auto writeOne = [&](std::array<uint8_t, 65536>& mem) {
+    const uint32_t first = std::min<uint32_t>(n, 65536u - offset);
+    std::memcpy(&mem[offset], data, first);
+    if (first < n) std::memcpy(&mem[0], data + first, n - first);
+  };
+  if (v.mode == VideoMode::Linear320) {
+    writeOne(v.linear);
+  } else {
+    for (int b = 0; b < 4; ++b)
+      if (v.mapMask & (1 << b)) writeOne(v.planes[b]);
+  }
+  Touch(v, uint64_t(n) * (v.mode == VideoMode::Linear320 ? 1 : 8));
+}
 
 // --- What the screen shows --------------------------------------------------
 

@@ -111,6 +111,8 @@ void PortOut(uint16_t port, uint8_t value);
 void VideoPoke(uint16_t offset, uint8_t value);
 // count bytes of value from offset; the offset wraps inside the 64 KB segment.
 void VideoFill(uint16_t offset, uint8_t value, uint32_t count);
+// count bytes from data, one after another from offset, wrapping the same way.
+void VideoWrite(uint16_t offset, const uint8_t* data, uint32_t count);
 
 // --- Pixels (mode 12h), used by the graphics layer and the harness -----------
 uint8_t PlanarPixel(const VideoState& v, int x, int y);

@@ -84,6 +84,9 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The click that brings the window to the front also works the control
+  // under the pointer: a DOS program never saw focus, so no press is lost.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Without either display variable there is nothing to try, and probing
   // SDL's drivers would only print their own complaints first.
   auto set = [](const char* name) {
@@ -224,7 +227,19 @@ void Backend::ProgramEnded(Machine& m) {
   if (window_ && m.video.generation != shownGeneration_) Present(m);
 }
 
+void Backend::ApplyHeldReleases(Machine& m) {
+  if (!heldRelease_) return;
+  const int bits[3] = {1, 2, 4};
+  for (int slot = 0; slot < 3; ++slot)
+    if ((heldRelease_ & bits[slot]) && m.clock.nowUs - pressedAtUs_[slot] >= kMinPressUs) {
+      heldRelease_ &= ~bits[slot];
+      buttons_ &= ~bits[slot];
+    }
+  HostMouse(lastX_, lastY_, buttons_);
+}
+
 void Backend::PumpEvents(Machine& m, int waitMs) {
+  ApplyHeldReleases(m);
   SDL_Event e;
   bool more = true;
   if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) more = HandleEvent(m, e);
@@ -251,16 +266,26 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       if (e.type != SDL_MOUSEMOTION) {
         int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2
                   : e.button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
-        if (e.type == SDL_MOUSEBUTTONDOWN)
+        int slot = bit == 1 ? 0 : bit == 2 ? 1 : 2;
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
           buttons_ |= bit;
-        else
+          heldRelease_ &= ~bit;
+          pressedAtUs_[slot] = m.clock.nowUs;
+        } else if (bit && m.clock.nowUs - pressedAtUs_[slot] < kMinPressUs) {
+          // A click quicker than a pass of the program's loop would be
+          // missed by its polls: the button stays down a little longer.
+          heldRelease_ |= bit;
+        } else {
           buttons_ &= ~bit;
+        }
       }
       int ww, wh, dw, dh;
       SDL_GetWindowSize(window_, &ww, &wh);
       SDL_GetRendererOutputSize(renderer_, &dw, &dh);
       // An event's point names a window pixel: map its centre.
       Point p = WindowToScreen(x + 0.5, y + 0.5, ww, wh, dw, dh);
+      lastX_ = p.x;
+      lastY_ = p.y;
       HostMouse(p.x, p.y, buttons_);
       // A polling program must see a press before its release, however
       // quick the click: the release waits for the next pump.

@@ -52,6 +52,7 @@ class Backend final : public platform::Backend {
 
   // Polls before the backend counts a program as only waiting for input.
   static constexpr uint64_t kIdlePolls = 40;
+  static constexpr uint64_t kMinPressUs = 60000;  // shortest press a program gets to see
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -86,6 +87,11 @@ class Backend final : public platform::Backend {
   bool exposed_ = true;
   int presents_ = 0;
   int buttons_ = 0;
+  // Releases held back until their press has lasted long enough to be seen.
+  int heldRelease_ = 0;
+  uint64_t pressedAtUs_[3] = {0, 0, 0};
+  int lastX_ = 320, lastY_ = 240;
+  void ApplyHeldReleases(Machine& m);
   uint8_t lastTypedScan_ = 0;  // position of the key whose text comes next
 };
 

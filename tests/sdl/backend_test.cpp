@@ -117,6 +117,27 @@ TEST_F(SdlBackend, HostInputReachesTheDriverAndTheKeyBuffer) {
   EXPECT_EQ(got.keys, (std::vector<int>{0, 118, 130, 32, 0, 103}));
 }
 
+TEST_F(SdlBackend, AQuickClickStaysDownLongEnoughForAPollingLoop) {
+  Machine m(settings, &backend);
+  bool sawDown = false, sawUp = false;
+  uint64_t downAt = 0, upAt = 0;
+  RunProgram(m, [&] {
+    platform::BiosSetMode(0x12);
+    platform::MouseReset();
+    // Press and release arrive together, as from a scripted click.
+    PushButton(true, 201, 101);
+    PushButton(false, 201, 101);
+    sawDown = PollUntil([&] { return platform::M().mouse.buttons == 1; });
+    downAt = platform::M().clock.nowUs;
+    sawUp = PollUntil([&] { return platform::M().mouse.buttons == 0; });
+    upAt = platform::M().clock.nowUs;
+  });
+  EXPECT_TRUE(sawDown);
+  EXPECT_TRUE(sawUp);
+  EXPECT_GE(upAt - downAt, 50'000u);  // a few passes of any loop of the programs
+  EXPECT_LT(upAt - downAt, 500'000u);
+}
+
 TEST_F(SdlBackend, WindowCloseEndsTheRunTheNormalWay) {
   Machine m(settings, &backend);
   bool handlerRan = false;
