@@ -30,7 +30,11 @@ extern char** environ;
 #endif
 #endif
 #ifdef ORS_LEAK_CHECKED
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// What the system's own libraries keep until exit: the font configuration
+// (PDF prints) and the desktop bus (the window's input methods).
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
 #endif
 
 namespace platform {
