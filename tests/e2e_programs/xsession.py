@@ -232,7 +232,9 @@ class Session:
             if os.path.isdir(self.pictures):
                 new = set(os.listdir(self.pictures)) - before
         if not new:
-            self.fail(f"Ctrl+F5 saved no screenshot for {name}")
+            ended = self.proc.poll()
+            why = f" (the program had ended with status {ended})" if ended is not None else ""
+            self.fail(f"Ctrl+F5 saved no screenshot for {name}{why}")
             return None
         src = os.path.join(self.pictures, sorted(new)[-1])
         for _ in range(20):  # the PNG may still be being written
