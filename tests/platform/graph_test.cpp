@@ -8,24 +8,12 @@
 #include "platform/font_bitmap_data.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
+#include "tests/platform/on_machine.h"
 
 namespace platform {
 namespace {
 
 using namespace graph;
-
-void OnMachine(const std::function<void(Machine&)>& body, const std::string& adapter = "VGA") {
-  HostSettings s;
-  s.dir = "/nonexistent";
-  s.adapter = adapter;
-  Machine m(s, nullptr);
-  bool ran = false;
-  const RunResult r = RunProgram(m, [&] {
-    body(m);
-    ran = true;
-  });
-  EXPECT_TRUE(ran) << "the body ended early: exit code " << r.exitCode;
-}
 
 void OnGraphics(const std::function<void(Machine&)>& body) {
   OnMachine([&](Machine& m) {

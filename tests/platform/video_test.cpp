@@ -8,24 +8,11 @@
 #include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
+#include "tests/platform/on_machine.h"
 #include "platform/video.h"
 
 namespace platform {
 namespace {
-
-// Runs body with a machine of that adapter current.
-void OnMachine(const std::function<void(Machine&)>& body, const std::string& adapter = "VGA") {
-  HostSettings s;
-  s.dir = "/nonexistent";
-  s.adapter = adapter;
-  Machine m(s, nullptr);
-  bool ran = false;
-  const RunResult r = RunProgram(m, [&] {
-    body(m);
-    ran = true;
-  });
-  EXPECT_TRUE(ran) << "the body ended early: exit code " << r.exitCode;
-}
 
 uint32_t RgbOf(const std::array<uint8_t, 3>& c) {
   auto e = [](uint8_t x) { return uint32_t((x << 2) | (x >> 4)); };
