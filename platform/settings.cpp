@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -137,9 +138,17 @@ ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::v
     if (eq == std::string::npos || eq == 0) continue;
     s.environment[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
+  // The leading settings given as arguments: their variables are not read
+  // at all, so a bad variable cannot refuse a start the argument overrides.
+  std::vector<std::string> given;
+  for (const std::string& a : args) {
+    if (a == "--" || a.size() < 3 || a.compare(0, 2, "--") != 0) break;
+    given.push_back(a.substr(2, a.find('=') == std::string::npos ? std::string::npos : a.find('=') - 2));
+  }
   // Defaults from the environment first; the arguments then override them.
   for (const Setting& setting : kSettings) {
     if (!setting.fromEnvironment) continue;
+    if (std::find(given.begin(), given.end(), setting.name) != given.end()) continue;
     std::string name = EnvName(setting.name);
     auto it = s.environment.find(name);
     if (it == s.environment.end()) continue;

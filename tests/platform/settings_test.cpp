@@ -95,6 +95,28 @@ TEST(HostSettings, EnvironmentGivesDefaultsAndTheArgumentWins) {
   EXPECT_NE(bad.error.find("ORS_SPEED"), std::string::npos);
 }
 
+TEST(HostSettings, AnArgumentOverridesABadVariable) {
+  struct Case {
+    Args args;
+    const char* variable;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{"--speed=fast"}, "ORS_SPEED=warp", true},
+      {{"--no-mouse=no"}, "ORS_NO_MOUSE=maybe", true},
+      {{"--scale=2"}, "ORS_SCALE=big", true},
+      {{"--printer=none"}, "ORS_SPEED=warp", false},            // another setting: still wrong
+      {{"--", "--speed=fast"}, "ORS_SPEED=warp", false},        // a DOS parameter, not a setting
+      {{"/M", "--speed=fast"}, "ORS_SPEED=warp", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    ParseResult r = ParseHostSettings(c.args, {c.variable});
+    EXPECT_EQ(r.error.empty(), c.ok) << r.error;
+  }
+  EXPECT_EQ(ParseHostSettings({"--speed=fast"}, {"ORS_SPEED=warp"}).settings.speed, "fast");
+}
+
 TEST(HostSettings, PrivateDriveCDefault) {
   char tmpl[] = "/tmp/ors-set-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
