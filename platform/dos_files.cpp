@@ -360,11 +360,13 @@ long TextFile::ReadInteger() {
       Fail(err::BadNumber);
       return 0;
     }
-    value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
-    if (value > limit) {
+    // Checked before the step, so that a long number cannot wrap back into range.
+    const unsigned base = hex ? 16 : 10;
+    if (value > (limit - static_cast<unsigned>(digit)) / base) {
       Fail(err::BadNumber);
       return 0;
     }
+    value = value * base + static_cast<unsigned>(digit);
   }
   if (negative) return value == limit ? LONG_MIN : -static_cast<long>(value);
   return static_cast<long>(value);
