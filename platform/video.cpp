@@ -400,14 +400,27 @@ std::vector<std::string> TextRows(const VideoState& v) {
   std::vector<std::string> rows;
   const int n = std::clamp(v.textRows, 1, 50);
   for (int r = 0; r < n; ++r) {
+    // Every cell is a glyph, the bytes of CR, LF, TAB and FF included (a
+    // tab written to the screen shows as a circle, not as a jump).
     std::string line;
+    size_t end = 0;
     for (int c = 0; c < 80; ++c) {
       const uint8_t ch = v.text[r * 80 + c] & 0xFF;
-      line.push_back(char(ch == 0 ? ' ' : ch));
+      const char32_t u = ch == 0 ? U' ' : Cp437ToUnicode(ch);
+      if (u < 0x80) {
+        line += char(u);
+      } else if (u < 0x800) {
+        line += char(0xC0 | (u >> 6));
+        line += char(0x80 | (u & 0x3F));
+      } else {
+        line += char(0xE0 | (u >> 12));
+        line += char(0x80 | ((u >> 6) & 0x3F));
+        line += char(0x80 | (u & 0x3F));
+      }
+      if (u != U' ') end = line.size();
     }
-    const size_t end = line.find_last_not_of(' ');
-    line.erase(end == std::string::npos ? 0 : end + 1);
-    rows.push_back(Cp437ToUtf8(line));
+    line.erase(end);
+    rows.push_back(line);
   }
   return rows;
 }

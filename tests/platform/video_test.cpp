@@ -277,6 +277,12 @@ TEST(TextRows, Utf8AndTrailingBlanks) {
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[0], "");
   EXPECT_EQ(rows[1], "\u2554\u2550 Hi");
+
+  // A cell shows its glyph whatever the byte: the bytes of line ends, tabs
+  // and form feeds are characters on the screen, not controls.
+  const std::string glyphs = "\x09\x0A\x0C\x0D\x01";
+  for (size_t i = 0; i < glyphs.size(); ++i) v.text[160 + i] = uint16_t(uint8_t(glyphs[i]) | 0x07 << 8);
+  EXPECT_EQ(TextRows(v)[2], "\u25CB\u25D9\u2640\u266A\u263A");
 }
 
 TEST(TextScreen, WritesWrapsScrollsAndPlaces) {
