@@ -236,6 +236,7 @@ void CloseChecked(std::unique_ptr<HostFile>& file) {
   bool go = M().dos.ioResult == 0;
   if (!file) {
     if (go) Fail(err::NotOpen);
+    else Proceed();  // checking on: the pending error is raised here as well
     return;
   }
   int rc = CloseHost(file);

@@ -310,6 +310,40 @@ TEST_F(DosTest, ReadPastEndCheckedAndUnchecked) {
   EXPECT_FALSE(fs::exists(root_ / "data" / "VMRUN.INI"));
 }
 
+TEST_F(DosTest, APendingErrorIsRaisedByTheNextCheckedOperation) {
+  Put("A.TXT", "a");
+  struct Case {
+    const char* what;
+    std::function<void()> operation;
+  };
+  const Case cases[] = {
+      {"text close, never opened", [] { TextFile().Close(); }},
+      {"record close, never opened", [] { RecordFile().Close(); }},
+      {"erase", [] { Erase("A.TXT"); }},
+      {"record reset", [] {
+         RecordFile f;
+         f.Assign("A.TXT");
+         f.Reset(1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r = Run([&] {
+      {
+        IoCheckOff off;
+        TextFile t;
+        t.Assign("MISSING.TXT");
+        t.Reset();
+      }
+      c.operation();
+      ADD_FAILURE() << "the pending error was not raised";
+    });
+    EXPECT_TRUE(r.runtimeError);
+    EXPECT_EQ(r.exitCode, 2);
+  }
+  EXPECT_TRUE(fs::exists(root_ / "data" / "A.TXT"));
+}
+
 TEST_F(DosTest, OpenModesAndMissingFiles) {
   Put("BOOK.001", "t");
   Run([&] {
