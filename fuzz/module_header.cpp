@@ -1,48 +1,27 @@
 // Feeds arbitrary bytes to the module header reader, as a file in a scratch
 // data directory and as bytes, and to the player for a moment of mixing:
 // none of them may read or write outside a buffer or leave an error pending.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "fuzz/driver.h"
 #include "music/music.h"
 #include "music/player.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/settings.h"
 
-namespace {
-
-const std::filesystem::path& ScratchDir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("module-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
   music::ModuleInfo direct = music::ParseModuleHeader(bytes);
   if (direct.title.size() != 20) std::abort();
 
-  const auto path = ScratchDir() / "FUZZ.MOD";
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-  platform::HostSettings settings;
-  settings.dir = ScratchDir().string();
-  settings.driveC = ScratchDir().string();
+  static const fuzzdrv::Scratch scratch("module-fuzz");
+  fuzzdrv::WriteFile(scratch.dir / "FUZZ.MOD", data, size);
+  platform::HostSettings settings = scratch.Settings();
   platform::Machine m(settings, nullptr);
   music::ResetState();
   platform::RunProgram(m, [&] {

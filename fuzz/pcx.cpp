@@ -1,13 +1,10 @@
 // Feeds arbitrary bytes to both picture decoders as a file in a scratch
 // data directory; they must end normally or with a run-time error, and
 // never touch memory outside the video segment.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "fuzz/driver.h"
 #include "magazine/pictures.h"
 #include "platform/machine.h"
 #include "platform/settings.h"
@@ -15,24 +12,10 @@
 
 namespace {
 
-const std::filesystem::path& ScratchDir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("pcx-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
 void Run(const std::string& name, const uint8_t* data, size_t size, bool planar) {
-  const auto path = ScratchDir() / name;
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-  platform::HostSettings settings;
-  settings.dir = ScratchDir().string();
-  settings.driveC = ScratchDir().string();
+  static const fuzzdrv::Scratch scratch("pcx-fuzz");
+  fuzzdrv::WriteFile(scratch.dir / name, data, size);
+  platform::HostSettings settings = scratch.Settings();
   platform::Machine m(settings, nullptr);
   platform::RunProgram(m, [&] {
     if (planar) {
