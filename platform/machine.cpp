@@ -85,12 +85,7 @@ void Machine::Charge(uint64_t microseconds) {
     clock.nowUs += microseconds;
     return;
   }
-  clock.pendingUs += static_cast<double>(microseconds) * clock.speed;
-  if (clock.pendingUs >= 1.0) {
-    double whole = std::floor(clock.pendingUs);
-    clock.nowUs += static_cast<uint64_t>(whole);
-    clock.pendingUs -= whole;
-  }
+  ChargeFraction(static_cast<double>(microseconds));
 }
 
 void Machine::ChargePixels(uint64_t n) { ChargeFraction(static_cast<double>(n) * cost::kPixel); }
