@@ -107,6 +107,17 @@ class Session:
         self.display = ":" + number.decode().strip()
         self.env = dict(os.environ)
         self.env["DISPLAY"] = self.display
+        # The number comes before the server takes clients on a busy machine:
+        # wait until it answers.
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            if shutil.which("xdpyinfo") is None:
+                break
+            ok = subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL).returncode == 0
+            if ok:
+                break
+            time.sleep(0.1)
         for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER"):
             self.env.pop(name, None)
         self.env["SDL_AUDIODRIVER"] = "dummy"
@@ -135,8 +146,19 @@ class Session:
         self.pictures = os.path.join(self.out, "pictures", self.title.lower())
         self.stdout_path = os.path.join(self.out, "stdout.txt")
         self.stderr_path = os.path.join(self.out, "stderr.txt")
-        self.proc = subprocess.Popen(argv, env=env, stdout=open(self.stdout_path, "wb"),
-                                     stderr=open(self.stderr_path, "wb"))
+        for attempt in range(2):
+            self.proc = subprocess.Popen(argv, env=env, stdout=open(self.stdout_path, "wb"),
+                                         stderr=open(self.stderr_path, "wb"))
+            try:
+                self.proc.wait(1.0)
+            except subprocess.TimeoutExpired:
+                break
+            # Refused the display at once: the server was not ready after all.
+            if attempt == 0 and "cannot open a window" in self.stderr():
+                print("note: the program found no display at its first start; started again")
+                time.sleep(1.0)
+                continue
+            break
         self.launched = time.time()
         wid = ""
         deadline = time.time() + 20
