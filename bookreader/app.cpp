@@ -6,6 +6,7 @@
 #include "fatal/fatal.h"
 #include "images/images.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/graph.h"
 #include "toolkit/toolkit.h"
 
@@ -136,6 +137,13 @@ void ShowStartScreen() {
 
 void RunMainLoop() {
   auto& tk = toolkit::S();
+  platform::host::CopyScope copy(
+      [] {
+        const State& st = S();
+        if (st.CurrentChapter < 1 || st.CurrentChapter > st.Book.ChapterCount) return std::string("the chapter");
+        return "the chapter \"" + toolkit::TrimRight(st.Book.At(st.CurrentChapter).Heading) + "\"";
+      },
+      ChapterText);
   SetUpChapterList();
   for (;;) {
     PollChapterList();

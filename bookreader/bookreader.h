@@ -65,6 +65,12 @@ void ShowAbout();
 
 // --- Printing ------------------------------------------------------------------
 void PrintTopic();
+// A chapter line as printed: a leading tilde (the highlight) removed.
+Text PrintedLine(std::string_view line);
+
+// --- What the host is told -------------------------------------------------------
+// The shown chapter as printing sends it.
+std::vector<Text> ChapterText();
 
 // --- Calculator ----------------------------------------------------------------
 void RunCalculator();

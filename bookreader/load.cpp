@@ -4,6 +4,7 @@
 #include "bookreader/bookreader.h"
 #include "bookreader/files.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "toolkit/toolkit.h"
 
 namespace bookreader {
@@ -45,6 +46,7 @@ void LoadBook() {
   toolkit::HidePointer();
   tk.WithCloseBox = true;
   toolkit::RedrawPanelTitle(kMainX1, kMainY1, kMainX2, kMainY2, "Leafmere - " + book.Title);
+  platform::host::SetTitleHint("Leafmere - " + toolkit::TrimRight(book.Title));
   tk.WithCloseBox = false;
 
   st.FirstListed = 1;

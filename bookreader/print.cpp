@@ -9,6 +9,11 @@ namespace bookreader {
 
 namespace dos = platform::dos;
 
+Text PrintedLine(std::string_view line) {
+  if (!line.empty() && line[0] == '~') line.remove_prefix(1);
+  return Text(line);
+}
+
 void PrintTopic() {
   auto& tk = toolkit::S();
   toolkit::YesNoCancelBox("Print topic...", "Ready to print current", "topic to printer.", "", "", "Are you sure?");
@@ -29,9 +34,7 @@ void PrintTopic() {
 
     const Chapter& chapter = S().Book.At(S().CurrentChapter);
     for (int k = 1; k <= kChapterLines && !failed; ++k) {
-      std::string_view line = chapter.Line(k);
-      if (!line.empty() && line[0] == '~') line.remove_prefix(1);
-      printer.WriteLine(line);
+      printer.WriteLine(PrintedLine(chapter.Line(k)));
       failed = dos::IoResult() != 0;
       toolkit::PollInput();
     }

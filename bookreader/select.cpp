@@ -5,6 +5,7 @@
 #include "bookreader/files.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "toolkit/toolkit.h"
@@ -105,6 +106,11 @@ Text SelectBook() {
     EndWithoutBooks();
   }
   if (count == 1) return books[0].FileName;
+  platform::host::CopyScope copy("the book list", [&books] {
+    std::vector<Text> titles;
+    for (const BookEntry& b : books) titles.push_back(b.Title);
+    return titles;
+  });
 
   toolkit::HidePointer();
   tk.SavedAreaSize = static_cast<uint16_t>(gr::ImageSize(kSaveX1, kSaveY1, kSaveX2, kSaveY2));

@@ -119,4 +119,13 @@ Text PrintedLine(std::string_view line);
 bool TestBiosScroll();
 void ShowAboutBox();
 
+// --- What the host is told ------------------------------------------------------------
+// The issue's name from the identity line ("Veltmoor Issue 7 - Winter 1995": "Issue 7").
+Text IssueName(std::string_view identity);
+// The window title hint: the issue, and the article when one is open.
+void HintTitle(std::string_view article = {});
+// The open article as printing sends it; the contents list as shown.
+std::vector<Text> ArticleText();
+std::vector<Text> ContentsText();
+
 }  // namespace magazine

@@ -9,6 +9,7 @@
 #include "music/music.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -134,7 +135,9 @@ void QuitNow() {
 }
 
 void MainLoop() {
+  platform::host::CopyScope copy("the contents list", ContentsText);
   for (;;) {
+    HintTitle();
     if (RunContentsScreen() == ContentsResult::Exit) return;
     OpenArticle();
   }

@@ -10,6 +10,7 @@
 #include "music/music.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "toolkit/toolkit.h"
@@ -376,6 +377,8 @@ void RunViewer(std::string_view fileName, std::string_view title) {
 
   DrawViewerWindow(title);
   LoadArticle(fileName);
+  platform::host::CopyScope copy("the article \"" + Text(title) + "\"", ArticleText);
+  HintTitle(title);
   if (s.HasShots) toolkit::DrawTextButton(kShotsX, kShotsY, toolkit::Up, kShotsLabel);
   FirstPage();
   HidePointer();

@@ -10,6 +10,7 @@
 
 #include "platform/audio.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/input.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
@@ -93,6 +94,8 @@ class Machine {
 
   // Program name for folders and messages ("veltmoor", "leafmere").
   std::string programName;
+  // What the program told the host: the copy source, the title hint.
+  host::Hints hints;
 
   // Charges emulated time for work done (scaled by clock.speed).
   void Charge(uint64_t microseconds);

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "platform/printer.h"
 
@@ -23,20 +25,25 @@ struct Setting {
   Kind kind;
   const char* value;  // for the help text
   const char* help;
-  bool fromEnvironment;
+  bool fromEnvironment;  // also from ORS_NAME and the settings file
+  const char* defaultText;  // for --print-settings; null: shown as empty
+  bool notInFile;           // read from arguments and the environment only
 };
 
 constexpr Setting kSettings[] = {
-    {"dir", Kind::Text, "PATH", "the data directory (the DOS current directory); default: the current directory", true},
+    {"dir", Kind::Text, "PATH", "the data directory (the DOS current directory); default: the current directory", true, "."},
     {"drive-c", Kind::Text, "PATH", "host directory for drive C:; default: a private directory under $XDG_RUNTIME_DIR or /tmp", true},
-    {"printer", Kind::Text, "SINK", "printer for LPT1 and PRN: pdf, text, lp, file:PATH or none; default: pdf", true},
+    {"printer", Kind::Text, "SINK", "printer for LPT1 and PRN: pdf, text, lp, file:PATH or none; default: pdf", true, "pdf"},
     {"print-dir", Kind::Text, "PATH", "where pdf and text jobs go; default: the documents folder, under the program's name", true},
-    {"scale", Kind::Number, "N", "window scale; default: the largest integer scale that fits", true},
-    {"fullscreen", Kind::Flag, nullptr, "start in full screen", true},
-    {"adapter", Kind::Text, "NAME", "emulated video adapter: VGA, EGA, EGA64, EGAMONO, CGA, MCGA, HERCULES, ATT400, PC3270, NONE; default: VGA", true},
-    {"no-mouse", Kind::Flag, nullptr, "no mouse driver (the keyboard pointer)", true},
-    {"speed", Kind::Text, "NAME", "pacing of the emulated PC: pc (a mid-1990s PC), slow, fast or max; default: pc", true},
+    {"scale", Kind::Number, "N", "window scale; default: the largest integer scale that fits", true, "0"},
+    {"fullscreen", Kind::Flag, nullptr, "start in full screen", true, "no"},
+    {"adapter", Kind::Text, "NAME", "emulated video adapter: VGA, EGA, EGA64, EGAMONO, CGA, MCGA, HERCULES, ATT400, PC3270, NONE; default: VGA", true, "VGA"},
+    {"no-mouse", Kind::Flag, nullptr, "no mouse driver (the keyboard pointer)", true, "no"},
+    {"speed", Kind::Text, "NAME", "pacing of the emulated PC: pc (a mid-1990s PC), slow, fast or max; default: pc", true, "pc"},
     {"audio", Kind::Text, "NAME", "sound device, or none; default: the default device", true},
+    {"clipboard", Kind::Flag, nullptr, "Ctrl+C and Ctrl+Insert copy the article, chapter or list to the clipboard; default: yes", true, "yes"},
+    {"no-settings-file", Kind::Flag, nullptr, "do not read the settings file", true, "no", true},
+    {"print-settings", Kind::Flag, nullptr, "print the effective settings and where each came from, and exit", false},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
@@ -76,6 +83,9 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
     if (n == "no-mouse") out.noMouse = on;
     if (n == "help") out.help = on;
     if (n == "version") out.version = on;
+    if (n == "clipboard") out.clipboard = on;
+    if (n == "print-settings") out.printSettings = on;
+    if (n == "no-settings-file") out.noSettingsFile = on;
     return {};
   }
   if (bare) return where + " needs a value (" + where + "=" + s.value + ")";
@@ -130,7 +140,70 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
 
 }  // namespace
 
-ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+namespace {
+
+std::string Trim(std::string_view t) {
+  size_t b = t.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  size_t e = t.find_last_not_of(" \t\r");
+  return std::string(t.substr(b, e - b + 1));
+}
+
+struct FileEntry {
+  std::string value;
+  std::string where;  // PATH:LINE
+};
+
+// The entries of the file that apply to programName: [common], then the
+// program's own section over it whatever the order.
+std::map<std::string, FileEntry> ReadFileEntries(const SettingsFile& file, const std::string& programName,
+                                                 std::vector<std::string>& warnings) {
+  std::map<std::string, FileEntry> common, own;
+  std::map<std::string, FileEntry>* section = nullptr;
+  bool knownSection = false, seenSection = false;
+  std::istringstream in(file.text);
+  std::string raw;
+  for (int lineNo = 1; std::getline(in, raw); ++lineNo) {
+    std::string where = file.path + ":" + std::to_string(lineNo);
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      std::string name = line.back() == ']' ? Trim(std::string_view(line).substr(1, line.size() - 2)) : "";
+      seenSection = true;
+      knownSection = name == "common" || name == "veltmoor" || name == "leafmere";
+      section = name == "common" ? &common : name == programName ? &own : nullptr;
+      if (!knownSection) warnings.push_back(where + ": unknown section " + line + " (ignored)");
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      warnings.push_back(where + ": not a name=value line (ignored)");
+      continue;
+    }
+    std::string key = Trim(std::string_view(line).substr(0, eq));
+    std::string value = Trim(std::string_view(line).substr(eq + 1));
+    if (!knownSection) {
+      // An unknown section was named once at its heading.
+      if (!seenSection) warnings.push_back(where + ": \"" + key + "\" is before any section (ignored)");
+      continue;
+    }
+    const Setting* s = Find(key);
+    if (!s) {
+      warnings.push_back(where + ": unknown setting \"" + key + "\" (ignored)");
+      continue;
+    }
+    if (!s->fromEnvironment || s->notInFile) {
+      warnings.push_back(where + ": \"" + key + "\" is not a setting the file can hold (ignored)");
+      continue;
+    }
+    if (section) (*section)[key] = FileEntry{value, where};
+  }
+  for (auto& [k, v] : own) common[k] = v;
+  return common;
+}
+
+ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const SettingsFile* file, const std::string& programName) {
   ParseResult r;
   HostSettings& s = r.settings;
   for (const std::string& entry : env) {
@@ -138,6 +211,15 @@ ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::v
     if (eq == std::string::npos || eq == 0) continue;
     s.environment[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
+  for (const auto& [name, value] : s.environment) {
+    if (name.compare(0, 4, "ORS_") != 0) continue;
+    bool known = false;
+    for (const Setting& setting : kSettings)
+      if (setting.fromEnvironment && EnvName(setting.name) == name) known = true;
+    if (!known) r.warnings.push_back("environment: unknown variable " + name + " (ignored)");
+  }
+  std::map<std::string, FileEntry> fileEntries;
+  if (file && !file->text.empty()) fileEntries = ReadFileEntries(*file, programName, r.warnings);
   // The leading settings given as arguments: their variables are not read
   // at all, so a bad variable cannot refuse a start the argument overrides.
   std::vector<std::string> given;
@@ -145,15 +227,25 @@ ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::v
     if (a == "--" || a.size() < 3 || a.compare(0, 2, "--") != 0) break;
     given.push_back(a.substr(2, a.find('=') == std::string::npos ? std::string::npos : a.find('=') - 2));
   }
-  // Defaults from the environment first; the arguments then override them.
+  // Defaults from the file, then the environment; the arguments then override them.
   for (const Setting& setting : kSettings) {
     if (!setting.fromEnvironment) continue;
     if (std::find(given.begin(), given.end(), setting.name) != given.end()) continue;
     std::string name = EnvName(setting.name);
     auto it = s.environment.find(name);
-    if (it == s.environment.end()) continue;
-    std::string e = Apply(s, setting, it->second, false, name);
+    if (it != s.environment.end()) {
+      std::string e = Apply(s, setting, it->second, false, name);
+      if (!e.empty() && r.error.empty()) r.error = e;
+      r.origins[setting.name] = "environment " + name;
+      r.values[setting.name] = it->second;
+      continue;
+    }
+    auto f = fileEntries.find(setting.name);
+    if (f == fileEntries.end()) continue;
+    std::string e = Apply(s, setting, f->second.value, false, f->second.where + ": " + setting.name);
     if (!e.empty() && r.error.empty()) r.error = e;
+    r.origins[setting.name] = f->second.where;
+    r.values[setting.name] = f->second.value;
   }
   size_t i = 0;
   for (; i < args.size(); ++i) {
@@ -173,9 +265,93 @@ ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::v
     bool bare = eq == std::string::npos;
     std::string e = Apply(s, *setting, bare ? std::string() : a.substr(eq + 1), bare, "--" + name);
     if (!e.empty() && r.error.empty()) r.error = e;
+    r.origins[name] = "argument --" + name;
+    r.values[name] = bare ? std::string("yes") : a.substr(eq + 1);
   }
   s.dosParams.assign(args.begin() + static_cast<long>(i), args.end());
   return r;
+}
+
+std::string EnvValue(const std::vector<std::string>& env, const std::string& name) {
+  std::string value;
+  for (const std::string& e : env)
+    if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
+      value = e.substr(name.size() + 1);
+  return value;
+}
+
+}  // namespace
+
+ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  return Parse(args, env, nullptr, {});
+}
+
+ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                              const SettingsFile& file, const std::string& programName) {
+  return Parse(args, env, &file, programName);
+}
+
+std::string SettingsFilePath(const std::vector<std::string>& env) {
+  std::string config = EnvValue(env, "XDG_CONFIG_HOME");
+  if (config.empty() || config[0] != '/') {
+    std::string home = EnvValue(env, "HOME");
+    if (home.empty() || home[0] != '/') return {};
+    config = home + "/.config";
+  }
+  return config + "/orvane/settings.ini";
+}
+
+ParseResult LoadHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                             const std::string& programName) {
+  ParseResult plain = Parse(args, env, nullptr, programName);
+  SettingsFile file;
+  file.path = SettingsFilePath(env);
+  if (!plain.error.empty()) return plain;
+  if (plain.settings.noSettingsFile || file.path.empty()) {
+    plain.file = file.path.empty() ? "none (no HOME)" : file.path + " (not read: no-settings-file)";
+    return plain;
+  }
+  struct stat st;
+  if (stat(file.path.c_str(), &st) != 0 && errno == ENOENT) {
+    plain.file = file.path + " (not present)";
+    return plain;
+  }
+  // A settings file is a few lines; anything this large is not one.
+  constexpr off_t kMaxBytes = 1 << 20;
+  std::ifstream in(file.path, std::ios::binary);
+  if (!in || !S_ISREG(st.st_mode)) {
+    plain.error = "cannot read the settings file " + file.path;
+    return plain;
+  }
+  if (st.st_size > kMaxBytes) {
+    plain.error = "the settings file " + file.path + " is larger than 1 MB";
+    return plain;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    plain.error = "cannot read the settings file " + file.path;
+    return plain;
+  }
+  file.text = text.str();
+  ParseResult r = Parse(args, env, &file, programName);
+  r.file = file.path + " (read)";
+  return r;
+}
+
+std::string PrintedSettings(const ParseResult& parsed) {
+  std::string t = "settings file: " + (parsed.file.empty() ? std::string("none") : parsed.file) + "\n";
+  for (const Setting& s : kSettings) {
+    if (!s.fromEnvironment) continue;
+    auto v = parsed.values.find(s.name);
+    auto o = parsed.origins.find(s.name);
+    std::string left = std::string(s.name) + "=" +
+                       (v != parsed.values.end() ? v->second : std::string(s.defaultText ? s.defaultText : ""));
+    if (left.size() < 28) left.resize(28, ' ');
+    else left += ' ';
+    t += left + "(" + (o != parsed.origins.end() ? o->second : std::string("default")) + ")\n";
+  }
+  return t;
 }
 
 namespace {
@@ -234,6 +410,11 @@ std::string HostSettingsHelp(const std::string& programName) {
   }
   t += "\nA setting given bare means yes; as a value 1, yes, true mean yes and 0, no, false mean no.\n";
   t += "The first argument not beginning with --, or everything after a lone --, is DOS parameter 1.\n";
+  t += "\nSettings file: $XDG_CONFIG_HOME/orvane/settings.ini (default ~/.config/orvane/settings.ini),\n";
+  t += "sections [common] and [" + (programName.empty() ? std::string("program") : programName) +
+       "], lines name=value. An argument wins over the environment, the environment over the file.\n";
+  t += "\nExit status: 0 normal end; 1 the program refused to start; 2 a usage error (a bad setting);\n";
+  t += "the run-time error's number after the fatal-error report.\n";
   return t;
 }
 

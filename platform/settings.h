@@ -19,6 +19,9 @@ struct HostSettings {
   std::string speed = "pc";     // pacing of the emulated PC
   std::string audio;            // empty: default device; "none"
   bool help = false, version = false;
+  bool clipboard = true;         // Ctrl+C / Ctrl+Insert copy to the desktop clipboard
+  bool printSettings = false;    // print the effective settings and exit
+  bool noSettingsFile = false;   // do not read settings.ini
 
   std::vector<std::string> dosParams;          // DOS parameters 1..n
   std::map<std::string, std::string> environment;  // DOS environment (from the host)
@@ -27,9 +30,41 @@ struct HostSettings {
 struct ParseResult {
   HostSettings settings;
   std::string error;  // non-empty: an unknown setting or bad value
+  // Things ignored but worth a line on the terminal: unknown keys of the
+  // settings file, unknown ORS_ variables.
+  std::vector<std::string> warnings;
+  // Where each setting that was given came from, by name: "argument --dir",
+  // "environment ORS_DIR", "PATH:LINE". Missing: the default.
+  std::map<std::string, std::string> origins;
+  std::map<std::string, std::string> values;  // the text given, by name
+  std::string file;  // the settings file considered, and whether it was read
 };
 // args excludes the program name; env is the host environment ("NAME=value").
+// Reads no settings file.
 ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env);
+
+// A settings file's text: [common] and per-program sections of name=value.
+struct SettingsFile {
+  std::string path;  // for messages; empty: no file
+  std::string text;
+};
+// Like ParseHostSettings with the file below the environment: an argument
+// wins over the environment, the environment over the file, the file over
+// the default. Only the [common] section and the one named programName apply.
+ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                              const SettingsFile& file, const std::string& programName);
+
+// $XDG_CONFIG_HOME/orvane/settings.ini (default ~/.config/orvane/), from the
+// environment given.
+std::string SettingsFilePath(const std::vector<std::string>& env);
+// The settings of a program start: arguments, environment and the settings
+// file (unless --no-settings-file or ORS_NO_SETTINGS_FILE). A file that cannot
+// be read other than for being absent is an error.
+ParseResult LoadHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                             const std::string& programName);
+
+// The --print-settings text: every setting, its value and where it came from.
+std::string PrintedSettings(const ParseResult& parsed);
 
 // Fills in defaults that need the host: drive C: (a private 0700 directory),
 // the print folder. Returns an error text, or empty.

@@ -42,21 +42,27 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
 
-  ParseResult parsed = ParseHostSettings(args, env);
+  ParseResult parsed = LoadHostSettings(args, env, info.name);
+  for (const std::string& w : parsed.warnings) std::fprintf(stderr, "%s: %s\n", info.name.c_str(), w.c_str());
   if (!parsed.error.empty()) {
+    // A usage error: status 2, as the help text says.
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name.c_str(), parsed.error.c_str(), info.name.c_str());
     return 2;
   }
-  HostSettings settings = std::move(parsed.settings);
-  if (settings.help) {
+  if (parsed.settings.help) {
     std::printf("%s %s - %s\n\n%s", info.name.c_str(), info.version.c_str(), info.summary.c_str(),
                 HostSettingsHelp(info.name).c_str());
     return 0;
   }
-  if (settings.version) {
-    std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
+  if (parsed.settings.version) {
+    std::printf("%s %s (build %s)\n", info.name.c_str(), info.version.c_str(), ORS_BUILD_VERSION);
     return 0;
   }
+  if (parsed.settings.printSettings) {
+    std::fputs(PrintedSettings(parsed).c_str(), stdout);
+    return 0;
+  }
+  HostSettings settings = std::move(parsed.settings);
   if (std::string error = ResolveHostDefaults(settings, info.name); !error.empty()) {
     std::fprintf(stderr, "%s: %s\n", info.name.c_str(), error.c_str());
     return 1;
@@ -74,7 +80,9 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   Machine machine(std::move(settings), &backend);
   machine.programName = info.name;
   machine.echoTerminal = true;
-  machine.audio = std::make_unique<sdl::AudioDevice>(audioName);
+  auto audio = std::make_unique<sdl::AudioDevice>(audioName);
+  audio->onFailure = [&machine](const std::string& line) { machine.Tell(line); };
+  machine.audio = std::move(audio);
   StartClockNow(machine.clock);
 
   RunResult result;

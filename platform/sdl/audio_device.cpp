@@ -1,4 +1,6 @@
 // The sound device: SDL audio fed through a resampling stream.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -35,7 +37,34 @@ Uint16 DeviceSamples(int rate) {
   return static_cast<Uint16>(samples);
 }
 
+void QuietSoundLibrary(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound library under SDL writes its own errors to stderr (a machine
+// without a sound card gets a screenful); the failure is told in one line.
+void SilenceSoundLibrary() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_LOG_PRIORITY_CRITICAL);
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  // Kept loaded: SDL opens the same library, and the handler must stay.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(&QuietSoundLibrary);
+}
+
 }  // namespace
+
+bool AudioDevice::Fail(const std::string& why) {
+  failed_ = true;
+  std::string line = "no sound device";
+  if (!name_.empty()) line += " \"" + name_ + "\"";
+  line += ": music is silent";
+  if (!why.empty()) line += " (" + why + ")";
+  if (onFailure) onFailure(line);
+  return false;
+}
 
 AudioDevice::~AudioDevice() {
   Close();
@@ -44,9 +73,10 @@ AudioDevice::~AudioDevice() {
 
 bool AudioDevice::Open(int rate, audio::Render render) {
   Close();
-  if (rate <= 0 || name_ == "none") return false;
+  if (rate <= 0 || name_ == "none" || failed_) return false;
   if (!subsystem_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SilenceSoundLibrary();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(SDL_GetError());
     subsystem_ = true;
   }
   SDL_AudioSpec want{}, have{};
@@ -58,10 +88,10 @@ bool AudioDevice::Open(int rate, audio::Render render) {
   want.userdata = this;
   SDL_AudioDeviceID dev = SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have,
                                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (dev == 0) return false;
+  if (dev == 0) return Fail(SDL_GetError());
   if (have.freq <= 0) {
     SDL_CloseAudioDevice(dev);
-    return false;
+    return Fail("no sample rate");
   }
   SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, rate, AUDIO_S16SYS, 1, have.freq);
   if (!stream) {

@@ -139,6 +139,8 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
     frameUs_ = 1'000'000 / mode.refresh_rate;
   maxSpeed_ = settings.speed == "max";
+  baseTitle_ = title;
+  clipboard_ = settings.clipboard;
 
   // The arrow as a texture with transparency.
   std::vector<uint32_t> arrow(kArrowW * kArrowH, 0);
@@ -183,6 +185,7 @@ bool Backend::PointerShown(const Machine& m) const { return m.mouse.installed &&
 void Backend::Sync(Machine& m, Wait why) {
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
   if (!window_) return;
+  if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
 
   int64_t real = RealUs();
   if (presents_ == 0 && lastPumpUs_ == 0) offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real;
@@ -301,6 +304,11 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       }
       if (sc == SDL_SCANCODE_F5 && (mod & KMOD_CTRL) && !(mod & KMOD_ALT)) {
         if (!e.key.repeat) SaveScreenshot(m);
+        break;
+      }
+      if (clipboard_ && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT)) &&
+          (sc == SDL_SCANCODE_C || sc == SDL_SCANCODE_INSERT)) {
+        if (!e.key.repeat) CopyToClipboard(m);
         break;
       }
       if ((sc == SDL_SCANCODE_PAUSE || sc == SDL_SCANCODE_SCROLLLOCK) && (mod & KMOD_CTRL)) {

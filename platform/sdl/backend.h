@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,11 @@ class Backend final : public platform::Backend {
   void Present(Machine& m);
   // Saves the screen as a PNG; returns the path or empty.
   std::string SaveScreenshot(Machine& m);
+  // Puts what the program registered as copyable on the desktop clipboard
+  // (Ctrl+C, Ctrl+Insert); returns the text, empty when nothing was copied.
+  std::string CopyToClipboard(Machine& m);
+  // Sets the window title from the program's hint when it changed.
+  void UpdateTitle(Machine& m);
 
   SDL_Window* window() const { return window_; }
   SDL_Renderer* renderer() const { return renderer_; }
@@ -93,6 +99,9 @@ class Backend final : public platform::Backend {
   int lastX_ = 320, lastY_ = 240;
   void ApplyHeldReleases(Machine& m);
   uint8_t lastTypedScan_ = 0;  // position of the key whose text comes next
+  std::string baseTitle_;
+  uint64_t shownTitleGeneration_ = 0;
+  bool clipboard_ = true;
 };
 
 // The sound device over SDL audio.
@@ -109,8 +118,13 @@ class AudioDevice final : public audio::Device {
 
   int deviceRate() const { return deviceRate_; }
   int deviceSamples() const { return deviceSamples_; }
+  // Told once per run when the device cannot be had ("no sound device:
+  // music is silent"); later opens then fail at once without probing again.
+  std::function<void(const std::string&)> onFailure;
+  bool failed() const { return failed_; }
 
  private:
+  bool Fail(const std::string& why);
   static void Callback(void* self, Uint8* out, int len);
   void Fill(int16_t* out, int frames);
 
@@ -122,6 +136,7 @@ class AudioDevice final : public audio::Device {
   bool subsystem_ = false;
   std::unique_ptr<int16_t[]> chunk_;
   int chunkFrames_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace platform::sdl

@@ -1,0 +1,52 @@
+// What a program tells the host about what it shows: the text the desktop's
+// copy command takes and a hint for the window title. The program's screens
+// never change for it; a backend reads these when the user asks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::host {
+
+// Lines of code page 437 text, read when the user copies.
+using CopyLines = std::function<std::vector<std::string>()>;
+
+struct CopySource {
+  std::function<std::string()> what;  // code page 437, for the terminal: "the article \"Amber Keys\""
+  CopyLines lines;
+};
+
+// What is copyable while a screen is shown: the previous source comes back
+// when the scope ends, so a list's source returns when an article closes.
+class CopyScope {
+ public:
+  CopyScope(std::string what, CopyLines lines);
+  // For a source whose name changes while it is shown (the chapter).
+  CopyScope(std::function<std::string()> what, CopyLines lines);
+  ~CopyScope();
+  CopyScope(const CopyScope&) = delete;
+  CopyScope& operator=(const CopyScope&) = delete;
+
+ private:
+  CopySource saved_;
+};
+
+// The window title hint, in code page 437 ("Veltmoor - Issue 7 - Amber Keys").
+void SetTitleHint(std::string_view title);
+
+// The host side's record on the machine.
+struct Hints {
+  CopySource copy;
+  std::string title;  // UTF-8; empty: the program's own name
+  uint64_t titleGeneration = 0;
+};
+
+// The copy source's text as the desktop expects it: UTF-8, one LF after
+// every line, trailing blanks of each line dropped. Empty when nothing is
+// copyable.
+std::string CopyText(const CopySource& source);
+
+}  // namespace platform::host
