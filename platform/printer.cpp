@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/xdg.h"
 
 extern char** environ;
 
@@ -343,22 +344,8 @@ class LpSink : public PrinterSink {
   std::string bytes_;
 };
 
-// Value of XDG_DOCUMENTS_DIR in user-dirs.dirs ("$HOME/..." or absolute).
-std::string XdgDocuments() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string file = (config && *config ? std::string(config) : HomeDir() + "/.config") + "/user-dirs.dirs";
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string key = "XDG_DOCUMENTS_DIR=";
-    if (line.compare(0, key.size(), key) != 0) continue;
-    std::string v = line.substr(key.size());
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    if (v.compare(0, 5, "$HOME") == 0) v = HomeDir() + v.substr(5);
-    if (!v.empty() && v[0] == '/') return v;
-  }
-  return HomeDir() + "/Documents";
-}
+// The documents folder (XDG).
+std::string XdgDocuments() { return xdg::UserDir("DOCUMENTS", "Documents"); }
 
 }  // namespace
 

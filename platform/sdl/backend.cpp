@@ -10,6 +10,7 @@
 #include "platform/png.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/keymap.h"
+#include "platform/xdg.h"
 
 namespace platform::sdl {
 
@@ -62,15 +63,7 @@ void InstallQuitSignals() {
 }
 
 std::filesystem::path PicturesDir(const std::string& programName) {
-  std::filesystem::path base;
-  if (const char* p = std::getenv("XDG_PICTURES_DIR"); p && *p) {
-    base = p;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::filesystem::path(home) / "Pictures";
-  } else {
-    base = std::filesystem::temp_directory_path();
-  }
-  return base / programName;
+  return std::filesystem::path(xdg::UserDir("PICTURES", "Pictures")) / programName;
 }
 
 Backend::Backend() : start_(Clock::now()) {}

@@ -24,8 +24,8 @@ namespace platform::sdl {
 std::atomic<bool>& QuitSignal();
 void InstallQuitSignals();
 
-// Where Ctrl+F5 screenshots of a program go: $XDG_PICTURES_DIR, else
-// ~/Pictures, under the program's name.
+// Where Ctrl+F5 screenshots of a program go: the XDG pictures folder, under
+// the program's name.
 std::filesystem::path PicturesDir(const std::string& programName);
 
 class Backend final : public platform::Backend {
