@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need.
+# With --build-only: only what building and running the programs needs.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config
-  libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xdotool imagemagick x11-utils poppler-utils python3)
+build_packages=(build-essential cmake ninja-build pkg-config
+  libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev)
+test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  xvfb xdotool imagemagick x11-utils poppler-utils python3 appstream)
+packages=("${build_packages[@]}")
+if [ "${1:-}" != "--build-only" ]; then
+  packages+=("${test_packages[@]}")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
