@@ -143,6 +143,8 @@ class Session:
         env = dict(self.env)
         env.update(extra_env or {})
         env["XDG_PICTURES_DIR"] = os.path.join(self.out, "pictures")
+        # The user's own settings file is not the test's.
+        env["ORS_NO_SETTINGS_FILE"] = "1"
         self.pictures = os.path.join(self.out, "pictures", self.title.lower())
         self.stdout_path = os.path.join(self.out, "stdout.txt")
         self.stderr_path = os.path.join(self.out, "stderr.txt")

@@ -46,6 +46,7 @@ def main():
         # No display: one line on stderr, status 1, nothing written.
         data, drive_c = fresh(work, source, "nodisplay")
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        env["ORS_NO_SETTINGS_FILE"] = "1"  # the user's own settings are not the test's
         r = subprocess.run(argv(program, data, drive_c), env=env, capture_output=True, timeout=30)
         err = r.stderr.decode("utf-8", "replace")
         x.check(r.returncode == 1, f"no display: status {r.returncode}, not 1")
