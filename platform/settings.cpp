@@ -1,4 +1,4 @@
-// Host settings from leading --name[=value] arguments and ORS_NAME variables.
+// Host settings from leading --name[=value] arguments, ORS_NAME variables and settings.ini.
 #include "platform/settings.h"
 
 #include <sys/stat.h>
@@ -30,6 +30,8 @@ struct Setting {
   bool notInFile;           // read from arguments and the environment only
 };
 
+// Every host setting is one row here and one branch in Apply: the arguments,
+// ORS_ variables, the settings file, --help and --print-settings all read it.
 constexpr Setting kSettings[] = {
     {"dir", Kind::Text, "PATH", "the data directory (the DOS current directory); default: the current directory", true, "."},
     {"drive-c", Kind::Text, "PATH", "host directory for drive C:; default: a private directory under $XDG_RUNTIME_DIR or /tmp", true},

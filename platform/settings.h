@@ -1,4 +1,5 @@
-// Host settings: leading --name[=value] arguments and ORS_NAME variables.
+// Host settings: leading --name[=value] arguments, ORS_NAME variables and
+// the settings file.
 #pragma once
 
 #include <map>
