@@ -84,7 +84,13 @@ TEST(SdlClipboard, CtrlCAndCtrlInsertPutTheCopySourceOnTheDesktopClipboard) {
     settings.scale = 1;
     sdl::Backend backend;
     std::string why;
-    ASSERT_TRUE(backend.Open("test", settings, why)) << why;
+    // The server names its display a moment before it answers.
+    bool open = false;
+    for (int attempt = 0; attempt < 30 && !open; ++attempt) {
+      open = backend.Open("test", settings, why);
+      if (!open) SDL_Delay(100);
+    }
+    ASSERT_TRUE(open) << why;
     Machine m(settings, &backend);
     bool told = false;
     std::vector<int> keys;
