@@ -43,7 +43,7 @@ constexpr Setting kSettings[] = {
     {"no-mouse", Kind::Flag, nullptr, "no mouse driver (the keyboard pointer)", true, "no"},
     {"speed", Kind::Text, "NAME", "pacing of the emulated PC: pc (a mid-1990s PC), slow, fast or max; default: pc", true, "pc"},
     {"audio", Kind::Text, "NAME", "sound device, or none; default: the default device", true},
-    {"clipboard", Kind::Flag, nullptr, "Ctrl+C and Ctrl+Insert copy the article, chapter or list to the clipboard; default: yes", true, "yes"},
+    {"clipboard", Kind::Flag, nullptr, "Ctrl+C and Ctrl+Insert copy the article, chapter or list to the clipboard (--clipboard=no: they go to the program); default: yes", true, "yes"},
     {"no-settings-file", Kind::Flag, nullptr, "do not read the settings file", true, "no", true},
     {"print-settings", Kind::Flag, nullptr, "print the effective settings and where each came from, and exit", false},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
