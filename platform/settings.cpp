@@ -37,6 +37,9 @@ constexpr Setting kSettings[] = {
     {"no-mouse", Kind::Flag, nullptr, "no mouse driver (the keyboard pointer)", true},
     {"speed", Kind::Text, "NAME", "pacing of the emulated PC: pc (a mid-1990s PC), slow, fast or max; default: pc", true},
     {"audio", Kind::Text, "NAME", "sound device, or none; default: the default device", true},
+    {"export", Kind::Text, "FORMAT", "write the issue or the books as html, pdf or epub instead of running", false},
+    {"output", Kind::Text, "PATH", "where --export writes (a folder for html and for a set of books)", false},
+    {"force", Kind::Flag, nullptr, "let --export replace an earlier export at --output", false},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
@@ -75,6 +78,7 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
     if (n == "fullscreen") out.fullscreen = on;
     if (n == "no-mouse") out.noMouse = on;
     if (n == "help") out.help = on;
+    if (n == "force") out.force = on;
     if (n == "version") out.version = on;
     return {};
   }
@@ -120,6 +124,18 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
       return {};
     }
     return where + ": expected pc, slow, fast or max, not \"" + value + "\"";
+  }
+  if (n == "export") {
+    if (value == "html" || value == "pdf" || value == "epub") {
+      out.exportFormat = value;
+      return {};
+    }
+    return where + ": expected html, pdf or epub, not \"" + value + "\"";
+  }
+  if (n == "output") {
+    if (value.empty()) return where + " needs a path";
+    out.output = value;
+    return {};
   }
   if (n == "audio") {
     out.audio = value;

@@ -19,6 +19,11 @@ struct HostSettings {
   std::string speed = "pc";     // pacing of the emulated PC
   std::string audio;            // empty: default device; "none"
   bool help = false, version = false;
+  // Export instead of running: html, pdf or epub into output (never from
+  // the environment, so no variable turns a start into an export).
+  std::string exportFormat;
+  std::string output;
+  bool force = false;
 
   std::vector<std::string> dosParams;          // DOS parameters 1..n
   std::map<std::string, std::string> environment;  // DOS environment (from the host)
