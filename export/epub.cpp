@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <set>
 
 #include "export/writers.h"
 
@@ -202,7 +203,7 @@ std::string WriteIssueEpub(const Issue& issue, const Look& look, const std::stri
     if (error.empty()) error = zip.Put(name, std::move(bytes), compress);
   };
   std::vector<Item> items;
-  std::string title = issue.identity.empty() ? look.program : look.program + " " + issue.identity;
+  std::string title = issue.identity.empty() ? look.program : issue.identity;
 
   std::string list = "<ol>\n";
   for (const Section& sec : issue.sections) {
@@ -225,12 +226,14 @@ std::string WriteIssueEpub(const Issue& issue, const Look& look, const std::stri
   put("EPUB/nav.xhtml", NavPage(title, list));
   items.push_back({"nav", "nav.xhtml", "application/xhtml+xml", "nav", true});
 
+  std::set<std::string> written;
   for (const Article& a : issue.articles) {
     std::string page = xhtml::Open(a.caption.empty() ? a.dosFile : a.caption, "style.css", true);
     page += "<main>\n" + ArticleMain(a, 1) + "</main>\n" + xhtml::Close();
     put("EPUB/" + a.slug + ".xhtml", std::move(page));
     items.push_back({"a-" + a.slug, a.slug + ".xhtml", "application/xhtml+xml", "", true});
     for (const Picture& p : a.pictures) {
+      if (!written.insert(p.fileName).second) continue;
       std::string png = EncodePng(p);
       if (png.empty() && error.empty()) error = "cannot encode " + p.fileName;
       put("EPUB/pictures/" + p.fileName, std::move(png), false);

@@ -163,6 +163,7 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
       return 1;
     }
     temp = name.data();
+    chmod(temp.c_str(), 0755);
   } else {
     int fd = mkstemp(name.data());
     if (fd < 0) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "export/writers.h"
 
@@ -48,7 +49,7 @@ class FolderTarget final : public Target {
 };
 
 std::string IssueTitle(const Issue& issue, const Look& look) {
-  return issue.identity.empty() ? look.program : look.program + " " + issue.identity;
+  return issue.identity.empty() ? look.program : issue.identity;
 }
 
 std::string EntryItem(const Entry& e, const Issue& issue, const std::string& ext) {
@@ -96,7 +97,7 @@ std::string WriteIssueHtml(const Issue& issue, const Look& look, const std::stri
   put("style.css", xhtml::Stylesheet());
 
   std::string t = xhtml::Open(IssueTitle(issue, look), "style.css", false);
-  t += "<header>\n<p>" + Escape(look.program) + "</p>\n<h1>" + Escape(issue.identity.empty() ? look.program : issue.identity) + "</h1>\n";
+  t += "<header>\n<h1>" + Escape(IssueTitle(issue, look)) + "</h1>\n";
   t += "<nav aria-label=\"Sections\">\n<ul>\n";
   for (size_t s = 0; s < issue.sections.size(); ++s)
     t += "<li><a href=\"#section-" + std::to_string(s + 1) + "\">" + Escape(issue.sections[s].label) + "</a></li>\n";
@@ -129,12 +130,14 @@ std::string WriteIssueHtml(const Issue& issue, const Look& look, const std::stri
   t += "</main>\n" + xhtml::Close();
   put("index.html", std::move(t));
 
+  std::set<std::string> written;
   for (size_t i = 0; i < issue.articles.size(); ++i) {
     const Article& a = issue.articles[i];
     std::string page = xhtml::Open(a.caption.empty() ? a.dosFile : a.caption, "style.css", false);
     page += ArticleNav(issue, i) + "<main>\n" + ArticleMain(a, 1) + "</main>\n" + xhtml::Close();
     put(a.slug + ".html", std::move(page));
     for (const Picture& p : a.pictures) {
+      if (!written.insert(p.fileName).second) continue;
       std::string png = EncodePng(p);
       if (png.empty() && error.empty()) error = "cannot encode " + p.fileName;
       put("pictures/" + p.fileName, std::move(png));

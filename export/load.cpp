@@ -350,9 +350,15 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
     }
 
     // Picture files are named by their place, unique over the whole export.
+    // A picture shown by several articles is one file.
     Names pictureNames;
+    std::map<std::string, std::string> pictureFiles;
     for (auto& a : issue.articles)
-      for (auto& p : a.pictures) p.fileName = pictureNames.Unique(p.dosName, ".png");
+      for (auto& p : a.pictures) {
+        auto [it, fresh] = pictureFiles.try_emplace(Upper(p.dosName));
+        if (fresh) it->second = pictureNames.Unique(p.dosName, ".png");
+        p.fileName = it->second;
+      }
 
     LoadTunes(issue, names, progress, withTunes);
 

@@ -191,7 +191,7 @@ std::string Write(const std::string& file, const std::string& title, const std::
 }  // namespace
 
 std::string WriteIssuePdf(const Issue& issue, const Look& look, const std::string& file) {
-  std::string title = issue.identity.empty() ? look.program : look.program + " " + issue.identity;
+  std::string title = issue.identity.empty() ? look.program : issue.identity;
   return Write(file, title, [&](Document& d) {
     Cover(d, look.program, issue.identity);
     d.Outline(CAIRO_PDF_OUTLINE_ROOT, "Contents", "contents");

@@ -10,7 +10,7 @@ std::string Progress::Text() const {
   std::string t;
   if (chapters_ > 0 || articles_ == 0) t += std::to_string(chapters_) + " chapters";
   if (articles_ > 0) t += std::to_string(articles_) + " articles";
-  t += ", " + std::to_string(pictures_) + " pictures";
+  if (articles_ > 0) t += ", " + std::to_string(pictures_) + " pictures";
   if (tunes_ > 0) t += ", " + std::to_string(tunes_) + " tunes";
   return t;
 }

@@ -49,14 +49,16 @@ std::string Body(const std::vector<Line>& lines) {
       close();
       out += "<p class=\"hl\">" + text + "</p>\n";
     } else {
+      // Each stored line keeps its own element: one line on a wide screen,
+      // flowing into the paragraph on a narrow one.
       if (open != Block::Para) {
         close();
         out += "<p>";
         open = Block::Para;
       } else {
-        out += "<br/>\n";
+        out += "\n";
       }
-      out += text;
+      out += "<span class=\"line\">" + text + "</span>";
     }
   }
   close();
@@ -114,6 +116,9 @@ pre.fixed { margin: 1em 0; }
 .missing em { font-size: 0.9em; }
 nav ul { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.25rem 1rem; }
 ul.entries { padding-left: 1.2rem; columns: 18rem auto; }
+@media (min-width: 36rem) {
+  p > .line { display: block; }
+}
 figure { margin: 1rem 0; }
 figure img {
   display: block;
