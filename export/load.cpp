@@ -35,6 +35,7 @@ class QuietBackend final : public platform::Backend {
 void OnMachine(const platform::HostSettings& hs, const std::function<void()>& body) {
   platform::HostSettings s = hs;
   s.printer = "none";
+  s.driveC.clear();  // no drive C: at all: names on it are not found
   s.exportFormat.clear();
   s.speed = "max";
   QuietBackend backend;
@@ -188,7 +189,7 @@ bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes, std::string
   return true;
 }
 
-void LoadTunes(Issue& issue, Names& names, Progress& progress, bool mix) {
+void LoadTunes(Issue& issue, Names& names, Progress& progress) {
   dos::SearchRec rec;
   std::vector<std::string> found;
   for (int r = dos::FindFirst("*.MOD", dos::attr::AnyFile, rec); r == 0; r = dos::FindNext(rec))
@@ -201,23 +202,21 @@ void LoadTunes(Issue& issue, Names& names, Progress& progress, bool mix) {
       progress.Problem(Printable(name) + ": " + why + "; skipped");
       continue;
     }
-    if (mix) {
-      music::ModuleEngine engine;
-      if (engine.Play(music::kOutputCard, kTuneRate, t.module, true) != 0) {
-        progress.Problem(Printable(name) + ": not a module the player can load; skipped");
-        continue;
-      }
-      // Played once through; a song that never ends is cut after 20 minutes.
-      constexpr size_t kChunk = 4096, kMost = size_t(kTuneRate) * 60 * 20;
-      while (t.samples.size() < kMost) {
-        size_t at = t.samples.size();
-        t.samples.resize(at + kChunk);
-        size_t got = engine.Render(t.samples.data() + at, kChunk);
-        t.samples.resize(at + got);
-        if (got < kChunk) break;
-      }
-      t.rate = kTuneRate;
+    music::ModuleEngine engine;
+    if (engine.Play(music::kOutputCard, kTuneRate, t.module, true) != 0) {
+      progress.Problem(Printable(name) + ": not a module the player can load; skipped");
+      continue;
     }
+    // Played once through; a song that never ends is cut after 20 minutes.
+    constexpr size_t kChunk = 4096, kMost = size_t(kTuneRate) * 60 * 20;
+    while (t.samples.size() < kMost) {
+      size_t at = t.samples.size();
+      t.samples.resize(at + kChunk);
+      size_t got = engine.Render(t.samples.data() + at, kChunk);
+      t.samples.resize(at + got);
+      if (got < kChunk) break;
+    }
+    t.rate = kTuneRate;
     t.slug = names.Unique(name, "");
     issue.tunes.push_back(std::move(t));
     progress.Tune();
@@ -360,7 +359,7 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
         p.fileName = it->second;
       }
 
-    LoadTunes(issue, names, progress, withTunes);
+    if (withTunes) LoadTunes(issue, names, progress);
 
     error = Guarded([&] {
       dos::IoCheckOff off;

@@ -16,8 +16,8 @@ namespace exporter {
 constexpr int kTuneRate = 22050;
 
 // The issue in the data location; unreadable files are reported to progress
-// and left out (entries naming them stay, marked). Tunes are mixed only
-// when asked.
+// and left out (entries naming them stay, marked). Tunes are read and
+// mixed only when asked (the HTML plays them).
 Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool withTunes);
 BookSet LoadBooks(const platform::HostSettings& settings, Progress& progress);
 
