@@ -25,6 +25,7 @@ std::string Escape(std::string_view text) {
 std::string Body(const std::vector<Line>& lines) {
   std::string out;
   enum class Block { None, Para, Fixed } open = Block::None;
+  bool paraHighlight = false;
   auto close = [&] {
     if (open == Block::Para) out += "</p>\n";
     if (open == Block::Fixed) out += "</pre>\n";
@@ -45,16 +46,15 @@ std::string Body(const std::vector<Line>& lines) {
         out += "\n";
       }
       out += line.highlight ? "<span class=\"hl\">" + text + "</span>" : text;
-    } else if (line.highlight) {
-      close();
-      out += "<p class=\"hl\">" + text + "</p>\n";
     } else {
       // Each stored line keeps its own element: one line on a wide screen,
-      // flowing into the paragraph on a narrow one.
-      if (open != Block::Para) {
+      // flowing into the paragraph on a narrow one. A change between plain
+      // and highlighted lines starts a new paragraph.
+      if (open != Block::Para || paraHighlight != line.highlight) {
         close();
-        out += "<p>";
+        out += line.highlight ? "<p class=\"hl\">" : "<p>";
         open = Block::Para;
+        paraHighlight = line.highlight;
       } else {
         out += "\n";
       }

@@ -146,7 +146,8 @@ class Html(Base):
         fixed = [text_of(e) for e in main.iter(XHTML + "pre")]
         self.assertEqual(fixed, ["Fixed  pitch  table\n~not a highlight: the order matters\nHighlighted and fixed"])
         lines = [text_of(e) for e in main.iter(XHTML + "span") if e.get("class") == "line"]
-        self.assertEqual(lines, ["Plain text, first line", "and its second line.", "<&> escaped"])
+        self.assertEqual(lines, ["The Markers", "A highlighted heading", "Plain text, first line", "and its second line.",
+                                 "<&> escaped"])
         self.assertEqual([text_of(h) for h in main.iter(XHTML + "h2")], ["Screen shots"])
         images = main.findall(".//" + XHTML + "img")
         self.assertEqual([i.get("alt") for i in images], ["Screen shot !DUNGEON.PCX", "Screen shot MOORS.PCX"])
