@@ -1,6 +1,7 @@
 // The tunes as Ogg Vorbis, so that a browser plays them.
 #include <vorbis/vorbisenc.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -26,9 +27,9 @@ std::string EncodeOgg(const Tune& tune) {
   vorbis_block_init(&vd, &vb);
   ogg_stream_state os;
   // A serial number from the name keeps the file the same for the same tune.
-  int serial = 0;
-  for (unsigned char c : tune.dosName) serial = serial * 31 + c;
-  ogg_stream_init(&os, serial);
+  uint32_t serial = 0;
+  for (unsigned char c : tune.dosName) serial = serial * 31u + c;
+  ogg_stream_init(&os, static_cast<int>(serial & 0x7fffffff));
 
   std::string out;
   ogg_page og;
