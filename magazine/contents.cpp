@@ -64,8 +64,7 @@ void DrawRow(int r) {
   const auto& s = S();
   int k = s.TopEntry + r - 1;
   if (k < 1 || k > s.IndexCount) return;
-  std::string_view text = Entry(k).View();
-  if (text.size() > kRowChars) text = text.substr(0, kRowChars);
+  std::string_view text = ListedText(Entry(k).View());
   g::SetTextStyle(g::DefaultFont, g::Horizontal, 1);
   g::SetColour(0);
   g::OutTextXY(kRowTextX, RowTextY(r), text);
@@ -351,6 +350,14 @@ bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed) {
 }
 
 // --- Index files ------------------------------------------------------------------------
+
+std::string_view ListedText(std::string_view entry) { return entry.substr(0, std::min<size_t>(entry.size(), kRowChars)); }
+
+std::vector<Section> Sections() {
+  std::vector<Section> sections;
+  for (const auto& tab : kTabs) sections.push_back({tab.label, tab.file});
+  return sections;
+}
 
 void LoadIndex(std::string_view fileName) {
   auto& s = S();

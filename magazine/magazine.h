@@ -99,13 +99,35 @@ void LoadArrowImages();
 void DrawArrowButton(int x, int y, Arrow direction, bool pressed);
 bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed);
 void LoadIndex(std::string_view fileName);
+// The section tabs in their order: label and index file.
+struct Section {
+  const char* Label;
+  const char* File;
+};
+std::vector<Section> Sections();
+// What the list shows of an index entry (its first 29 columns).
+std::string_view ListedText(std::string_view entry);
 ContentsResult RunContentsScreen();
 void JumpToLetter(char letter);
 
 // --- Article viewer ----------------------------------------------------------------
 void OpenArticle();
+// The article an index entry names: columns 31-38 and ".TXT".
+Text ArticleFileName(std::string_view entry);
 void RunViewer(std::string_view fileName, std::string_view title);
 void LoadArticle(std::string_view fileName);
+// An article as the viewer loads it, apart from the screen: at most 2000
+// lines of at most 70 characters (line 2 emptied when it counts screen
+// shots), the screen-shot names, whether lines were left over, and the
+// first DOS error of the reading (0: none).
+struct ArticleText {
+  std::vector<Text> Lines;
+  std::array<Text, kShotCapacity> ShotNames;
+  bool HasShots = false;
+  bool Truncated = false;
+  int Error = 0;
+};
+ArticleText ReadArticle(std::string_view fileName, const std::function<void()>& afterEachLine = {});
 void DrawArticleLine(int x, int y, std::string_view text);
 // Line 2 of an article names screen shots when it is a whole number.
 bool ParseWholeNumber(std::string_view text, int& value);

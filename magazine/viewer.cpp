@@ -302,53 +302,61 @@ void DrawArticleLine(int x, int y, std::string_view text) {
   g::SetColour(8);
 }
 
-void LoadArticle(std::string_view fileName) {
-  auto& s = S();
-  for (auto& slot : s.LineStore) slot->Clear();
-  for (auto& name : s.ShotNames) name.clear();
-  s.HasShots = false;
-
+ArticleText ReadArticle(std::string_view fileName, const std::function<void()>& afterEachLine) {
+  ArticleText a;
   dos::IoCheckOff off;
   dos::IoResult();
   dos::TextFile f;
   f.Assign(fileName);
   f.Reset();
-  s.LineCount = 1;
-  Line(1).Assign(f.ReadLine(70));
-  s.LineCount = 2;
-  Line(2).Assign(f.ReadLine(70));
+  a.Lines.push_back(f.ReadLine(70));
+  a.Lines.push_back(f.ReadLine(70));
 
   int shots = 0;
-  if (ParseWholeNumber(Line(2).View(), shots)) {
+  if (ParseWholeNumber(a.Lines[1], shots)) {
     // Only 15 names are kept; further ones are skipped, never taken as text.
     for (int i = 1; i <= shots; ++i) {
       Text name = f.ReadLine(255);
-      if (i <= kShotCapacity) s.ShotNames[static_cast<size_t>(i - 1)] = name;
+      if (i <= kShotCapacity) a.ShotNames[static_cast<size_t>(i - 1)] = name;
     }
-    s.HasShots = true;
-    Line(2).Clear();
+    a.HasShots = true;
+    a.Lines[1].clear();
   }
 
   // Eof is true while a read error is pending, which ends the load.
-  while (!f.Eof() && s.LineCount < kLineCapacity) {
-    ++s.LineCount;
-    Line(s.LineCount).Assign(f.ReadLine(70));
-    toolkit::PollInput();
+  while (!f.Eof() && a.Lines.size() < static_cast<size_t>(kLineCapacity)) {
+    a.Lines.push_back(f.ReadLine(70));
+    if (afterEachLine) afterEachLine();
   }
-  if (s.LineCount == kLineCapacity && !f.Eof()) {
+  a.Truncated = a.Lines.size() == static_cast<size_t>(kLineCapacity) && !f.Eof();
+  if (f.IsOpen()) f.Close();
+  a.Error = dos::IoResult();
+  return a;
+}
+
+void LoadArticle(std::string_view fileName) {
+  auto& s = S();
+  for (auto& slot : s.LineStore) slot->Clear();
+  ArticleText a = ReadArticle(fileName, [] { toolkit::PollInput(); });
+  s.ShotNames = a.ShotNames;
+  s.HasShots = a.HasShots;
+  s.LineCount = static_cast<int16_t>(a.Lines.size());
+  for (size_t k = 0; k < a.Lines.size(); ++k) Line(static_cast<int>(k + 1)).Assign(a.Lines[k]);
+  if (a.Truncated) {
     toolkit::ArrowPointer();
     toolkit::MessageBox("File Viewer", fileName, "exceeds 2000 lines.", "TRUNCATING!");
   }
-  if (f.IsOpen()) f.Close();
-  dos::IoResult();
+}
+
+Text ArticleFileName(std::string_view entry) {
+  return toolkit::TrimRight(entry.substr(std::min<size_t>(30, entry.size()))) + ".TXT";
 }
 
 void OpenArticle() {
   auto& s = S();
   if (s.ChosenEntry < 1 || s.ChosenEntry > s.IndexCount) return;
   // Columns 31-38 of the entry name the article.
-  std::string_view entry = Entry(s.ChosenEntry).View();
-  Text fileName = toolkit::TrimRight(entry.substr(std::min<size_t>(30, entry.size()))) + ".TXT";
+  Text fileName = ArticleFileName(Entry(s.ChosenEntry).View());
   if (!toolkit::FileExists(fileName)) {
     toolkit::MessageBox("Missing", "", fileName, "");
     return;

@@ -46,6 +46,9 @@ constexpr Setting kSettings[] = {
     {"clipboard", Kind::Flag, nullptr, "Ctrl+C and Ctrl+Insert copy the article, chapter or list to the clipboard (--clipboard=no: they go to the program); default: yes", true, "yes"},
     {"no-settings-file", Kind::Flag, nullptr, "do not read the settings file", true, "no", true},
     {"print-settings", Kind::Flag, nullptr, "print the effective settings and where each came from, and exit", false},
+    {"export", Kind::Text, "FORMAT", "write the issue or the books as html, pdf or epub instead of running", false},
+    {"output", Kind::Text, "PATH", "where --export writes (a folder for html and for a set of books)", false},
+    {"force", Kind::Flag, nullptr, "let --export replace an earlier export at --output", false},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
@@ -84,6 +87,7 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
     if (n == "fullscreen") out.fullscreen = on;
     if (n == "no-mouse") out.noMouse = on;
     if (n == "help") out.help = on;
+    if (n == "force") out.force = on;
     if (n == "version") out.version = on;
     if (n == "clipboard") out.clipboard = on;
     if (n == "print-settings") out.printSettings = on;
@@ -132,6 +136,18 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
       return {};
     }
     return where + ": expected pc, slow, fast or max, not \"" + value + "\"";
+  }
+  if (n == "export") {
+    if (value == "html" || value == "pdf" || value == "epub") {
+      out.exportFormat = value;
+      return {};
+    }
+    return where + ": expected html, pdf or epub, not \"" + value + "\"";
+  }
+  if (n == "output") {
+    if (value.empty()) return where + " needs a path";
+    out.output = value;
+    return {};
   }
   if (n == "audio") {
     out.audio = value;

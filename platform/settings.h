@@ -23,6 +23,11 @@ struct HostSettings {
   bool clipboard = true;         // Ctrl+C / Ctrl+Insert copy to the desktop clipboard
   bool printSettings = false;    // print the effective settings and exit
   bool noSettingsFile = false;   // do not read settings.ini
+  // Export instead of running: html, pdf or epub into output (never from
+  // the environment, so no variable turns a start into an export).
+  std::string exportFormat;
+  std::string output;
+  bool force = false;
 
   std::vector<std::string> dosParams;          // DOS parameters 1..n
   std::map<std::string, std::string> environment;  // DOS environment (from the host)

@@ -3,9 +3,11 @@
 # With --build-only: only what building and running the programs needs.
 set -euo pipefail
 build_packages=(build-essential cmake ninja-build pkg-config
-  libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev)
+  libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev
+  libvorbis-dev libzip-dev)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xdotool imagemagick x11-utils poppler-utils python3 appstream)
+  xvfb xdotool imagemagick x11-utils poppler-utils python3 appstream
+  epubcheck chromium)
 packages=("${build_packages[@]}")
 if [ "${1:-}" != "--build-only" ]; then
   packages+=("${test_packages[@]}")

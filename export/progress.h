@@ -1,0 +1,40 @@
+// The export's terminal output: one progress line (rewritten in place on a
+// terminal), a line per file that could not be read, the result path.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace exporter {
+
+class Progress {
+ public:
+  // quiet: no progress line at all (tests, benchmarks).
+  explicit Progress(std::FILE* out = stderr, bool quiet = false);
+
+  void Article() { ++articles_, Show(); }
+  void Picture() { ++pictures_, Show(); }
+  void Tune() { ++tunes_, Show(); }
+  void Chapter() { ++chapters_, Show(); }
+  // A file that was skipped (or only partly read) and why.
+  void Problem(const std::string& line);
+  // Ends the progress line.
+  void Finish();
+
+  const std::vector<std::string>& problems() const { return problems_; }
+  int articles() const { return articles_; }
+  int pictures() const { return pictures_; }
+
+ private:
+  void Show();
+  std::string Text() const;
+
+  std::FILE* out_;
+  bool quiet_, tty_;
+  bool shown_ = false;
+  int articles_ = 0, pictures_ = 0, tunes_ = 0, chapters_ = 0;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace exporter
