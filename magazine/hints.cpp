@@ -20,7 +20,7 @@ void HintTitle(std::string_view article) {
   platform::host::SetTitleHint(title);
 }
 
-std::vector<Text> ArticleText() {
+std::vector<Text> ArticleCopyLines() {
   std::vector<Text> lines;
   for (int i = 1; i <= S().LineCount; ++i) lines.push_back(PrintedLine(Line(i).View()));
   return lines;

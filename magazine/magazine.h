@@ -147,7 +147,7 @@ Text IssueName(std::string_view identity);
 // The window title hint: the issue, and the article when one is open.
 void HintTitle(std::string_view article = {});
 // The open article as printing sends it; the contents list as shown.
-std::vector<Text> ArticleText();
+std::vector<Text> ArticleCopyLines();
 std::vector<Text> ContentsText();
 
 }  // namespace magazine

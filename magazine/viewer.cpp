@@ -385,7 +385,7 @@ void RunViewer(std::string_view fileName, std::string_view title) {
 
   DrawViewerWindow(title);
   LoadArticle(fileName);
-  platform::host::CopyScope copy("the article \"" + Text(title) + "\"", ArticleText);
+  platform::host::CopyScope copy("the article \"" + Text(title) + "\"", ArticleCopyLines);
   HintTitle(title);
   if (s.HasShots) toolkit::DrawTextButton(kShotsX, kShotsY, toolkit::Up, kShotsLabel);
   FirstPage();
