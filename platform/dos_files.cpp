@@ -65,9 +65,14 @@ int OpenError(int e) {
 int OpenPrinter(Machine& m) {
   PrinterDevice& p = m.printer;
   if (!p.sink) {
+    p.told = false;
     p.sink = MakePrinterSink(m.settings.printer, m.settings.printDir, m.programName);
-    if (!p.sink) return err::DeviceWriteFault;
+    if (!p.sink) {
+      TellPrintFailure(m, "no such printer: " + m.settings.printer);
+      return err::DeviceWriteFault;
+    }
     if (int rc = p.sink->Begin()) {
+      TellPrintFailure(m, p.sink->why);
       p.sink.reset();
       return rc;
     }
@@ -81,7 +86,10 @@ int OpenPrinter(Machine& m) {
 int WritePrinter(Machine& m, std::string_view bytes) {
   PrinterDevice& p = m.printer;
   if (!p.sink) return err::DeviceWriteFault;
-  if (int rc = p.sink->Write(bytes)) return rc;
+  if (int rc = p.sink->Write(bytes)) {
+    TellPrintFailure(m, p.sink->why);
+    return rc;
+  }
   p.everything.append(bytes);
   return 0;
 }
@@ -90,11 +98,7 @@ int ClosePrinter(Machine& m) {
   PrinterDevice& p = m.printer;
   if (!p.sink) return 0;
   if (--p.openFiles > 0) return 0;
-  std::string path;
-  int rc = p.sink->End(path);
-  p.sink.reset();
-  if (!path.empty()) m.Tell("Printed to " + path);
-  return rc;
+  return EndPrintJob(m);
 }
 
 // Opens a host file; only regular files are files here (a FIFO or a device

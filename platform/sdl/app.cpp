@@ -76,6 +76,8 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   machine.echoTerminal = true;
   machine.audio = std::make_unique<sdl::AudioDevice>(audioName);
   StartClockNow(machine.clock);
+  // Said once at the start; printing then shows the programs' own box.
+  if (std::string problem = CheckPrinterSetting(machine.settings.printer); !problem.empty()) machine.Tell(problem);
 
   RunResult result;
   try {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/host_file.h"
 #include "platform/input.h"
 #include "platform/png.h"
 #include "platform/sdl/geometry.h"
@@ -374,24 +375,24 @@ void Backend::Present(Machine& m) {
 std::string Backend::SaveScreenshot(Machine& m) {
   std::string name = m.programName.empty() ? std::string("screen") : m.programName;
   auto dir = PicturesDir(name);
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::filesystem::path path = dir / (name + "-" + stamp + ".png");
-  for (int n = 2; std::filesystem::exists(path, ec); ++n)
-    path = dir / (name + "-" + stamp + "-" + std::to_string(n) + ".png");
   Frame f;
   RenderFrame(m.video, f);
-  if (!WritePng(path.string(), f)) {
-    m.Tell("Could not save the screen shot in " + dir.string());
+  // Written beside its name and named only when whole: a link or a file
+  // already at the name is never written through or replaced.
+  HostFileWriter file;
+  std::string path;
+  if (!file.Open(dir.string()) || !WritePng(file, f) || !file.Commit(name + "-" + stamp, ".png", path)) {
+    m.Tell("Could not save the screen shot in " + dir.string() +
+           (file.why().empty() ? std::string() : ": " + file.why()));
     return {};
   }
-  m.Tell("Screen shot saved: " + path.string());
-  return path.string();
+  m.Tell("Screen shot saved: " + path);
+  return path;
 }
 
 }  // namespace platform::sdl
