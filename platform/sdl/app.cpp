@@ -9,6 +9,7 @@
 
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/x_display.h"
 
 extern char** environ;
 
@@ -88,6 +89,11 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   }
   machine.audio.reset();
   backend.Close();
+  // Ended the normal way (quit handler, marker gone), but not by the user's choice.
+  if (sdl::DisplayGone().load() && result.status == 0) {
+    std::fprintf(stderr, "%s: the display went away\n", info.name.c_str());
+    result.status = 1;
+  }
 
   if (std::string text = TrimTrailingBlankRows(result.finalText); !text.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -11,6 +11,7 @@
 #include "platform/png.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/x_display.h"
 
 namespace platform::sdl {
 
@@ -128,6 +129,7 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kScreenW / 4, kScreenH / 4);
+  if (driver == "x11") WatchXDisplay(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
     why = SDL_GetError();
@@ -164,6 +166,9 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
 }
 
 void Backend::Close() {
+  // On a dead display SDL's teardown would only talk to nobody; the
+  // process is about to end and takes it all.
+  if (DisplayGone().load()) return;
   if (texture_) SDL_DestroyTexture(texture_);
   if (arrow_) SDL_DestroyTexture(arrow_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -183,6 +188,10 @@ bool Backend::PointerShown(const Machine& m) const { return m.mouse.installed &&
 
 void Backend::Sync(Machine& m, Wait why) {
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
+  if (DisplayGone().load(std::memory_order_relaxed)) {
+    m.RequestQuit();
+    return;
+  }
   if (!window_) return;
 
   int64_t real = RealUs();
@@ -225,6 +234,7 @@ void Backend::Sync(Machine& m, Wait why) {
 }
 
 void Backend::ProgramEnded(Machine& m) {
+  if (DisplayGone().load()) return;
   if (window_ && m.video.generation != shownGeneration_) Present(m);
 }
 
@@ -244,8 +254,9 @@ void Backend::PumpEvents(Machine& m, int waitMs) {
   SDL_Event e;
   bool more = true;
   if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) more = HandleEvent(m, e);
-  while (more && SDL_PollEvent(&e)) more = HandleEvent(m, e);
+  while (more && !DisplayGone().load(std::memory_order_relaxed) && SDL_PollEvent(&e)) more = HandleEvent(m, e);
   lastPumpUs_ = RealUs();
+  if (DisplayGone().load(std::memory_order_relaxed)) m.RequestQuit();
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
 }
 
@@ -333,7 +344,7 @@ void Backend::ToggleFullscreen() {
 }
 
 void Backend::Present(Machine& m) {
-  if (!renderer_) return;
+  if (!renderer_ || DisplayGone().load(std::memory_order_relaxed)) return;
   RenderFrame(m.video, frame_);
   if (frame_.width <= 0 || frame_.height <= 0) return;
   if (!texture_ || textureW_ != frame_.width || textureH_ != frame_.height) {
