@@ -398,8 +398,8 @@ std::string Backend::SaveScreenshot(Machine& m) {
   HostFileWriter file;
   std::string path;
   if (!file.Open(dir.string()) || !WritePng(file, f) || !file.Commit(name + "-" + stamp, ".png", path)) {
-    m.Tell("Could not save the screen shot in " + dir.string() +
-           (file.why().empty() ? std::string() : ": " + file.why()));
+    // The writer's reason names the folder; a PNG that could not be made has none.
+    m.Tell("Could not save the screen shot: " + (file.why().empty() ? dir.string() : file.why()));
     return {};
   }
   m.Tell("Screen shot saved: " + path);
