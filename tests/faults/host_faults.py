@@ -143,6 +143,17 @@ def main():
             status, took = term_timed(x, "veltmoor, FIFO printer")
             x.check(status == 0 and took < SIGTERM_BOUND, f"fifo: status {status}, {took:.2f} s")
 
+        # A printer that cannot work is said once at the start.
+        data, drive_c = fresh(work, issue, "missing-folder")
+        lpt = os.path.join(work, "no", "such", "lpt1")
+        if x.launch(argv(veltmoor, data, drive_c, f"--printer=file:{lpt}")):
+            x.wait_for("missing-contents", contents, timeout=15, what="missing folder: the contents screen")
+            want = (f"printer file:{lpt}: the folder {os.path.dirname(lpt)} does not exist; "
+                    "printing will fail")
+            x.check(x.stdout().splitlines()[:1] == [want], f"missing folder: stdout {x.stdout()!r}")
+            x.proc.send_signal(signal.SIGTERM)
+            x.check(x.wait_exit(10) == 0, "missing folder: status after SIGTERM")
+
         # The X server goes away under the window: an orderly end, status 1,
         # one line; the marker is removed and VM.INI stays.
         data, drive_c = fresh(work, issue, "xkill")
