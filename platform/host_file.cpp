@@ -37,10 +37,14 @@ bool HostFileWriter::Open(const std::string& dir) {
   if (!MakeFolders(dir_)) return Fail(dir_, errno ? errno : ENOTDIR);
   dirFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) return Fail(dir_, errno);
-  // An unnamed file vanishes by itself if the process dies before the end.
-  fd_ = openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd_ >= 0) return true;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return Fail(dir_, errno);
+  // An unnamed file vanishes by itself if the process dies before the end;
+  // it is named through /proc (a plain user may not link by descriptor).
+  static const bool canName = access("/proc/self/fd", F_OK) == 0;
+  if (canName && unnamed) {
+    fd_ = openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return true;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return Fail(dir_, errno);
+  }
   // The file system has no unnamed files: a hidden name of our own, made
   // exclusively so that nothing planted there is ever opened.
   static std::atomic<unsigned> serial{0};

@@ -21,6 +21,10 @@ class HostFileWriter {
   HostFileWriter(const HostFileWriter&) = delete;
   HostFileWriter& operator=(const HostFileWriter&) = delete;
 
+  // False: always the hidden named temporary that file systems without
+  // unnamed files get (set before Open).
+  bool unnamed = true;
+
   // Starts a file in folder dir (made when missing); false with why().
   bool Open(const std::string& dir);
   // Appends bytes; after the first failure every write fails.
