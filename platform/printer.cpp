@@ -4,12 +4,14 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,13 +113,49 @@ class FileSink : public PrinterSink {
       fd_ = -1;
       return kFault;
     }
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    // A file takes what it is given; a device (a printer port, a terminal)
+    // stays non-blocking and gets a time-out, as the printer BIOS had.
+    device_ = S_ISCHR(st.st_mode);
+    if (!device_) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     return 0;
   }
   int Write(std::string_view bytes) override {
-    if (fd_ >= 0 && WriteAll(fd_, bytes)) return 0;
-    why = Reason(path_, fd_ >= 0 ? errno : EBADF);
-    return kFault;
+    if (fd_ < 0) {
+      why = Reason(path_, EBADF);
+      return kFault;
+    }
+    if (!device_) {
+      if (WriteAll(fd_, bytes)) return 0;
+      why = Reason(path_, errno);
+      return kFault;
+    }
+    auto deadline = std::chrono::steady_clock::now() + kDeviceTimeout;
+    while (!bytes.empty()) {
+      ssize_t n = write(fd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<size_t>(n));
+        deadline = std::chrono::steady_clock::now() + kDeviceTimeout;
+        continue;
+      }
+      if (n < 0 && errno == EAGAIN) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          why = path_ + ": the device took nothing for " + std::to_string(kDeviceTimeout.count()) +
+                " s (printer not ready)";
+          return kFault;
+        }
+        pollfd p{fd_, POLLOUT, 0};
+        // A signal (SIGTERM, SIGINT) ends the wait: the program is about to end.
+        if (poll(&p, 1, static_cast<int>(left.count())) < 0 && errno == EINTR) {
+          why = path_ + ": interrupted";
+          return kFault;
+        }
+        continue;
+      }
+      why = Reason(path_, n < 0 ? errno : EIO);
+      return kFault;
+    }
+    return 0;
   }
   int End(std::string& path) override {
     path.clear();
@@ -135,8 +173,10 @@ class FileSink : public PrinterSink {
   }
 
  private:
+  static constexpr std::chrono::seconds kDeviceTimeout{3};
   std::string path_;
   int fd_ = -1;
+  bool device_ = false;
 };
 
 // --- text: one UTF-8 file per job --------------------------------------------------

@@ -2,6 +2,7 @@
 // the job's name, a FIFO nobody reads, the program asked to end mid-job.
 // Each leaves a complete file or none, and says on the terminal what happened.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,6 +209,23 @@ TEST_F(PrintFaults, AFileSinkRefusesWhatIsNeitherAFileNorADevice) {
   settings_.printer = "file:/dev/null";
   EXPECT_EQ(Print({"x"}), 0);
   EXPECT_EQ(machine_->terminal, "");
+}
+
+TEST_F(PrintFaults, ADeviceThatTakesNothingTimesOutAsPrinterNotReady) {
+  // A terminal nobody reads stands for a printer switched off line.
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  settings_.printer = "file:" + slave;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Print(ManyLines()), err::DeviceWriteFault);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::seconds(3));
+  EXPECT_LT(took, std::chrono::seconds(6));
+  EXPECT_EQ(machine_->terminal, "Print job failed: " + slave + ": the device took nothing for 3 s (printer not ready)\n");
+  close(master);
 }
 
 TEST_F(PrintFaults, ThePrinterSettingIsCheckedBeforeAnyJob) {
