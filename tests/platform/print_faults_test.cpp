@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,15 @@ class PrintFaults : public ::testing::Test {
   std::unique_ptr<Machine> machine_;
 };
 
+// A PDF a reader takes whole (poppler's pdfinfo where installed).
+bool WholePdf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  if (bytes.compare(0, 5, "%PDF-") != 0 || bytes.find("%%EOF") == std::string::npos) return false;
+  if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0) return true;
+  return std::system(("pdfinfo '" + p.string() + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
 std::vector<std::string> ManyLines() {
   std::vector<std::string> lines;
   for (int i = 0; i < 800; ++i)
@@ -128,7 +138,7 @@ TEST_F(PrintFaults, AFullDiskFailsTheJobAndLeavesNothing) {
     EXPECT_EQ(Print({"a short job"}), 0);
     ASSERT_EQ(Left().size(), 1u);
     if (std::string(sink) == "text") EXPECT_EQ(Read(Left()[0]), "a short job\r\n");
-    else EXPECT_NE(Read(Left()[0]).find("%%EOF"), std::string::npos);
+    else EXPECT_TRUE(WholePdf(Left()[0]));
     fs::remove(Left()[0]);
   }
 }
@@ -161,7 +171,7 @@ TEST_F(PrintFaults, WhatStandsAtTheJobsNameIsNeverWrittenThrough) {
     EXPECT_NE(job.filename().string().find("-2" + std::string(c.ext)), std::string::npos) << job;
     EXPECT_NE(machine_->terminal.find("Printed to " + job.string()), std::string::npos) << machine_->terminal;
     if (std::string(c.sink) == "text") EXPECT_EQ(Read(job), "kept\r\n");
-    else EXPECT_NE(Read(job).find("%%EOF"), std::string::npos);
+    else EXPECT_TRUE(WholePdf(job));
     for (const auto& n : names) {
       EXPECT_EQ(c.directory ? fs::is_directory(prints_ / n) : fs::is_symlink(prints_ / n), true) << n;
       if (c.directory) EXPECT_TRUE(fs::is_empty(prints_ / n));
