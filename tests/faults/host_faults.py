@@ -165,9 +165,10 @@ def main():
             x.xvfb.kill()
             x.xvfb.wait()
             status = x.wait_exit(10)
-            err = x.stderr().strip()
+            # A sanitizer build may add its own summary after the line.
+            err = x.stderr().split("\n-----", 1)[0].strip()
             x.check(status == 1, f"xkill: status {status}, not 1")
-            x.check(err == "veltmoor: the display went away", f"xkill: stderr {err!r}")
+            x.check(err == "veltmoor: the display went away", f"xkill: stderr {x.stderr()!r}")
             x.check(not os.path.exists(os.path.join(data, "VMRUN.INI")), "xkill: VMRUN.INI left behind")
             x.check(os.path.exists(os.path.join(data, "VM.INI")), "xkill: VM.INI was removed")
             x.check(not os.path.exists(os.path.join(drive_c, "VMCDTMP.TMP")), "xkill: swap file left behind")
