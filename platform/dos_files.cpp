@@ -123,7 +123,8 @@ int WritePrinter(Machine& m, std::string_view bytes) {
   PrinterDevice& p = m.printer;
   if (!p.sink) return err::DeviceWriteFault;
   if (int rc = p.sink->Write(bytes)) {
-    TellPrintFailure(m, p.sink->why);
+    // No reason: a signal cut the write short, and the job is discarded next.
+    if (!p.sink->why.empty()) TellPrintFailure(m, p.sink->why);
     return rc;
   }
   p.everything.append(bytes);

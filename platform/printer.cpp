@@ -147,7 +147,7 @@ class FileSink : public PrinterSink {
         pollfd p{fd_, POLLOUT, 0};
         // A signal (SIGTERM, SIGINT) ends the wait: the program is about to end.
         if (poll(&p, 1, static_cast<int>(left.count())) < 0 && errno == EINTR) {
-          why = path_ + ": interrupted";
+          why.clear();
           return kFault;
         }
         continue;

@@ -143,6 +143,30 @@ def main():
             status, took = term_timed(x, "veltmoor, FIFO printer")
             x.check(status == 0 and took < SIGTERM_BOUND, f"fifo: status {status}, {took:.2f} s")
 
+        # SIGTERM while a job is stuck on a device that takes nothing (a
+        # terminal nobody reads): the program ends at once, the job is discarded.
+        data, drive_c = fresh(work, issue, "term-mid-job")
+        with open(os.path.join(data, "AWORDFRO.TXT"), "wb") as fh:
+            fh.write(b"A Word from the Editor\r\n" + b"".join(
+                b"line %4d of a long article to print, longer than a terminal holds\r\n" % i
+                for i in range(1900)))
+        master, slave = os.openpty()
+        tty = os.ttyname(slave)
+        os.close(slave)
+        if x.launch(argv(veltmoor, data, drive_c, f"--printer=file:{tty}")):
+            x.wait_for("job-contents", contents, timeout=15, what="mid-job: the contents screen")
+            x.press(300, 204, "job-row", lambda f: close(f.rgb(430, 204), 0xFFFF55), what="mid-job: row 1")
+            x.press(320, 325, "job-viewer", viewer, what="mid-job: the viewer")
+            x.press(154 + 30, 362 + 20, "job-question", lambda f: close(f.rgb(440, 180), BLUE),
+                    what="mid-job: the Print... question")
+            x.key("y", after=1.0)
+            status, took = term_timed(x, "veltmoor, SIGTERM mid-job")
+            # The session's own frames are Ctrl+F5 screenshots.
+            said = [line for line in x.stdout().splitlines() if not line.startswith("Screen shot saved: ")]
+            x.check(status == 0 and took < SIGTERM_BOUND, f"mid-job: status {status}, {took:.2f} s")
+            x.check(said == ["Print job discarded: the program was asked to end"], f"mid-job: stdout {said!r}")
+        os.close(master)
+
         # A printer that cannot work is said once at the start.
         data, drive_c = fresh(work, issue, "missing-folder")
         lpt = os.path.join(work, "no", "such", "lpt1")
