@@ -129,12 +129,13 @@ class FileSink : public PrinterSink {
       why = Reason(path_, errno);
       return kFault;
     }
-    auto deadline = std::chrono::steady_clock::now() + kDeviceTimeout;
+    // One DOS write (a line, as the programs print) gets the time-out as a
+    // whole, however the device dribbles its room out.
+    const auto deadline = std::chrono::steady_clock::now() + kDeviceTimeout;
     while (!bytes.empty()) {
       ssize_t n = write(fd_, bytes.data(), bytes.size());
       if (n > 0) {
         bytes.remove_prefix(static_cast<size_t>(n));
-        deadline = std::chrono::steady_clock::now() + kDeviceTimeout;
         continue;
       }
       if (n < 0 && errno == EAGAIN) {

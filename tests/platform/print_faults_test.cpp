@@ -232,8 +232,9 @@ TEST_F(PrintFaults, ADeviceThatTakesNothingTimesOutAsPrinterNotReady) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Print(ManyLines()), err::DeviceWriteFault);
   auto took = std::chrono::steady_clock::now() - start;
+  // Each write waits 3 s at most; the kernel may free room once on its own.
   EXPECT_GE(took, std::chrono::seconds(3));
-  EXPECT_LT(took, std::chrono::seconds(6));
+  EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_EQ(machine_->terminal, "Print job failed: " + slave + ": the device took nothing for 3 s (printer not ready)\n");
   close(master);
 }
