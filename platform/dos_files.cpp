@@ -24,6 +24,9 @@ struct HostFile {
   std::string buffer;
   size_t pos = 0;
   bool atEnd = false;  // the host file gave no more bytes, or a Ctrl-Z was met
+  // Past this offset the file reads as ended (-1: no limit), see kSizeLimits.
+  int64_t limit = -1;
+  uint64_t readSinceCheck = 0;  // bytes read since the last look for a quit request
 
   ~HostFile() { Release(); }
 
@@ -36,6 +39,39 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr size_t kTextBuffer = 4096;
+// The rest of a line too long for the program is passed over in blocks of
+// this size, with holes of a sparse file jumped.
+constexpr size_t kSkipBlock = size_t{1} << 20;
+// After this much reading a quit request (window closed, SIGTERM) gets its
+// chance, so that a huge file never holds the program up for long.
+constexpr uint64_t kQuitCheckBytes = uint64_t{16} << 20;
+
+// The largest file of each kind the programs can ever use; a bigger one
+// reads as if it ended there, so nobody waits for bytes that would be dropped.
+struct SizeLimit {
+  const char* pattern;
+  int64_t bytes;
+};
+constexpr SizeLimit kSizeLimits[] = {
+    {"GUI.INI", int64_t{64} << 10}, {"VM.INI", int64_t{64} << 10}, {"*.VMX", int64_t{64} << 20},
+    {"BOOK.*", int64_t{64} << 20},  {"*.PCX", int64_t{16} << 20},
+};
+
+int64_t SizeLimitOf(std::string_view dosName) {
+  size_t cut = dosName.find_last_of("\\:/");
+  if (cut != std::string_view::npos) dosName.remove_prefix(cut + 1);
+  for (const auto& l : kSizeLimits)
+    if (WildcardMatch(l.pattern, dosName)) return l.bytes;
+  return -1;
+}
+
+// A long read gives a quit request its turn (the service may end the program).
+void CountRead(HostFile& f, size_t n) {
+  f.readSinceCheck += n;
+  if (f.readSinceCheck < kQuitCheckBytes) return;
+  f.readSinceCheck = 0;
+  M().Sync(Wait::Poll);
+}
 
 // Start of every file operation: false while an earlier unchecked error is
 // pending (the operation then does nothing); with checking on, that error
@@ -65,9 +101,14 @@ int OpenError(int e) {
 int OpenPrinter(Machine& m) {
   PrinterDevice& p = m.printer;
   if (!p.sink) {
+    p.told = false;
     p.sink = MakePrinterSink(m.settings.printer, m.settings.printDir, m.programName);
-    if (!p.sink) return err::DeviceWriteFault;
+    if (!p.sink) {
+      TellPrintFailure(m, "no such printer: " + m.settings.printer);
+      return err::DeviceWriteFault;
+    }
     if (int rc = p.sink->Begin()) {
+      TellPrintFailure(m, p.sink->why);
       p.sink.reset();
       return rc;
     }
@@ -81,7 +122,11 @@ int OpenPrinter(Machine& m) {
 int WritePrinter(Machine& m, std::string_view bytes) {
   PrinterDevice& p = m.printer;
   if (!p.sink) return err::DeviceWriteFault;
-  if (int rc = p.sink->Write(bytes)) return rc;
+  if (int rc = p.sink->Write(bytes)) {
+    // No reason: a signal cut the write short, and the job is discarded next.
+    if (!p.sink->why.empty()) TellPrintFailure(m, p.sink->why);
+    return rc;
+  }
   p.everything.append(bytes);
   return 0;
 }
@@ -90,11 +135,7 @@ int ClosePrinter(Machine& m) {
   PrinterDevice& p = m.printer;
   if (!p.sink) return 0;
   if (--p.openFiles > 0) return 0;
-  std::string path;
-  int rc = p.sink->End(path);
-  p.sink.reset();
-  if (!path.empty()) m.Tell("Printed to " + path);
-  return rc;
+  return EndPrintJob(m);
 }
 
 // Opens a host file; only regular files are files here (a FIFO or a device
@@ -140,6 +181,7 @@ int OpenFile(std::string_view name, Access access, bool create, bool append,
   if (append) flags |= O_APPEND;
   mode_t mode = f->driveC ? 0600 : 0644;
   if (int rc = OpenHost(host->path, flags, mode, f->fd)) return rc;
+  if (access == Access::Read) f->limit = SizeLimitOf(name);
   out = std::move(f);
   return 0;
 }
@@ -166,6 +208,11 @@ int WriteHost(HostFile& f, const void* data, size_t size) {
 
 // Reads up to size bytes; returns the count or -1 on a host error.
 ssize_t ReadHost(HostFile& f, void* data, size_t size) {
+  if (f.limit >= 0) {
+    off_t at = lseek(f.fd, 0, SEEK_CUR);
+    if (at < 0) return -1;
+    size = at >= f.limit ? 0 : std::min<size_t>(size, static_cast<size_t>(f.limit - at));
+  }
   char* p = static_cast<char*>(data);
   size_t got = 0;
   while (got < size) {
@@ -175,6 +222,7 @@ ssize_t ReadHost(HostFile& f, void* data, size_t size) {
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
+  CountRead(f, got);
   return static_cast<ssize_t>(got);
 }
 
@@ -291,6 +339,46 @@ int Peek(HostFile& f) {
 
 bool Blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Where the first CR, LF or Ctrl-Z stands in bytes, or size when none does.
+size_t LineStop(const char* bytes, size_t size) {
+  size_t stop = size;
+  for (char c : {'\n', '\r', kCtrlZ})
+    if (const void* at = std::memchr(bytes, c, stop)) stop = static_cast<size_t>(static_cast<const char*>(at) - bytes);
+  return stop;
+}
+
+// Passes over the bytes of a line the program drops, up to the byte that
+// ends it (left to be read) or the end of the file.
+void DropRestOfLine(HostFile& f) {
+  for (;;) {
+    size_t stop = LineStop(f.buffer.data() + f.pos, f.buffer.size() - f.pos);
+    if (f.pos + stop < f.buffer.size()) {
+      f.pos += stop;
+      return;
+    }
+    f.buffer.clear();
+    f.pos = 0;
+    if (f.atEnd) return;
+    // A hole holds only zero bytes, none of which ends a line: jump it.
+    off_t at = lseek(f.fd, 0, SEEK_CUR);
+    off_t data = at < 0 ? -1 : lseek(f.fd, at, SEEK_DATA);
+    if ((data < 0 && errno == ENXIO) || (f.limit >= 0 && data >= f.limit)) {
+      lseek(f.fd, 0, SEEK_END);
+      f.atEnd = true;
+      return;
+    }
+    f.buffer.resize(kSkipBlock);
+    ssize_t n = ReadHost(f, f.buffer.data(), f.buffer.size());
+    if (n <= 0) {
+      f.buffer.clear();
+      f.atEnd = true;
+      if (n < 0) Fail(err::ReadPastEnd);
+      return;
+    }
+    f.buffer.resize(static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 // Checks that a text file is open for reading; fails otherwise.
@@ -320,7 +408,10 @@ std::string TextFile::ReadLine(size_t maxLength) {
       if (Peek(f) == '\n') ++f.pos;
       return line;
     }
-    if (line.size() < maxLength) line += static_cast<char>(c);
+    if (line.size() < maxLength) {
+      line += static_cast<char>(c);
+      if (line.size() == maxLength) DropRestOfLine(f);
+    }
   }
 }
 
@@ -506,7 +597,9 @@ int64_t RecordFile::FileSize() {
     Fail(err::ReadPastEnd);
     return 0;
   }
-  return static_cast<int64_t>(st.st_size) / recordLength_;
+  int64_t size = static_cast<int64_t>(st.st_size);
+  if (file_->limit >= 0) size = std::min(size, file_->limit);
+  return size / recordLength_;
 }
 
 int64_t RecordFile::FilePos() {
@@ -522,7 +615,7 @@ bool RecordFile::Eof() {
   struct stat st;
   off_t at = lseek(file_->fd, 0, SEEK_CUR);
   if (at < 0 || fstat(file_->fd, &st) != 0) return true;
-  return at >= st.st_size;
+  return at >= st.st_size || (file_->limit >= 0 && at >= file_->limit);
 }
 
 }  // namespace platform::dos

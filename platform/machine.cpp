@@ -206,14 +206,8 @@ RunResult RunProgram(Machine& m, const std::function<void()>& entry) {
   }
 
   // DOS closes what the program left open; a print job still running is
-  // finished so its output is not lost.
-  if (m.printer.sink) {
-    std::string path;
-    m.printer.sink->End(path);
-    m.printer.sink.reset();
-    m.printer.openFiles = 0;
-    if (!path.empty()) m.Tell("Printed to " + path);
-  }
+  // finished so its output is not lost, unless a quit request cut it short.
+  EndPrintJob(m);
 
   // A quit request (the window is gone) ends the exit handler's wait too;
   // the quit handler is not called a second time.

@@ -9,4 +9,9 @@ namespace platform {
 
 bool WritePng(const std::string& path, const Frame& frame);
 
+class HostFileWriter;
+// Into an open writer; false when the PNG could not be made or a write
+// failed (file.why() then says why). The caller commits the file.
+bool WritePng(HostFileWriter& file, const Frame& frame);
+
 }  // namespace platform

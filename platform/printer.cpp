@@ -4,20 +4,25 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/xdg.h"
+#include "platform/host_file.h"
+#include "platform/machine.h"
 
 extern char** environ;
 
@@ -53,49 +58,35 @@ bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
 
-// mkdir -p; true when the folder exists afterwards.
-bool MakeFolders(const std::string& path) {
-  if (path.empty()) return false;
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/') continue;
-    std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+std::string Reason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
-// A new job file <dir>/<program>-YYYYMMDD-HHMMSS[-N].<ext>, created
-// exclusively so an earlier job is never overwritten.
-int CreateJobFile(const std::string& dir, const std::string& program, const char* ext, std::string& path) {
-  if (!MakeFolders(dir)) return -1;
+// The name of a new job, <program>-YYYYMMDD-HHMMSS (the writer adds -2, -3...).
+std::string JobStem(const std::string& program) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string base = dir + (dir.back() == '/' ? "" : "/") + program + "-" + stamp;
-  for (int n = 1; n < 1000; ++n) {
-    path = base + (n > 1 ? "-" + std::to_string(n) : "") + "." + ext;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-  }
-  path.clear();
-  return -1;
+  return program + "-" + stamp;
 }
 
 // --- none: no printer attached ---------------------------------------------------
 class NoneSink : public PrinterSink {
  public:
   int Begin() override { return 0; }
-  int Write(std::string_view) override { return kFault; }
+  int Write(std::string_view) override {
+    why = "the printer is set to none";
+    return kFault;
+  }
   int End(std::string& path) override {
     path.clear();
     return 0;
@@ -110,46 +101,110 @@ class FileSink : public PrinterSink {
     if (fd_ >= 0) close(fd_);
   }
   int Begin() override {
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    return fd_ < 0 ? kFault : 0;
+    // Without O_NONBLOCK a FIFO nobody reads would hold the program here.
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd_ < 0) {
+      why = errno == ENXIO ? path_ + ": nothing reads from it (printer not ready)" : Reason(path_, errno);
+      return kFault;
+    }
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+      why = path_ + ": neither a file nor a character device (printer not ready)";
+      close(fd_);
+      fd_ = -1;
+      return kFault;
+    }
+    // A file takes what it is given; a device (a printer port, a terminal)
+    // stays non-blocking and gets a time-out, as the printer BIOS had.
+    device_ = S_ISCHR(st.st_mode);
+    if (!device_) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return 0;
   }
-  int Write(std::string_view bytes) override { return fd_ >= 0 && WriteAll(fd_, bytes) ? 0 : kFault; }
+  int Write(std::string_view bytes) override {
+    if (fd_ < 0) {
+      why = Reason(path_, EBADF);
+      return kFault;
+    }
+    if (!device_) {
+      if (WriteAll(fd_, bytes)) return 0;
+      why = Reason(path_, errno);
+      return kFault;
+    }
+    // One DOS write (a line, as the programs print) gets the time-out as a
+    // whole, however the device dribbles its room out.
+    const auto deadline = std::chrono::steady_clock::now() + kDeviceTimeout;
+    while (!bytes.empty()) {
+      ssize_t n = write(fd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EAGAIN) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          why = path_ + ": the device took nothing for " + std::to_string(kDeviceTimeout.count()) +
+                " s (printer not ready)";
+          return kFault;
+        }
+        pollfd p{fd_, POLLOUT, 0};
+        // A signal (SIGTERM, SIGINT) ends the wait: the program is about to end.
+        if (poll(&p, 1, static_cast<int>(left.count())) < 0 && errno == EINTR) {
+          why.clear();
+          return kFault;
+        }
+        continue;
+      }
+      why = Reason(path_, n < 0 ? errno : EIO);
+      return kFault;
+    }
+    return 0;
+  }
   int End(std::string& path) override {
     path.clear();
-    int rc = fd_ >= 0 && close(fd_) == 0 ? 0 : kFault;
+    if (fd_ < 0) return 0;
+    int rc = close(fd_);
     fd_ = -1;
-    return rc;
+    if (rc == 0) return 0;
+    why = Reason(path_, errno);
+    return kFault;
+  }
+  void Discard() override {
+    // What reached a device or an appended file cannot be taken back.
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
   }
 
  private:
+  static constexpr std::chrono::seconds kDeviceTimeout{3};
   std::string path_;
   int fd_ = -1;
+  bool device_ = false;
 };
 
 // --- text: one UTF-8 file per job --------------------------------------------------
 class TextSink : public PrinterSink {
  public:
   TextSink(std::string dir, std::string program) : dir_(std::move(dir)), program_(std::move(program)) {}
-  ~TextSink() override {
-    if (fd_ >= 0) close(fd_);
-  }
   int Begin() override {
-    fd_ = CreateJobFile(dir_, program_, "txt", path_);
-    return fd_ < 0 ? kFault : 0;
+    if (file_.Open(dir_)) return 0;
+    why = file_.why();
+    return kFault;
   }
   int Write(std::string_view bytes) override {
-    return fd_ >= 0 && WriteAll(fd_, Cp437ToUtf8(bytes)) ? 0 : kFault;
+    if (file_.Write(Cp437ToUtf8(bytes))) return 0;
+    why = file_.why();
+    return kFault;
   }
   int End(std::string& path) override {
-    path = path_;
-    int rc = fd_ >= 0 && close(fd_) == 0 ? 0 : kFault;
-    fd_ = -1;
-    return rc;
+    if (file_.Commit(JobStem(program_), ".txt", path)) return 0;
+    why = file_.why();
+    return kFault;
   }
+  void Discard() override { file_.Discard(); }
 
  private:
-  std::string dir_, program_, path_;
-  int fd_ = -1;
+  std::string dir_, program_;
+  HostFileWriter file_;
 };
 
 // Pages of 66 lines of up to 80 columns, as a continuous-form printer lays
@@ -232,50 +287,46 @@ bool LetterPaper() {
   return false;
 }
 
-cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int length) {
-  int fd = *static_cast<int*>(closure);
-  return WriteAll(fd, std::string_view(reinterpret_cast<const char*>(data), length))
-             ? CAIRO_STATUS_SUCCESS
-             : CAIRO_STATUS_WRITE_ERROR;
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+  return static_cast<HostFileWriter*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                     : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // --- pdf: one PDF per job ----------------------------------------------------------
 class PdfSink : public PrinterSink {
  public:
   PdfSink(std::string dir, std::string program) : dir_(std::move(dir)), program_(std::move(program)) {}
-  ~PdfSink() override {
-    if (fd_ >= 0) close(fd_);
-  }
   int Begin() override {
-    fd_ = CreateJobFile(dir_, program_, "pdf", path_);
-    return fd_ < 0 ? kFault : 0;
+    // The file is started at once, so that a folder that cannot take it
+    // fails the job's first write rather than its end.
+    if (file_.Open(dir_)) return 0;
+    why = file_.why();
+    return kFault;
   }
   int Write(std::string_view bytes) override {
     bytes_.append(bytes);
     return 0;
   }
   int End(std::string& path) override {
-    bool ok = Render();
-    ok = close(fd_) == 0 && ok;
-    fd_ = -1;
-    if (!ok) {
-      unlink(path_.c_str());
-      path.clear();
-      return kFault;
-    }
-    path = path_;
-    return 0;
+    path.clear();
+    std::string failure = Render();
+    if (failure.empty() && file_.Commit(JobStem(program_), ".pdf", path)) return 0;
+    why = !file_.ok() ? file_.why() : !failure.empty() ? failure : file_.why();
+    file_.Discard();
+    return kFault;
   }
+  void Discard() override { file_.Discard(); }
 
  private:
-  bool Render() {
+  // Empty when the whole document reached the file; else why not.
+  std::string Render() {
     const bool letter = LetterPaper();
     const double width = letter ? 612.0 : 595.276, height = letter ? 792.0 : 841.89;
     const double margin = 36.0;  // half an inch all round
     const double lineHeight = (height - 2 * margin) / 66.0;
     // DejaVu Sans Mono advances 0.602 em; 80 columns must fit the width.
     const double size = std::min((width - 2 * margin) / (80 * 0.602), lineHeight / 1.1);
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToFd, &fd_, width, height);
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToFile, &file_, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
@@ -290,17 +341,36 @@ class PdfSink : public PrinterSink {
       }
       cairo_show_page(cr);
     }
+    cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);
+    // The trailer is written here: only a finished surface is a whole PDF.
     cairo_surface_finish(surface);
-    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    return ok;
+    if (status == CAIRO_STATUS_SUCCESS) status = drawn;
+    if (status == CAIRO_STATUS_SUCCESS && file_.ok()) return {};
+    return std::string("the PDF could not be made: ") + cairo_status_to_string(status);
   }
 
-  std::string dir_, program_, path_;
+  std::string dir_, program_;
   std::string bytes_;
-  int fd_ = -1;
+  HostFileWriter file_;
 };
+
+// Whether program can be started from PATH.
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path && *path ? path : "/usr/bin:/bin";
+  size_t at = 0;
+  while (at <= dirs.size()) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
 
 // --- lp: the host spooler -------------------------------------------------------------
 class LpSink : public PrinterSink {
@@ -313,13 +383,22 @@ class LpSink : public PrinterSink {
   }
   int End(std::string& path) override {
     path.clear();
-    // The text goes through an unlinked temporary file on lp's standard
+    // The text goes through an unnamed temporary file on lp's standard
     // input: no shell, and no pipe that could stall or raise SIGPIPE.
-    char name[] = "/tmp/ors-lp-XXXXXX";
-    int fd = mkostemp(name, O_CLOEXEC);
-    if (fd < 0) return kFault;
-    unlink(name);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = tmp && *tmp == '/' ? tmp : "/tmp";
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      std::string name = dir + "/ors-lp-XXXXXX";
+      fd = mkostemp(name.data(), O_CLOEXEC);
+      if (fd >= 0) unlink(name.c_str());
+    }
+    if (fd < 0) {
+      why = Reason(dir, errno);
+      return kFault;
+    }
     bool ok = WriteAll(fd, Cp437ToUtf8(bytes_)) && lseek(fd, 0, SEEK_SET) == 0;
+    if (!ok) why = Reason(dir, errno);
     pid_t pid = -1;
     if (ok) {
       posix_spawn_file_actions_t actions;
@@ -327,16 +406,24 @@ class LpSink : public PrinterSink {
       posix_spawn_file_actions_adddup2(&actions, fd, 0);
       std::string title = program_;
       char* argv[] = {const_cast<char*>("lp"), const_cast<char*>("-t"), title.data(), nullptr};
-      ok = posix_spawnp(&pid, "lp", &actions, nullptr, argv, environ) == 0;
+      int rc = posix_spawnp(&pid, "lp", &actions, nullptr, argv, environ);
       posix_spawn_file_actions_destroy(&actions);
+      ok = rc == 0;
+      if (!ok) why = rc == ENOENT ? "lp: not found on PATH" : Reason("lp", rc);
     }
     close(fd);
     if (!ok) return kFault;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return kFault;
+      if (errno != EINTR) {
+        why = Reason("lp", errno);
+        return kFault;
+      }
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kFault;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+    why = WIFEXITED(status) ? "lp: ended with status " + std::to_string(WEXITSTATUS(status))
+                            : "lp: ended by signal " + std::to_string(WTERMSIG(status));
+    return kFault;
   }
 
  private:
@@ -362,6 +449,43 @@ std::unique_ptr<PrinterSink> MakePrinterSink(std::string_view setting, const std
   if (setting.substr(0, 5) == "file:" && setting.size() > 5)
     return std::make_unique<FileSink>(std::string(setting.substr(5)));
   return nullptr;
+}
+
+int EndPrintJob(Machine& m) {
+  PrinterDevice& p = m.printer;
+  if (!p.sink) return 0;
+  auto sink = std::move(p.sink);
+  p.openFiles = 0;
+  if (m.QuitRequested()) {
+    sink->Discard();
+    m.Tell("Print job discarded: the program was asked to end");
+    return kFault;
+  }
+  std::string path;
+  int rc = sink->End(path);
+  if (rc != 0)
+    TellPrintFailure(m, sink->why.empty() ? "the printer did not take the job" : sink->why);
+  else if (!path.empty())
+    m.Tell("Printed to " + path);
+  return rc;
+}
+
+void TellPrintFailure(Machine& m, const std::string& why) {
+  if (m.printer.told) return;
+  m.printer.told = true;
+  m.Tell("Print job failed: " + why);
+}
+
+std::string CheckPrinterSetting(std::string_view setting) {
+  if (setting == "lp") return OnPath("lp") ? std::string() : "printer lp: lp is not found on PATH; printing will fail";
+  if (setting.substr(0, 5) != "file:" || setting.size() <= 5) return {};
+  std::string path(setting.substr(5));
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return "printer " + std::string(setting) + ": the folder " + dir + " does not exist; printing will fail";
+  return {};
 }
 
 }  // namespace platform

@@ -17,6 +17,10 @@ class PrinterSink {
   virtual int Write(std::string_view bytes) = 0;  // code page 437 bytes as DOS sent them
   // Finishes the job; returns 0 or an error; sets path of what was made (may be empty).
   virtual int End(std::string& finishedPath) = 0;
+  // Drops the job unfinished: nothing is left under a job's name.
+  virtual void Discard() {}
+  // Why the last call failed, for the terminal line.
+  std::string why;
 };
 
 // pdf, text, lp, file:PATH, none
@@ -28,7 +32,21 @@ struct PrinterDevice {
   std::string everything;             // all bytes printed in this run (for tests)
   int jobs = 0;
   int openFiles = 0;                  // DOS files open on the device; the job ends with the last
+  bool told = false;                  // this job's failure is already on the terminal
 };
+
+class Machine;
+
+// Ends the job in progress: finished and its file named on the terminal,
+// or, while the program is being asked to end (window closed, SIGTERM),
+// discarded with a line saying so. Returns 0 or the DOS error.
+int EndPrintJob(Machine& m);
+// Puts one line on the terminal saying why the job failed (once per job).
+void TellPrintFailure(Machine& m, const std::string& why);
+
+// What is wrong with a printer setting before anything is printed (a file:
+// path in a folder that does not exist, no lp on PATH); empty when nothing.
+std::string CheckPrinterSetting(std::string_view setting);
 
 // The default print folder: the XDG documents folder, under the program's name.
 std::string DefaultPrintDir(const std::string& programName);

@@ -9,6 +9,7 @@
 
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/x_display.h"
 
 extern char** environ;
 
@@ -84,6 +85,8 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   audio->onFailure = [&machine](const std::string& line) { machine.Tell(line); };
   machine.audio = std::move(audio);
   StartClockNow(machine.clock);
+  // Said once at the start; printing then shows the programs' own box.
+  if (std::string problem = CheckPrinterSetting(machine.settings.printer); !problem.empty()) machine.Tell(problem);
 
   RunResult result;
   try {
@@ -94,6 +97,11 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   }
   machine.audio.reset();
   backend.Close();
+  // Ended the normal way (quit handler, marker gone), but not by the user's choice.
+  if (sdl::DisplayGone().load() && result.status == 0) {
+    std::fprintf(stderr, "%s: the display went away\n", info.name.c_str());
+    result.status = 1;
+  }
 
   if (std::string text = TrimTrailingBlankRows(result.finalText); !text.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -6,11 +6,13 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/host_file.h"
 #include "platform/input.h"
 #include "platform/png.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/keymap.h"
 #include "platform/xdg.h"
+#include "platform/sdl/x_display.h"
 
 namespace platform::sdl {
 
@@ -120,6 +122,7 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kScreenW / 4, kScreenH / 4);
+  if (driver == "x11") WatchXDisplay(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
     why = SDL_GetError();
@@ -158,6 +161,9 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
 }
 
 void Backend::Close() {
+  // On a dead display SDL's teardown would only talk to nobody; the
+  // process is about to end and takes it all.
+  if (DisplayGone().load()) return;
   if (texture_) SDL_DestroyTexture(texture_);
   if (arrow_) SDL_DestroyTexture(arrow_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -177,6 +183,10 @@ bool Backend::PointerShown(const Machine& m) const { return m.mouse.installed &&
 
 void Backend::Sync(Machine& m, Wait why) {
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
+  if (DisplayGone().load(std::memory_order_relaxed)) {
+    m.RequestQuit();
+    return;
+  }
   if (!window_) return;
   if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
 
@@ -220,6 +230,7 @@ void Backend::Sync(Machine& m, Wait why) {
 }
 
 void Backend::ProgramEnded(Machine& m) {
+  if (DisplayGone().load()) return;
   if (window_ && m.video.generation != shownGeneration_) Present(m);
 }
 
@@ -239,8 +250,9 @@ void Backend::PumpEvents(Machine& m, int waitMs) {
   SDL_Event e;
   bool more = true;
   if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) more = HandleEvent(m, e);
-  while (more && SDL_PollEvent(&e)) more = HandleEvent(m, e);
+  while (more && !DisplayGone().load(std::memory_order_relaxed) && SDL_PollEvent(&e)) more = HandleEvent(m, e);
   lastPumpUs_ = RealUs();
+  if (DisplayGone().load(std::memory_order_relaxed)) m.RequestQuit();
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
 }
 
@@ -333,7 +345,7 @@ void Backend::ToggleFullscreen() {
 }
 
 void Backend::Present(Machine& m) {
-  if (!renderer_) return;
+  if (!renderer_ || DisplayGone().load(std::memory_order_relaxed)) return;
   RenderFrame(m.video, frame_);
   if (frame_.width <= 0 || frame_.height <= 0) return;
   if (!texture_ || textureW_ != frame_.width || textureH_ != frame_.height) {
@@ -375,24 +387,24 @@ void Backend::Present(Machine& m) {
 std::string Backend::SaveScreenshot(Machine& m) {
   std::string name = m.programName.empty() ? std::string("screen") : m.programName;
   auto dir = PicturesDir(name);
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::filesystem::path path = dir / (name + "-" + stamp + ".png");
-  for (int n = 2; std::filesystem::exists(path, ec); ++n)
-    path = dir / (name + "-" + stamp + "-" + std::to_string(n) + ".png");
   Frame f;
   RenderFrame(m.video, f);
-  if (!WritePng(path.string(), f)) {
-    m.Tell("Could not save the screen shot in " + dir.string());
+  // Written beside its name and named only when whole: a link or a file
+  // already at the name is never written through or replaced.
+  HostFileWriter file;
+  std::string path;
+  if (!file.Open(dir.string()) || !WritePng(file, f) || !file.Commit(name + "-" + stamp, ".png", path)) {
+    // The writer's reason names the folder; a PNG that could not be made has none.
+    m.Tell("Could not save the screen shot: " + (file.why().empty() ? dir.string() : file.why()));
     return {};
   }
-  m.Tell("Screen shot saved: " + path.string());
-  return path.string();
+  m.Tell("Screen shot saved: " + path);
+  return path;
 }
 
 }  // namespace platform::sdl
