@@ -5,6 +5,7 @@
 #include "images/images.h"
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
 namespace bookreader {
@@ -56,11 +57,6 @@ constexpr std::array<AboutLine, 7> kAboutLines = {{
     {275, "Marrowdale  MW7 2QN"},
     {295, "ors@orvane.example"},
 }};
-
-bool PointerOver(int x1, int y1, int x2, int y2) {
-  auto& tk = toolkit::S();
-  return x1 < tk.PointerX && tk.PointerX < x2 && y1 < tk.PointerY && tk.PointerY < y2;
-}
 
 }  // namespace
 
@@ -133,24 +129,10 @@ void CheckHeadingButton(int x, int y, std::string_view label) {
   auto& tk = toolkit::S();
   const int w = x + 8 * static_cast<int>(label.size()) + 16;
   const int h = y + 16;
-  auto over = [&] { return PointerOver(x - 3, y - 3, w + 1, h + 1); };
-
   tk.ButtonClicked = false;
   toolkit::PollInput();
-  if (!over()) return;
-  toolkit::ReadButtons();
-  if (!tk.LeftButton) return;
-
-  toolkit::DrawFlatButton(x, y, toolkit::Down, label);
-  bool inside = true;
-  while (tk.LeftButton && inside) {
-    toolkit::PollInput();
-    inside = over();
-    toolkit::ReadButtons();
-  }
-  if (!tk.MousePresent) platform::con::Delay(150);
-  toolkit::DrawFlatButton(x, y, toolkit::Up, label);
-  tk.ButtonClicked = inside;
+  tk.ButtonClicked = toolkit::Press(toolkit::PressArea{x - 3, y - 3, w + 1, h + 1, false}, toolkit::kPressButton,
+                                    [&](bool down) { toolkit::DrawFlatButton(x, y, down ? toolkit::Down : toolkit::Up, label); });
 }
 
 void DrawScrollArrow(int x, int y, bool up, bool raised) {
@@ -164,25 +146,8 @@ void DrawScrollArrow(int x, int y, bool up, bool raised) {
 }
 
 void CheckScrollArrow(int x, int y, bool up, bool& held) {
-  auto& tk = toolkit::S();
-  tk.ButtonClicked = false;
-  toolkit::PollInput();
-  if (!PointerOver(x, y, x + 15, y + 15)) {
-    if (held) {
-      DrawScrollArrow(x, y, up, true);
-      held = false;
-    }
-    return;
-  }
-  toolkit::ReadButtons();
-  tk.ButtonClicked = tk.LeftButton;
-  if (!tk.ButtonClicked && held) {
-    DrawScrollArrow(x, y, up, true);
-    held = false;
-  } else if (tk.ButtonClicked && !held) {
-    DrawScrollArrow(x, y, up, false);
-    held = true;
-  }
+  toolkit::HeldArrow(toolkit::PressArea{x, y, x + 15, y + 15, false}, held,
+                     [&](bool pressed) { DrawScrollArrow(x, y, up, !pressed); });
 }
 
 void ShowChapter(int n) {

@@ -8,6 +8,7 @@
 #include "music/music.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
 namespace magazine {
@@ -140,48 +141,19 @@ void DrawLetter(int x, int y, char letter, bool pressed) {
   ShowPointer();
 }
 
-bool PointerIn(int x1, int y1, int x2, int y2) {
-  const auto& t = toolkit::S();
-  return t.PointerX >= x1 && t.PointerX <= x2 && t.PointerY >= y1 && t.PointerY <= y2;
-}
-
 // The letter buttons' press: pressed look while held inside, counts when
 // released inside.
 bool PressLetter(int x, int y, char letter) {
   toolkit::PollInput();
-  if (!PointerIn(x, y, x + 16, y + 16)) return false;
-  toolkit::ReadButtons();
-  if (!toolkit::S().LeftButton) return false;
-  DrawLetter(x, y, letter, true);
-  bool inside = true;
-  do {
-    toolkit::PollInput();
-    inside = PointerIn(x, y, x + 16, y + 16);
-    toolkit::ReadButtons();
-  } while (toolkit::S().LeftButton && inside);
-  if (!toolkit::S().MousePresent) platform::con::Delay(150);
-  DrawLetter(x, y, letter, false);
-  return inside;
+  return toolkit::Press(toolkit::PressArea{x, y, x + 16, y + 16, true}, toolkit::kPressButton,
+                        [&](bool down) { DrawLetter(x, y, letter, down); });
 }
 
 // The tab faces do not move; a press counts when released inside.
 bool PressTab(int i) {
   int x = TabX(i);
-  auto inside = [&] {
-    const auto& t = toolkit::S();
-    return x - 3 < t.PointerX && t.PointerX < x + 57 && 122 < t.PointerY && t.PointerY < 142;
-  };
   toolkit::PollInput();
-  if (!inside()) return false;
-  toolkit::ReadButtons();
-  if (!toolkit::S().LeftButton) return false;
-  bool in = true;
-  do {
-    toolkit::PollInput();
-    in = inside();
-    toolkit::ReadButtons();
-  } while (toolkit::S().LeftButton && in);
-  return in;
+  return toolkit::Press(toolkit::PressArea{x - 3, 122, x + 57, 142, false}, toolkit::kPressTab, [](bool) {});
 }
 
 void DrawLetterButtons() {
@@ -332,22 +304,8 @@ void DrawArrowButton(int x, int y, Arrow direction, bool pressed) {
 }
 
 bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed) {
-  auto& t = toolkit::S();
-  toolkit::PollInput();
-  bool held = false;
-  if (x < t.PointerX && t.PointerX < x + 15 && y < t.PointerY && t.PointerY < y + 15) {
-    toolkit::ReadButtons();
-    held = t.LeftButton;
-  }
-  if (held && !shownPressed) {
-    DrawArrowButton(x, y, direction, true);
-    shownPressed = true;
-  } else if (!held && shownPressed) {
-    DrawArrowButton(x, y, direction, false);
-    shownPressed = false;
-  }
-  t.ButtonClicked = held;
-  return held;
+  return toolkit::HeldArrow(toolkit::PressArea{x, y, x + 15, y + 15, false}, shownPressed,
+                            [&](bool pressed) { DrawArrowButton(x, y, direction, pressed); });
 }
 
 // --- Index files ------------------------------------------------------------------------
