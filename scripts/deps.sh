@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format
   xvfb xdotool imagemagick x11-utils poppler-utils python3)
 missing=()
 for p in "${packages[@]}"; do

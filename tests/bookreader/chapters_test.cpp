@@ -121,7 +121,7 @@ TEST(ChapterList, HighlightedLinesShowInLightRedWithoutTheMark) {
   auto inkOf = [&](int k, const std::string& text) {
     std::set<uint32_t> colours;
     for (auto [dx, dy] : gr::TextPixels(gr::SmallFont, 4, text))
-      colours.insert(frame.pixels[static_cast<size_t>((34 + 9 * k + dy) * frame.width + 35 + dx)]);
+      colours.insert(frame.pixels[static_cast<size_t>(34 + 9 * k + dy) * frame.width + 35 + dx]);
     return colours;
   };
   EXPECT_EQ(inkOf(1, "An ordinary line."), std::set<uint32_t>{0x000000u});
