@@ -146,7 +146,8 @@ void DrawScrollArrow(int x, int y, bool up, bool raised) {
 }
 
 void CheckScrollArrow(int x, int y, bool up, bool& held) {
-  toolkit::HeldArrow(toolkit::PressArea{x, y, x + 15, y + 15, false}, held,
+  toolkit::HeldArrow(toolkit::PressArea{x, y, x + 15, y + 15, false}, up ? toolkit::Scroll::Up : toolkit::Scroll::Down,
+                     1, held,
                      [&](bool pressed) { DrawScrollArrow(x, y, up, !pressed); });
 }
 

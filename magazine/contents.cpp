@@ -303,8 +303,9 @@ void DrawArrowButton(int x, int y, Arrow direction, bool pressed) {
   ShowPointer();
 }
 
-bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed) {
-  return toolkit::HeldArrow(toolkit::PressArea{x, y, x + 15, y + 15, false}, shownPressed,
+bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed, int wheelSteps) {
+  auto scroll = direction == Arrow::Up ? toolkit::Scroll::Up : toolkit::Scroll::Down;
+  return toolkit::HeldArrow(toolkit::PressArea{x, y, x + 15, y + 15, false}, scroll, wheelSteps, shownPressed,
                             [&](bool pressed) { DrawArrowButton(x, y, direction, pressed); });
 }
 

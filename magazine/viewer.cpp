@@ -35,6 +35,8 @@ constexpr int kShotsX = 373, kShotsY = 382;
 constexpr const char* kShotsLabel = "View Screen Shots...";
 constexpr int kMaxWidth = 440, kFixedPitch = 6;
 constexpr int kLastPageBottom = 1999;
+// A notch of the mouse wheel scrolls three lines, as three steps of the arrows.
+constexpr int kWheelLines = 3;
 
 struct PictureButton {
   int x, y;
@@ -373,12 +375,12 @@ void RunViewer(std::string_view fileName, std::string_view title) {
       if (t.ButtonClicked) ShowScreenShots(s.ShotNames);
     }
 
-    if (TrackArrowButton(kDownX, kDownY, Arrow::Down, s.ViewDownPressed)) LineDown();
+    if (TrackArrowButton(kDownX, kDownY, Arrow::Down, s.ViewDownPressed, kWheelLines)) LineDown();
     if (TakeKey(keys::Down, true) || TakeKey(keys::CtrlPgDn)) LineDown();
     if (TakeKey(keys::PgUp)) PageUp();
     if (TakeKey(keys::PgDn)) PageDown();
 
-    if (TrackArrowButton(kUpX, kUpY, Arrow::Up, s.ViewUpPressed)) LineUp();
+    if (TrackArrowButton(kUpX, kUpY, Arrow::Up, s.ViewUpPressed, kWheelLines)) LineUp();
     if (TakeKey(keys::Up, true) || TakeKey(keys::CtrlPgUp)) LineUp();
 
     toolkit::CheckCloseBox(kWinX1, kWinY1);

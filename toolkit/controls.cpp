@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/graph.h"
+#include "toolkit/internal.h"
 #include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
@@ -107,6 +108,7 @@ void DrawPanelTitle(int x1, int y1, int x2, std::string_view title) {
   ShowPointer();
   PollInput();
   FlushKeys();
+  detail::DiscardWheel();
   s.EscPressed = false;
   s.QuitPressed = false;
 }

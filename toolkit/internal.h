@@ -19,7 +19,13 @@ struct Internal {
   platform::graph::Image ArrowImage, WaitImage, UnderPointer;
   std::string KeptKeys;                      // see KeepKeys
   uint8_t KeptKey = 0;
+  int WheelNotches = 0;                      // read from the driver, not yet used by an arrow
+  int WheelSteps = 0;                        // arrow steps left of the notch in use (+ down, - up)
 };
 Internal& Own();
+
+// Drops the wheel notches turned so far: a new panel or window starts with
+// none, so notches turned on one screen never scroll the next.
+void DiscardWheel();
 
 }  // namespace toolkit::detail

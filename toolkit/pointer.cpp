@@ -8,6 +8,7 @@
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "toolkit/internal.h"
+#include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
@@ -273,6 +274,25 @@ bool TakeKey(uint8_t key) {
   own.KeptKey = 0;
   s.LastKey = '*';
   return true;
+}
+
+bool detail::WheelStep(Scroll direction, int stepsPerNotch) {
+  detail::Internal& own = detail::Own();
+  const int sign = direction == Scroll::Down ? 1 : -1;
+  own.WheelNotches += platform::MouseReadWheel();
+  if (own.WheelSteps == 0 && own.WheelNotches * sign > 0) {
+    own.WheelNotches -= sign;
+    own.WheelSteps = sign * stepsPerNotch;
+  }
+  if (own.WheelSteps * sign <= 0) return false;
+  own.WheelSteps -= sign;
+  return true;
+}
+
+void detail::DiscardWheel() {
+  detail::Internal& own = detail::Own();
+  platform::MouseReadWheel();
+  own.WheelNotches = own.WheelSteps = 0;
 }
 
 void FlushKeys() {

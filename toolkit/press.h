@@ -85,12 +85,24 @@ bool Press(const PressArea& area, PressStyle style, Draw&& draw) {
   return Press(area, noKey, style, static_cast<Draw&&>(draw));
 }
 
+// Which way an arrow scrolls: the mouse wheel turned towards the user
+// works the Down arrows, away from the user the Up arrows.
+enum class Scroll { Up, Down };
+
+namespace detail {
+// One step of a wheel notch for an arrow of this direction (the host
+// setting --wheel=no leaves the driver's counter at 0).
+bool WheelStep(Scroll direction, int stepsPerNotch);
+}  // namespace detail
+
 // A scroll arrow: polls, and while the left button is held over it the
 // arrow shows pressed (`shownPressed` remembers the look between passes)
-// and acts once per pass. draw(true) is the pressed look. Sets and returns
-// `ButtonClicked`.
+// and acts once per pass. Each notch of the mouse wheel in its direction
+// acts like stepsPerNotch passes with the button held (one per pass,
+// without the pressed look). draw(true) is the pressed look. Sets and
+// returns `ButtonClicked`.
 template <class Draw>
-bool HeldArrow(const PressArea& area, bool& shownPressed, Draw&& draw) {
+bool HeldArrow(const PressArea& area, Scroll direction, int stepsPerNotch, bool& shownPressed, Draw&& draw) {
   State& s = S();
   PollInput();
   bool held = false;
@@ -102,8 +114,8 @@ bool HeldArrow(const PressArea& area, bool& shownPressed, Draw&& draw) {
     draw(held);
     shownPressed = held;
   }
-  s.ButtonClicked = held;
-  return held;
+  s.ButtonClicked = held || detail::WheelStep(direction, stepsPerNotch);
+  return s.ButtonClicked;
 }
 
 namespace detail {

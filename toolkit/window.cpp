@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "toolkit/internal.h"
 #include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
@@ -86,6 +87,7 @@ void DrawWindow(int x1, int y1, int x2, int y2, std::string_view title) {
   ShowPointer();
   PollInput();
   FlushKeys();
+  detail::DiscardWheel();
   s.EscPressed = false;
   s.QuitPressed = false;
 }

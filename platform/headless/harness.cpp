@@ -265,6 +265,10 @@ void Session::Press(int buttons) {
 
 void Session::Release() { Press(0); }
 
+void Session::Wheel(int notches) {
+  if (impl_->Running()) HostMouseWheel(notches);
+}
+
 void Session::Click(int x, int y) {
   MoveTo(x, y);
   WaitIdle();

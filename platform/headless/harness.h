@@ -50,6 +50,8 @@ class Session {
   void MoveTo(int x, int y);
   void Press(int buttons = 1);    // hold mouse buttons (bit 0 left)
   void Release();
+  // Turns the mouse wheel by notches: positive towards the user (down).
+  void Wheel(int notches);
   // Move, press, idle, release, idle.
   void Click(int x, int y);
   void Key(uint8_t character, uint8_t scan = 0);
