@@ -61,8 +61,8 @@ constexpr std::array<AboutLine, 7> kAboutLines = {{
 }  // namespace
 
 void SetUpChapterList() {
-  State& st = S();
-  Book& book = st.Book;
+  State& s = S();
+  Book& book = s.Book;
 
   toolkit::HidePointer();
   gr::SetFillColour(7);
@@ -79,45 +79,45 @@ void SetUpChapterList() {
     Text& heading = book.At(n).Heading;
     heading.resize(kHeadingLength, ' ');
   }
-  for (int n = st.FirstListed; n <= st.LastListed; ++n)
+  for (int n = s.FirstListed; n <= s.LastListed; ++n)
     toolkit::DrawFlatButton(kHeadingX, HeadingY(n), toolkit::Up, book.At(n).Heading);
   ShowChapter(1);
   ReportLoadWarnings();
 }
 
 void PollChapterList() {
-  State& st = S();
+  State& s = S();
   auto& tk = toolkit::S();
-  const Book& book = st.Book;
+  const Book& book = s.Book;
 
-  for (int n = st.FirstListed; n <= st.LastListed; ++n) {
+  for (int n = s.FirstListed; n <= s.LastListed; ++n) {
     CheckHeadingButton(kHeadingX, HeadingY(n), book.At(n).Heading);
     if (tk.ButtonClicked) ShowChapter(n);
   }
   if (book.ChapterCount <= kShown) return;
 
-  CheckScrollArrow(kDownX, kDownY, false, st.ListDownHeld);
-  if (tk.ButtonClicked && st.FirstListed + 19 < book.ChapterCount) {
-    ++st.FirstListed;
-    ++st.LastListed;
+  CheckScrollArrow(kDownX, kDownY, false, s.ListDownHeld);
+  if (tk.ButtonClicked && s.FirstListed + 19 < book.ChapterCount) {
+    ++s.FirstListed;
+    ++s.LastListed;
     RepaintHeadingFaces();
   }
-  CheckScrollArrow(kUpX, kUpY, true, st.ListUpHeld);
-  if (tk.ButtonClicked && st.FirstListed != 1) {
-    --st.FirstListed;
-    --st.LastListed;
+  CheckScrollArrow(kUpX, kUpY, true, s.ListUpHeld);
+  if (tk.ButtonClicked && s.FirstListed != 1) {
+    --s.FirstListed;
+    --s.LastListed;
     RepaintHeadingFaces();
   }
 }
 
 void RepaintHeadingFaces() {
-  const State& st = S();
+  const State& s = S();
   toolkit::HidePointer();
   gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1);
   gr::SetColour(8);
   gr::SetFillColour(7);
-  for (int n = st.FirstListed; n <= st.LastListed; ++n) {
-    const Text& heading = st.Book.At(n).Heading;
+  for (int n = s.FirstListed; n <= s.LastListed; ++n) {
+    const Text& heading = s.Book.At(n).Heading;
     int y = HeadingY(n);
     gr::Bar(kHeadingX, y, kHeadingX + 8 * static_cast<int>(heading.size()) + 16, y + 16);
     gr::OutTextXY(kHeadingX + 8, y + 5, heading);
@@ -152,8 +152,8 @@ void CheckScrollArrow(int x, int y, bool up, bool& held) {
 }
 
 void ShowChapter(int n) {
-  State& st = S();
-  st.CurrentChapter = static_cast<int16_t>(n);
+  State& s = S();
+  s.CurrentChapter = static_cast<int16_t>(n);
   toolkit::HidePointer();
   gr::SetFillColour(15);
   gr::Bar(kPageX1, kPageY1, kPageX2, kPageY2);
@@ -161,7 +161,7 @@ void ShowChapter(int n) {
   gr::SetPaletteEntry(kNormalInk, 63);
 
   gr::SetTextStyle(gr::SmallFont, gr::Horizontal, 4);
-  const Chapter& chapter = st.Book.At(n);
+  const Chapter& chapter = s.Book.At(n);
   for (int k = 1; k <= kChapterLines; ++k) {
     std::string_view line = chapter.Line(k);
     if (!line.empty() && line[0] == '~') {

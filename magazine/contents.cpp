@@ -222,15 +222,15 @@ void SelectSection(int i) {
 // Selection follows the pointer while the button is held.
 void SelectRow() {
   auto& s = S();
-  const auto& t = toolkit::S();
+  const auto& tk = toolkit::S();
   int rows = std::min<int>(kRows, s.IndexCount);
-  if (rows <= 0 || !(195 < t.PointerX && t.PointerX < 429)) return;
+  if (rows <= 0 || !(195 < tk.PointerX && tk.PointerX < 429)) return;
   int r = 0;
   for (int k = 1; k <= rows; ++k)
-    if (RowBarTop(k) < t.PointerY && t.PointerY < RowBarBottom(k)) r = k;
+    if (RowBarTop(k) < tk.PointerY && tk.PointerY < RowBarBottom(k)) r = k;
   if (r == 0) return;
   toolkit::ReadButtons();
-  if (!t.LeftButton || r == s.SelectedRow) return;
+  if (!tk.LeftButton || r == s.SelectedRow) return;
   RemoveHighlight();
   s.SelectedRow = static_cast<int16_t>(r);
   PaintRowBar(r, 14);
@@ -347,7 +347,7 @@ void JumpToLetter(char letter) {
 
 ContentsResult RunContentsScreen() {
   auto& s = S();
-  auto& t = toolkit::S();
+  auto& tk = toolkit::S();
   s.SelectedRow = s.RememberedRow;
   s.TopEntry = s.RememberedTop;
   g::SetTextStyle(g::DefaultFont, g::Horizontal, 1);
@@ -383,15 +383,15 @@ ContentsResult RunContentsScreen() {
       ScrollListDown();
 
     toolkit::CheckCloseBox(kWinX1, kWinY1);
-    if (t.ButtonClicked) s.ExitRequest = true;
+    if (tk.ButtonClicked) s.ExitRequest = true;
     if (!s.ExitRequest) {
       toolkit::CheckIconButton(kExitX, kExitY);
-      if (t.ButtonClicked) s.ExitRequest = true;
+      if (tk.ButtonClicked) s.ExitRequest = true;
     }
     toolkit::CheckIconButton(kAboutX, kAboutY);
-    if (t.ButtonClicked) ShowAboutBox();
+    if (tk.ButtonClicked) ShowAboutBox();
     toolkit::CheckIconButton(kViewX, kViewY);
-    if (t.ButtonClicked) s.ViewRequest = true;
+    if (tk.ButtonClicked) s.ViewRequest = true;
 
     if (s.ViewRequest && s.SelectedRow == 0) {
       s.ViewRequest = false;
@@ -399,7 +399,7 @@ ContentsResult RunContentsScreen() {
     }
     if (s.ExitRequest) {
       toolkit::ConfirmBox("Exit to DOS...", "", "Quit Veltmoor?", "");
-      s.ExitRequest = t.DialogResult;
+      s.ExitRequest = tk.DialogResult;
     }
   }
 

@@ -166,11 +166,11 @@ void EmptyKeyboard() {
 // The reader scrolls with PgUp and PgDn only, with the pointer off the
 // screen and neither the mouse nor the music polled.
 void NoiseSuppression() {
-  auto& t = toolkit::S();
+  auto& tk = toolkit::S();
   HidePointer();
-  t.SavedAreaSize = static_cast<uint16_t>(g::ImageSize(81, 355, 554, 408));
-  t.SavedArea = g::CaptureImage(81, 355, 554, 408);
-  t.WithCloseBox = false;
+  tk.SavedAreaSize = static_cast<uint16_t>(g::ImageSize(81, 355, 554, 408));
+  tk.SavedArea = g::CaptureImage(81, 355, 554, 408);
+  tk.WithCloseBox = false;
   toolkit::DrawPanel(91, 387, 544, 395, "Press any key to resume magazine");
   HidePointer();
   g::SetTextStyle(g::SmallFont, g::Horizontal, 4);
@@ -192,10 +192,10 @@ void NoiseSuppression() {
       break;
     }
   }
-  g::PutImage(81, 355, t.SavedArea, g::PutMode::Copy);
-  t.SavedArea.clear();
-  t.SavedArea.shrink_to_fit();
-  t.SavedAreaSize = 0;
+  g::PutImage(81, 355, tk.SavedArea, g::PutMode::Copy);
+  tk.SavedArea.clear();
+  tk.SavedArea.shrink_to_fit();
+  tk.SavedAreaSize = 0;
   EmptyKeyboard();
   ShowPointer();
 }
@@ -208,16 +208,16 @@ bool TakeKey(uint8_t key, bool needsMouse = false) {
 }
 
 void DrawViewerWindow(std::string_view title) {
-  auto& t = toolkit::S();
+  auto& tk = toolkit::S();
   HidePointer();
-  t.WithCloseBox = true;
+  tk.WithCloseBox = true;
   toolkit::SaveScreenToFile(kSaveX1, kSaveY1, kSaveX2, kSaveY2, kSwapFile);
   toolkit::DrawPanel(kWinX1, kWinY1, kWinX2, kWinY2, title);
   HidePointer();
   toolkit::SunkenBevel(79, 70, 556, 356);
   g::SetFillColour(15);
   g::Bar(81, 72, 554, 354);
-  t.WithCloseBox = false;
+  tk.WithCloseBox = false;
 
   g::SetColour(0);
   g::Rectangle(536, 93, 552, 331);
@@ -343,7 +343,7 @@ void OpenArticle() {
 
 void RunViewer(std::string_view fileName, std::string_view title) {
   auto& s = S();
-  auto& t = toolkit::S();
+  auto& tk = toolkit::S();
   if (!toolkit::FileExists(fileName)) {
     toolkit::ArrowPointer();
     toolkit::MessageBox("File Viewer", "Cannot find file:", fileName, "");
@@ -353,7 +353,7 @@ void RunViewer(std::string_view fileName, std::string_view title) {
   s.ViewUpPressed = s.ViewDownPressed = true;
   s.LastThumb = -1;
   // A key left from the contents screen is not meant for this article.
-  t.LastKey = kConsumed;
+  tk.LastKey = kConsumed;
 
   DrawViewerWindow(title);
   LoadArticle(fileName);
@@ -367,12 +367,12 @@ void RunViewer(std::string_view fileName, std::string_view title) {
   for (;;) {
     music::PollMusic();
     toolkit::CheckIconButton(kButtons[kPlay].x, kButtons[kPlay].y);
-    if (t.ButtonClicked) NoiseSuppression();
+    if (tk.ButtonClicked) NoiseSuppression();
     toolkit::CheckIconButton(kButtons[kPrint].x, kButtons[kPrint].y);
-    if (t.ButtonClicked) PrintArticle();
+    if (tk.ButtonClicked) PrintArticle();
     if (s.HasShots) {
       toolkit::CheckTextButton(kShotsX, kShotsY, kShotsLabel);
-      if (t.ButtonClicked) ShowScreenShots(s.ShotNames);
+      if (tk.ButtonClicked) ShowScreenShots(s.ShotNames);
     }
 
     if (TrackArrowButton(kDownX, kDownY, Arrow::Down, s.ViewDownPressed, kWheelLines)) LineDown();
@@ -384,9 +384,9 @@ void RunViewer(std::string_view fileName, std::string_view title) {
     if (TakeKey(keys::Up, true) || TakeKey(keys::CtrlPgUp)) LineUp();
 
     toolkit::CheckCloseBox(kWinX1, kWinY1);
-    if (t.ButtonClicked) break;
+    if (tk.ButtonClicked) break;
     toolkit::CheckIconButton(kButtons[kGoBack].x, kButtons[kGoBack].y);
-    if (t.ButtonClicked) break;
+    if (tk.ButtonClicked) break;
   }
 
   toolkit::KeepKeys({});

@@ -44,8 +44,8 @@ struct State {
 
   Text CommandLine;  // parameters 1-5 joined by blanks, upper case
 };
-// The one instance; ResetState gives a clean slate for a new run (the
-// toolkit's own bookkeeping included).
+// The one instance (programs bind it as `tk`); ResetState gives a clean
+// slate for a new run (the toolkit's own bookkeeping included).
 State& S();
 void ResetState();
 
