@@ -5,6 +5,7 @@
 #include "images/images.h"
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
 namespace bookreader {
@@ -57,16 +58,11 @@ constexpr std::array<AboutLine, 7> kAboutLines = {{
     {295, "ors@orvane.example"},
 }};
 
-bool PointerOver(int x1, int y1, int x2, int y2) {
-  auto& tk = toolkit::S();
-  return x1 < tk.PointerX && tk.PointerX < x2 && y1 < tk.PointerY && tk.PointerY < y2;
-}
-
 }  // namespace
 
 void SetUpChapterList() {
-  State& st = S();
-  Book& book = st.Book;
+  State& s = S();
+  Book& book = s.Book;
 
   toolkit::HidePointer();
   gr::SetFillColour(7);
@@ -83,45 +79,45 @@ void SetUpChapterList() {
     Text& heading = book.At(n).Heading;
     heading.resize(kHeadingLength, ' ');
   }
-  for (int n = st.FirstListed; n <= st.LastListed; ++n)
+  for (int n = s.FirstListed; n <= s.LastListed; ++n)
     toolkit::DrawFlatButton(kHeadingX, HeadingY(n), toolkit::Up, book.At(n).Heading);
   ShowChapter(1);
   ReportLoadWarnings();
 }
 
 void PollChapterList() {
-  State& st = S();
+  State& s = S();
   auto& tk = toolkit::S();
-  const Book& book = st.Book;
+  const Book& book = s.Book;
 
-  for (int n = st.FirstListed; n <= st.LastListed; ++n) {
+  for (int n = s.FirstListed; n <= s.LastListed; ++n) {
     CheckHeadingButton(kHeadingX, HeadingY(n), book.At(n).Heading);
     if (tk.ButtonClicked) ShowChapter(n);
   }
   if (book.ChapterCount <= kShown) return;
 
-  CheckScrollArrow(kDownX, kDownY, false, st.ListDownHeld);
-  if (tk.ButtonClicked && st.FirstListed + 19 < book.ChapterCount) {
-    ++st.FirstListed;
-    ++st.LastListed;
+  CheckScrollArrow(kDownX, kDownY, false, s.ListDownHeld);
+  if (tk.ButtonClicked && s.FirstListed + 19 < book.ChapterCount) {
+    ++s.FirstListed;
+    ++s.LastListed;
     RepaintHeadingFaces();
   }
-  CheckScrollArrow(kUpX, kUpY, true, st.ListUpHeld);
-  if (tk.ButtonClicked && st.FirstListed != 1) {
-    --st.FirstListed;
-    --st.LastListed;
+  CheckScrollArrow(kUpX, kUpY, true, s.ListUpHeld);
+  if (tk.ButtonClicked && s.FirstListed != 1) {
+    --s.FirstListed;
+    --s.LastListed;
     RepaintHeadingFaces();
   }
 }
 
 void RepaintHeadingFaces() {
-  const State& st = S();
+  const State& s = S();
   toolkit::HidePointer();
   gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1);
   gr::SetColour(8);
   gr::SetFillColour(7);
-  for (int n = st.FirstListed; n <= st.LastListed; ++n) {
-    const Text& heading = st.Book.At(n).Heading;
+  for (int n = s.FirstListed; n <= s.LastListed; ++n) {
+    const Text& heading = s.Book.At(n).Heading;
     int y = HeadingY(n);
     gr::Bar(kHeadingX, y, kHeadingX + 8 * static_cast<int>(heading.size()) + 16, y + 16);
     gr::OutTextXY(kHeadingX + 8, y + 5, heading);
@@ -133,24 +129,10 @@ void CheckHeadingButton(int x, int y, std::string_view label) {
   auto& tk = toolkit::S();
   const int w = x + 8 * static_cast<int>(label.size()) + 16;
   const int h = y + 16;
-  auto over = [&] { return PointerOver(x - 3, y - 3, w + 1, h + 1); };
-
   tk.ButtonClicked = false;
   toolkit::PollInput();
-  if (!over()) return;
-  toolkit::ReadButtons();
-  if (!tk.LeftButton) return;
-
-  toolkit::DrawFlatButton(x, y, toolkit::Down, label);
-  bool inside = true;
-  while (tk.LeftButton && inside) {
-    toolkit::PollInput();
-    inside = over();
-    toolkit::ReadButtons();
-  }
-  if (!tk.MousePresent) platform::con::Delay(150);
-  toolkit::DrawFlatButton(x, y, toolkit::Up, label);
-  tk.ButtonClicked = inside;
+  tk.ButtonClicked = toolkit::Press(toolkit::PressArea{x - 3, y - 3, w + 1, h + 1, false}, toolkit::kPressButton,
+                                    [&](bool down) { toolkit::DrawFlatButton(x, y, down ? toolkit::Down : toolkit::Up, label); });
 }
 
 void DrawScrollArrow(int x, int y, bool up, bool raised) {
@@ -164,30 +146,14 @@ void DrawScrollArrow(int x, int y, bool up, bool raised) {
 }
 
 void CheckScrollArrow(int x, int y, bool up, bool& held) {
-  auto& tk = toolkit::S();
-  tk.ButtonClicked = false;
-  toolkit::PollInput();
-  if (!PointerOver(x, y, x + 15, y + 15)) {
-    if (held) {
-      DrawScrollArrow(x, y, up, true);
-      held = false;
-    }
-    return;
-  }
-  toolkit::ReadButtons();
-  tk.ButtonClicked = tk.LeftButton;
-  if (!tk.ButtonClicked && held) {
-    DrawScrollArrow(x, y, up, true);
-    held = false;
-  } else if (tk.ButtonClicked && !held) {
-    DrawScrollArrow(x, y, up, false);
-    held = true;
-  }
+  toolkit::HeldArrow(toolkit::PressArea{x, y, x + 15, y + 15, false}, up ? toolkit::Scroll::Up : toolkit::Scroll::Down,
+                     1, held,
+                     [&](bool pressed) { DrawScrollArrow(x, y, up, !pressed); });
 }
 
 void ShowChapter(int n) {
-  State& st = S();
-  st.CurrentChapter = static_cast<int16_t>(n);
+  State& s = S();
+  s.CurrentChapter = static_cast<int16_t>(n);
   toolkit::HidePointer();
   gr::SetFillColour(15);
   gr::Bar(kPageX1, kPageY1, kPageX2, kPageY2);
@@ -195,7 +161,7 @@ void ShowChapter(int n) {
   gr::SetPaletteEntry(kNormalInk, 63);
 
   gr::SetTextStyle(gr::SmallFont, gr::Horizontal, 4);
-  const Chapter& chapter = st.Book.At(n);
+  const Chapter& chapter = s.Book.At(n);
   for (int k = 1; k <= kChapterLines; ++k) {
     std::string_view line = chapter.Line(k);
     if (!line.empty() && line[0] == '~') {

@@ -16,22 +16,22 @@ constexpr int kMainX1 = 14, kMainY1 = 33, kMainX2 = 625, kMainY2 = 468;
 }  // namespace
 
 void LoadBook() {
-  State& st = S();
-  Book& book = st.Book;
+  State& s = S();
+  Book& book = s.Book;
   auto& tk = toolkit::S();
 
   ClearBook(book);
 
   Text name;
-  if (!st.BookParameter.empty() && toolkit::UpperCase(st.BookParameter) != "/XT")
-    name = "BOOK." + toolkit::TrimRight(st.BookParameter);
+  if (!s.BookParameter.empty() && toolkit::UpperCase(s.BookParameter) != "/XT")
+    name = "BOOK." + toolkit::TrimRight(s.BookParameter);
   else
     name = SelectBook();
   book.BookFileName = Cut(name, 255);
 
   toolkit::ProgressBox("Loading book...", "", "Please Wait", "");
   toolkit::HidePointer();
-  st.BookParameter.clear();
+  s.BookParameter.clear();
 
   bool failed = false;
   {
@@ -49,8 +49,8 @@ void LoadBook() {
   platform::host::SetTitleHint("Leafmere - " + toolkit::TrimRight(book.Title));
   tk.WithCloseBox = false;
 
-  st.FirstListed = 1;
-  st.LastListed = std::min<int16_t>(book.ChapterCount, 20);
+  s.FirstListed = 1;
+  s.LastListed = std::min<int16_t>(book.ChapterCount, 20);
 }
 
 void ReportLoadWarnings() {

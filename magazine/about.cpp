@@ -14,19 +14,19 @@ constexpr int kGoBackX = 407, kGoBackY = 326;
 }  // namespace
 
 void ShowAboutBox() {
-  auto& t = toolkit::S();
+  auto& tk = toolkit::S();
   toolkit::SaveScreenToFile(kSaveX1, kSaveY1, kSaveX2, kSaveY2, kSwapFile);
-  t.WithCloseBox = true;
+  tk.WithCloseBox = true;
   toolkit::DrawPanel(kWinX1, kWinY1, kWinX2, kWinY2, "About Veltmoor");
-  t.WithCloseBox = false;
+  tk.WithCloseBox = false;
   toolkit::HidePointer();
   platform::graph::PutImage(kPictureX, kPictureY, images::AboutPicture(), platform::graph::PutMode::Copy);
   toolkit::ShowPointer();
   for (;;) {
     toolkit::CheckCloseBox(kWinX1, kWinY1);
-    if (t.ButtonClicked) break;
+    if (tk.ButtonClicked) break;
     toolkit::CheckIconButton(kGoBackX, kGoBackY);
-    if (t.ButtonClicked) break;
+    if (tk.ButtonClicked) break;
   }
   toolkit::RestoreScreenFromFile(kSaveX1, kSaveY1, kSaveX2, kSaveY2, kSwapFile);
 }

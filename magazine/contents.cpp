@@ -8,6 +8,7 @@
 #include "music/music.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
 namespace magazine {
@@ -139,48 +140,19 @@ void DrawLetter(int x, int y, char letter, bool pressed) {
   ShowPointer();
 }
 
-bool PointerIn(int x1, int y1, int x2, int y2) {
-  const auto& t = toolkit::S();
-  return t.PointerX >= x1 && t.PointerX <= x2 && t.PointerY >= y1 && t.PointerY <= y2;
-}
-
 // The letter buttons' press: pressed look while held inside, counts when
 // released inside.
 bool PressLetter(int x, int y, char letter) {
   toolkit::PollInput();
-  if (!PointerIn(x, y, x + 16, y + 16)) return false;
-  toolkit::ReadButtons();
-  if (!toolkit::S().LeftButton) return false;
-  DrawLetter(x, y, letter, true);
-  bool inside = true;
-  do {
-    toolkit::PollInput();
-    inside = PointerIn(x, y, x + 16, y + 16);
-    toolkit::ReadButtons();
-  } while (toolkit::S().LeftButton && inside);
-  if (!toolkit::S().MousePresent) platform::con::Delay(150);
-  DrawLetter(x, y, letter, false);
-  return inside;
+  return toolkit::Press(toolkit::PressArea{x, y, x + 16, y + 16, true}, toolkit::kPressButton,
+                        [&](bool down) { DrawLetter(x, y, letter, down); });
 }
 
 // The tab faces do not move; a press counts when released inside.
 bool PressTab(int i) {
   int x = TabX(i);
-  auto inside = [&] {
-    const auto& t = toolkit::S();
-    return x - 3 < t.PointerX && t.PointerX < x + 57 && 122 < t.PointerY && t.PointerY < 142;
-  };
   toolkit::PollInput();
-  if (!inside()) return false;
-  toolkit::ReadButtons();
-  if (!toolkit::S().LeftButton) return false;
-  bool in = true;
-  do {
-    toolkit::PollInput();
-    in = inside();
-    toolkit::ReadButtons();
-  } while (toolkit::S().LeftButton && in);
-  return in;
+  return toolkit::Press(toolkit::PressArea{x - 3, 122, x + 57, 142, false}, toolkit::kPressTab, [](bool) {});
 }
 
 void DrawLetterButtons() {
@@ -249,15 +221,15 @@ void SelectSection(int i) {
 // Selection follows the pointer while the button is held.
 void SelectRow() {
   auto& s = S();
-  const auto& t = toolkit::S();
+  const auto& tk = toolkit::S();
   int rows = std::min<int>(kRows, s.IndexCount);
-  if (rows <= 0 || !(195 < t.PointerX && t.PointerX < 429)) return;
+  if (rows <= 0 || !(195 < tk.PointerX && tk.PointerX < 429)) return;
   int r = 0;
   for (int k = 1; k <= rows; ++k)
-    if (RowBarTop(k) < t.PointerY && t.PointerY < RowBarBottom(k)) r = k;
+    if (RowBarTop(k) < tk.PointerY && tk.PointerY < RowBarBottom(k)) r = k;
   if (r == 0) return;
   toolkit::ReadButtons();
-  if (!t.LeftButton || r == s.SelectedRow) return;
+  if (!tk.LeftButton || r == s.SelectedRow) return;
   RemoveHighlight();
   s.SelectedRow = static_cast<int16_t>(r);
   PaintRowBar(r, 14);
@@ -330,23 +302,10 @@ void DrawArrowButton(int x, int y, Arrow direction, bool pressed) {
   ShowPointer();
 }
 
-bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed) {
-  auto& t = toolkit::S();
-  toolkit::PollInput();
-  bool held = false;
-  if (x < t.PointerX && t.PointerX < x + 15 && y < t.PointerY && t.PointerY < y + 15) {
-    toolkit::ReadButtons();
-    held = t.LeftButton;
-  }
-  if (held && !shownPressed) {
-    DrawArrowButton(x, y, direction, true);
-    shownPressed = true;
-  } else if (!held && shownPressed) {
-    DrawArrowButton(x, y, direction, false);
-    shownPressed = false;
-  }
-  t.ButtonClicked = held;
-  return held;
+bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed, int wheelSteps) {
+  auto scroll = direction == Arrow::Up ? toolkit::Scroll::Up : toolkit::Scroll::Down;
+  return toolkit::HeldArrow(toolkit::PressArea{x, y, x + 15, y + 15, false}, scroll, wheelSteps, shownPressed,
+                            [&](bool pressed) { DrawArrowButton(x, y, direction, pressed); });
 }
 
 // --- Index files ------------------------------------------------------------------------
@@ -395,7 +354,7 @@ void JumpToLetter(char letter) {
 
 ContentsResult RunContentsScreen() {
   auto& s = S();
-  auto& t = toolkit::S();
+  auto& tk = toolkit::S();
   s.SelectedRow = s.RememberedRow;
   s.TopEntry = s.RememberedTop;
   g::SetTextStyle(g::DefaultFont, g::Horizontal, 1);
@@ -431,15 +390,15 @@ ContentsResult RunContentsScreen() {
       ScrollListDown();
 
     toolkit::CheckCloseBox(kWinX1, kWinY1);
-    if (t.ButtonClicked) s.ExitRequest = true;
+    if (tk.ButtonClicked) s.ExitRequest = true;
     if (!s.ExitRequest) {
       toolkit::CheckIconButton(kExitX, kExitY);
-      if (t.ButtonClicked) s.ExitRequest = true;
+      if (tk.ButtonClicked) s.ExitRequest = true;
     }
     toolkit::CheckIconButton(kAboutX, kAboutY);
-    if (t.ButtonClicked) ShowAboutBox();
+    if (tk.ButtonClicked) ShowAboutBox();
     toolkit::CheckIconButton(kViewX, kViewY);
-    if (t.ButtonClicked) s.ViewRequest = true;
+    if (tk.ButtonClicked) s.ViewRequest = true;
 
     if (s.ViewRequest && s.SelectedRow == 0) {
       s.ViewRequest = false;
@@ -447,7 +406,7 @@ ContentsResult RunContentsScreen() {
     }
     if (s.ExitRequest) {
       toolkit::ConfirmBox("Exit to DOS...", "", "Quit Veltmoor?", "");
-      s.ExitRequest = t.DialogResult;
+      s.ExitRequest = tk.DialogResult;
     }
   }
 

@@ -97,7 +97,8 @@ void AllocateTables();
 enum class Arrow { Up, Down };
 void LoadArrowImages();
 void DrawArrowButton(int x, int y, Arrow direction, bool pressed);
-bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed);
+// The held arrow (toolkit::HeldArrow); a wheel notch makes wheelSteps steps.
+bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed, int wheelSteps = 1);
 void LoadIndex(std::string_view fileName);
 // The section tabs in their order: label and index file.
 struct Section {

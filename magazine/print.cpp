@@ -20,11 +20,11 @@ Text PrintedLine(std::string_view line) {
 
 void PrintArticle() {
   auto& s = S();
-  auto& t = toolkit::S();
+  auto& tk = toolkit::S();
   toolkit::YesNoCancelBox("Print...", "Ready to send this", "document to printer.", "", "", "Are you sure?");
-  if (!t.DialogResult) return;
+  if (!tk.DialogResult) return;
 
-  t.WithCloseBox = false;
+  tk.WithCloseBox = false;
   toolkit::ProgressBox("Printing", "", "Please Wait", "");
   toolkit::DrawTextButton(kCancelX, kCancelY, toolkit::Up, kCancel);
   toolkit::ShowPointer();
@@ -45,7 +45,7 @@ void PrintArticle() {
       printer.WriteLine(PrintedLine(Line(i).View()));
       toolkit::PollInput();
       toolkit::CheckTextButton(kCancelX, kCancelY, kCancel);
-      if (t.ButtonClicked) break;
+      if (tk.ButtonClicked) break;
     }
     printer.WriteLine("\f");
     toolkit::RestoreBoxArea();

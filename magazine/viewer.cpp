@@ -36,6 +36,8 @@ constexpr int kShotsX = 373, kShotsY = 382;
 constexpr const char* kShotsLabel = "View Screen Shots...";
 constexpr int kMaxWidth = 440, kFixedPitch = 6;
 constexpr int kLastPageBottom = 1999;
+// A notch of the mouse wheel scrolls three lines, as three steps of the arrows.
+constexpr int kWheelLines = 3;
 
 struct PictureButton {
   int x, y;
@@ -52,10 +54,13 @@ constexpr PictureButton kButtons[3] = {
 constexpr int kCellLeft = 12, kCellRight = 66, kCellTop = 10, kCellBottomDown = 43, kCellBottomUp = 42;
 constexpr uint8_t kRomRows = 0x2B, kWhiteFill = 0x0F;
 
-// Keys as `LastKey` holds them (characters and scan codes alike).
-constexpr uint8_t kKeyDown = 0x50, kKeyCtrlPgDn = 0x76, kKeyPgUp = 0x49, kKeyPgDn = 0x51, kKeyUp = 0x48,
-                  kKeyCtrlPgUp = 0x84;
+namespace keys = platform::keys;
+// What `LastKey` holds once a key has been taken.
 constexpr uint8_t kConsumed = '*';
+// The keys that scroll without a mouse driver; the poll keeps them for the
+// pass (toolkit::KeepKeys), since any check of the pass may have read them.
+constexpr char kScrollKeys[] = {static_cast<char>(keys::CtrlPgDn), static_cast<char>(keys::PgUp),
+                                static_cast<char>(keys::PgDn), static_cast<char>(keys::CtrlPgUp)};
 
 void SmallFont() {
   g::SetTextStyle(g::SmallFont, g::Horizontal, 4);
@@ -162,11 +167,11 @@ void EmptyKeyboard() {
 // The reader scrolls with PgUp and PgDn only, with the pointer off the
 // screen and neither the mouse nor the music polled.
 void NoiseSuppression() {
-  auto& t = toolkit::S();
+  auto& tk = toolkit::S();
   HidePointer();
-  t.SavedAreaSize = static_cast<uint16_t>(g::ImageSize(81, 355, 554, 408));
-  t.SavedArea = g::CaptureImage(81, 355, 554, 408);
-  t.WithCloseBox = false;
+  tk.SavedAreaSize = static_cast<uint16_t>(g::ImageSize(81, 355, 554, 408));
+  tk.SavedArea = g::CaptureImage(81, 355, 554, 408);
+  tk.WithCloseBox = false;
   toolkit::DrawPanel(91, 387, 544, 395, "Press any key to resume magazine");
   HidePointer();
   g::SetTextStyle(g::SmallFont, g::Horizontal, 4);
@@ -178,66 +183,42 @@ void NoiseSuppression() {
     if (!platform::KeyPressed()) continue;
     uint8_t key = platform::ReadKey();
     if (key == 0) key = platform::ReadKey();
-    if (key == kKeyPgUp) {
+    if (key == keys::PgUp) {
       PageUp();
       HidePointer();
-    } else if (key == kKeyPgDn) {
+    } else if (key == keys::PgDn) {
       PageDown();
       HidePointer();
     } else {
       break;
     }
   }
-  g::PutImage(81, 355, t.SavedArea, g::PutMode::Copy);
-  t.SavedArea.clear();
-  t.SavedArea.shrink_to_fit();
-  t.SavedAreaSize = 0;
+  g::PutImage(81, 355, tk.SavedArea, g::PutMode::Copy);
+  tk.SavedArea.clear();
+  tk.SavedArea.shrink_to_fit();
+  tk.SavedAreaSize = 0;
   EmptyKeyboard();
   ShowPointer();
 }
 
-// Without a mouse driver the toolkit keeps a key in `LastKey` only until its
-// next poll, and every check of a pass polls: a scrolling key read by any
-// check but the arrow's would be lost. It is kept here for its test instead.
-uint8_t keptKey = 0;
-
-void KeepScrollKey() {
-  const auto& t = toolkit::S();
-  if (t.MousePresent) return;
-  switch (t.LastKey) {
-    case kKeyCtrlPgDn:
-    case kKeyPgUp:
-    case kKeyPgDn:
-    case kKeyCtrlPgUp:
-      keptKey = t.LastKey;
-      break;
-    default:
-      break;
-  }
-}
-
-// Consumes a key of the table (it stays in `LastKey` with a mouse driver).
+// Takes a key of the table; the arrow keys move the keyboard pointer
+// without a mouse driver, so they scroll only with one.
 bool TakeKey(uint8_t key, bool needsMouse = false) {
-  auto& t = toolkit::S();
-  if (needsMouse && !t.MousePresent) return false;
-  KeepScrollKey();
-  if ((t.MousePresent ? t.LastKey : keptKey) != key) return false;
-  keptKey = 0;
-  t.LastKey = kConsumed;
-  return true;
+  if (needsMouse && !toolkit::S().MousePresent) return false;
+  return toolkit::TakeKey(key);
 }
 
 void DrawViewerWindow(std::string_view title) {
-  auto& t = toolkit::S();
+  auto& tk = toolkit::S();
   HidePointer();
-  t.WithCloseBox = true;
+  tk.WithCloseBox = true;
   toolkit::SaveScreenToFile(kSaveX1, kSaveY1, kSaveX2, kSaveY2, kSwapFile);
   toolkit::DrawPanel(kWinX1, kWinY1, kWinX2, kWinY2, title);
   HidePointer();
   toolkit::SunkenBevel(79, 70, 556, 356);
   g::SetFillColour(15);
   g::Bar(81, 72, 554, 354);
-  t.WithCloseBox = false;
+  tk.WithCloseBox = false;
 
   g::SetColour(0);
   g::Rectangle(536, 93, 552, 331);
@@ -371,7 +352,7 @@ void OpenArticle() {
 
 void RunViewer(std::string_view fileName, std::string_view title) {
   auto& s = S();
-  auto& t = toolkit::S();
+  auto& tk = toolkit::S();
   if (!toolkit::FileExists(fileName)) {
     toolkit::ArrowPointer();
     toolkit::MessageBox("File Viewer", "Cannot find file:", fileName, "");
@@ -381,7 +362,7 @@ void RunViewer(std::string_view fileName, std::string_view title) {
   s.ViewUpPressed = s.ViewDownPressed = true;
   s.LastThumb = -1;
   // A key left from the contents screen is not meant for this article.
-  t.LastKey = kConsumed;
+  tk.LastKey = kConsumed;
 
   DrawViewerWindow(title);
   LoadArticle(fileName);
@@ -393,39 +374,33 @@ void RunViewer(std::string_view fileName, std::string_view title) {
   ThumbUpdate();
   toolkit::ArrowPointer();
 
-  keptKey = 0;
+  toolkit::KeepKeys(std::string_view(kScrollKeys, sizeof kScrollKeys));
   for (;;) {
     music::PollMusic();
     toolkit::CheckIconButton(kButtons[kPlay].x, kButtons[kPlay].y);
-    KeepScrollKey();
-    if (t.ButtonClicked) NoiseSuppression();
+    if (tk.ButtonClicked) NoiseSuppression();
     toolkit::CheckIconButton(kButtons[kPrint].x, kButtons[kPrint].y);
-    KeepScrollKey();
-    if (t.ButtonClicked) PrintArticle();
+    if (tk.ButtonClicked) PrintArticle();
     if (s.HasShots) {
       toolkit::CheckTextButton(kShotsX, kShotsY, kShotsLabel);
-      KeepScrollKey();
-      if (t.ButtonClicked) ShowScreenShots(s.ShotNames);
+      if (tk.ButtonClicked) ShowScreenShots(s.ShotNames);
     }
 
-    if (TrackArrowButton(kDownX, kDownY, Arrow::Down, s.ViewDownPressed)) LineDown();
-    if (TakeKey(kKeyDown, true) || TakeKey(kKeyCtrlPgDn)) LineDown();
-    if (TakeKey(kKeyPgUp)) PageUp();
-    if (TakeKey(kKeyPgDn)) PageDown();
-    KeepScrollKey();
+    if (TrackArrowButton(kDownX, kDownY, Arrow::Down, s.ViewDownPressed, kWheelLines)) LineDown();
+    if (TakeKey(keys::Down, true) || TakeKey(keys::CtrlPgDn)) LineDown();
+    if (TakeKey(keys::PgUp)) PageUp();
+    if (TakeKey(keys::PgDn)) PageDown();
 
-    if (TrackArrowButton(kUpX, kUpY, Arrow::Up, s.ViewUpPressed)) LineUp();
-    if (TakeKey(kKeyUp, true) || TakeKey(kKeyCtrlPgUp)) LineUp();
-    KeepScrollKey();
+    if (TrackArrowButton(kUpX, kUpY, Arrow::Up, s.ViewUpPressed, kWheelLines)) LineUp();
+    if (TakeKey(keys::Up, true) || TakeKey(keys::CtrlPgUp)) LineUp();
 
     toolkit::CheckCloseBox(kWinX1, kWinY1);
-    KeepScrollKey();
-    if (t.ButtonClicked) break;
+    if (tk.ButtonClicked) break;
     toolkit::CheckIconButton(kButtons[kGoBack].x, kButtons[kGoBack].y);
-    KeepScrollKey();
-    if (t.ButtonClicked) break;
+    if (tk.ButtonClicked) break;
   }
 
+  toolkit::KeepKeys({});
   HidePointer();
   toolkit::RestoreScreenFromFile(kSaveX1, kSaveY1, kSaveX2, kSaveY2, kSwapFile);
   ShowPointer();

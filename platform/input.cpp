@@ -85,6 +85,7 @@ int MouseReset() {
   ms.x = 320;
   ms.y = 240;
   ms.showCounter = -1;
+  ms.wheel = 0;
   return -1;
 }
 
@@ -138,6 +139,15 @@ void MouseSetHorizontalRange(int minX, int maxX) {
   ms.x = std::clamp(ms.x, minX, maxX);
 }
 
+int MouseReadWheel() {
+  // Free of emulated cost: it is read beside the state of the same pass, and
+  // charging it would change the pace of every held arrow.
+  auto& ms = M().mouse;
+  int notches = ms.wheel;
+  ms.wheel = 0;
+  return notches;
+}
+
 bool MousePointerShown() {
   const auto& ms = M().mouse;
   return ms.installed && ms.showCounter >= 0;
@@ -153,6 +163,15 @@ void HostMouse(int x, int y, int buttons) {
   ms.x = x;
   ms.y = y;
   ms.buttons = buttons;
+  m.InputChanged();
+}
+
+void HostMouseWheel(int notches) {
+  Machine& m = M();
+  auto& ms = m.mouse;
+  if (!ms.installed || !ms.wheelOn || notches == 0) return;
+  // A driver keeps a signed byte; a flood of notches stops at its ends.
+  ms.wheel = std::clamp(ms.wheel + notches, -127, 127);
   m.InputChanged();
 }
 

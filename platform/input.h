@@ -33,6 +33,8 @@ struct MouseState {
   int x = 320, y = 240;      // driver coordinates, 0..639 / 0..479 after clamping to the range
   int buttons = 0;           // bit 0 left, bit 1 right, bit 2 middle
   int showCounter = -1;      // the driver draws its pointer while this is 0
+  bool wheelOn = true;       // a wheel-aware driver (host setting --wheel)
+  int wheel = 0;             // notches since the last read: + towards the user, - away
   int minX = 0, maxX = 639, minY = 0, maxY = 479;
 };
 
@@ -58,10 +60,17 @@ void MouseGetState(int& x, int& y, int& buttons);  // service 3
 void MouseSetPosition(int x, int y);               // service 4
 void MouseSetVerticalRange(int minY, int maxY);    // service 8
 void MouseSetHorizontalRange(int minX, int maxX);  // service 7
+// The wheel counter of the wheel-aware drivers (the count their service 3
+// returns in BH): notches since the last read, positive towards the user
+// (scrolling down), negative away; reading it resets it. 0 without a
+// driver or with the wheel turned off.
+int MouseReadWheel();
 // The driver's own pointer is on the screen (drawn by the backend).
 bool MousePointerShown();
 
 // Host side: where the mouse is and which buttons are held.
 void HostMouse(int x, int y, int buttons);
+// Host side: the wheel turned by `notches` (positive towards the user).
+void HostMouseWheel(int notches);
 
 }  // namespace platform

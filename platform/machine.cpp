@@ -72,6 +72,7 @@ struct RunState {
 Machine::Machine(HostSettings s, Backend* b) : settings(std::move(s)), backend(b) {
   video.adapter = AdapterFromName(settings.adapter);
   mouse.installed = !settings.noMouse;
+  mouse.wheelOn = settings.wheel;
   clock.speed = SpeedFactor(settings.speed);
 }
 

@@ -49,11 +49,6 @@ namespace {
 
 constexpr int kFault = err::DeviceWriteFault;
 
-std::string HomeDir() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? home : "/tmp";
-}
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());

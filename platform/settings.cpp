@@ -41,6 +41,7 @@ constexpr Setting kSettings[] = {
     {"fullscreen", Kind::Flag, nullptr, "start in full screen", true, "no"},
     {"adapter", Kind::Text, "NAME", "emulated video adapter: VGA, EGA, EGA64, EGAMONO, CGA, MCGA, HERCULES, ATT400, PC3270, NONE; default: VGA", true, "VGA"},
     {"no-mouse", Kind::Flag, nullptr, "no mouse driver (the keyboard pointer)", true, "no"},
+    {"wheel", Kind::Flag, nullptr, "the mouse wheel scrolls the lists and the article (no: off); default: yes", true, "yes"},
     {"speed", Kind::Text, "NAME", "pacing of the emulated PC: pc (a mid-1990s PC), slow, fast or max; default: pc", true, "pc"},
     {"audio", Kind::Text, "NAME", "sound device, or none; default: the default device", true},
     {"clipboard", Kind::Flag, nullptr, "Ctrl+C and Ctrl+Insert copy the article, chapter or list to the clipboard (--clipboard=no: they go to the program); default: yes", true, "yes"},
@@ -86,6 +87,7 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
     std::string_view n = s.name;
     if (n == "fullscreen") out.fullscreen = on;
     if (n == "no-mouse") out.noMouse = on;
+    if (n == "wheel") out.wheel = on;
     if (n == "help") out.help = on;
     if (n == "force") out.force = on;
     if (n == "version") out.version = on;

@@ -17,6 +17,7 @@ struct HostSettings {
   bool fullscreen = false;
   std::string adapter = "VGA";
   bool noMouse = false;
+  bool wheel = true;            // the mouse driver counts wheel notches
   std::string speed = "pc";     // pacing of the emulated PC
   std::string audio;            // empty: default device; "none"
   bool help = false, version = false;

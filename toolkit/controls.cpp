@@ -3,15 +3,13 @@
 #include <string>
 
 #include "platform/graph.h"
+#include "toolkit/internal.h"
 #include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
 
 namespace gr = platform::graph;
-using detail::Area;
-using detail::Press;
-using detail::PressStyle;
 
 namespace detail {
 bool ValidImage(const gr::Image& image) {
@@ -25,11 +23,12 @@ namespace {
 
 void Select8x8() { gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1); }
 
-// The main window of a program has its client area at (14, 33).
+// The main window of a program has its client area at (14, 33). Esc never
+// closes it, nor a panel lined up with it on either axis (so a program can
+// keep a panel open under Esc by placing it there); Ctrl+F10 closes only it.
 constexpr int kMainX = 14, kMainY = 33;
-
-// Picture buttons and icon tiles hold the pressed look per pass.
-constexpr PressStyle kPictureHold{true, true};
+constexpr bool IsMainPanel(int x1, int y1) { return x1 == kMainX && y1 == kMainY; }
+constexpr bool EscClosesPanel(int x1, int y1) { return x1 != kMainX && y1 != kMainY; }
 
 }  // namespace
 
@@ -109,6 +108,7 @@ void DrawPanelTitle(int x1, int y1, int x2, std::string_view title) {
   ShowPointer();
   PollInput();
   FlushKeys();
+  detail::DiscardWheel();
   s.EscPressed = false;
   s.QuitPressed = false;
 }
@@ -134,12 +134,11 @@ void RedrawPanelTitle(int x1, int y1, int x2, int /*y2*/, std::string_view title
 void CheckCloseBox(int x1, int y1) {
   State& s = S();
   s.ButtonClicked = PressImageButton(x1 - 4, y1 - 24, 17, 15, 1);
-  // Esc never closes a main window, nor one lined up with it.
-  if (s.EscPressed && x1 != kMainX && y1 != kMainY) {
+  if (s.EscPressed && EscClosesPanel(x1, y1)) {
     s.EscPressed = false;
     s.ButtonClicked = true;
   }
-  if (s.QuitPressed && x1 == kMainX && y1 == kMainY) s.ButtonClicked = true;
+  if (s.QuitPressed && IsMainPanel(x1, y1)) s.ButtonClicked = true;
 }
 
 // --- Text buttons --------------------------------------------------------------
@@ -187,8 +186,7 @@ bool PressImageButton(int x, int y, int width, int height, int depth) {
   PollInput();
   if (width < 3 || height < 3) return false;  // no face to press
   gr::Image face;
-  bool noKey = false;
-  return Press(Area{x, y, x + width, y + height, true}, noKey, kPictureHold, [&](bool down) {
+  return Press(PressArea{x, y, x + width, y + height, true}, kPressPicture, [&](bool down) {
     const int w = width, h = height;
     HidePointer();
     if (down) {
@@ -247,8 +245,7 @@ void CheckIconTile(int x, int y) {
   State& s = S();
   s.ButtonClicked = false;
   PollInput();
-  bool noKey = false;
-  s.ButtonClicked = Press(Area{x - 4, y - 4, x + 35, y + 35, true}, noKey, kPictureHold, [&](bool down) {
+  s.ButtonClicked = Press(PressArea{x - 4, y - 4, x + 35, y + 35, true}, kPressPicture, [&](bool down) {
     if (!down) {
       // Redrawn from what is on the screen; the captions are left alone.
       DrawIconTile(x, y, "", "");

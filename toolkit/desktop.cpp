@@ -8,6 +8,7 @@
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "toolkit/internal.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
@@ -105,7 +106,7 @@ void EnterGraphics() {
   HidePointer();
   State& s = S();
   s.IconImage.assign(520, 0);
-  s.SpaceLatch = false;
+  detail::Own().SpaceLatch = false;
   s.HelpPressed = false;
   s.ClockOn = true;
   s.KeyboardHeld = false;

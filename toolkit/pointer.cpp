@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/input.h"
+#include "toolkit/internal.h"
+#include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
 namespace toolkit {
@@ -26,20 +28,23 @@ struct Stroke {
 constexpr Stroke kArrow[] = {{1, 1, 11}, {2, 2, 10}, {3, 3, 9},  {4, 4, 10},  {5, 5, 12},
                              {6, 6, 8},  {6, 11, 14}, {7, 7, 8}, {8, 8, 8}, {7, 13, 14}};
 
-const gr::Image& Shape() { return S().WaitShape ? S().WaitImage : S().ArrowImage; }
+const gr::Image& Shape() {
+  const detail::Internal& own = detail::Own();
+  return own.WaitShape ? own.WaitImage : own.ArrowImage;
+}
 
 // Our own pointer: keep what is under it, then OR the shape over it.
 void DrawOwnPointer(int x, int y) {
-  State& s = S();
-  gr::GetImage(x, y, x + kShapeW - 1, y + kShapeH - 1, s.UnderPointer.data());
+  detail::Internal& own = detail::Own();
+  gr::GetImage(x, y, x + kShapeW - 1, y + kShapeH - 1, own.UnderPointer.data());
   gr::PutImage(x, y, Shape(), gr::PutMode::Or);
-  s.DrawnX = static_cast<int16_t>(x);
-  s.DrawnY = static_cast<int16_t>(y);
+  own.DrawnX = static_cast<int16_t>(x);
+  own.DrawnY = static_cast<int16_t>(y);
 }
 
 void EraseOwnPointer() {
-  State& s = S();
-  gr::PutImage(s.DrawnX, s.DrawnY, s.UnderPointer, gr::PutMode::Copy);
+  const detail::Internal& own = detail::Own();
+  gr::PutImage(own.DrawnX, own.DrawnY, own.UnderPointer, gr::PutMode::Copy);
 }
 
 // Captures the shape drawn at the top-left corner in colour 15 (shown black
@@ -81,6 +86,7 @@ bool ReadOneKey() {
 // The keyboard pointer's reading of LastKey. Scan codes and characters are
 // not told apart: "P" moves down like the Down arrow.
 void MoveByKey() {
+  detail::Internal& own = detail::Own();
   State& s = S();
   const uint8_t k = s.LastKey;
   const bool digits = !s.DigitKeysFree;
@@ -92,17 +98,18 @@ void MoveByKey() {
   if (digits && k == '+') s.KeyStep = static_cast<int16_t>(std::min(80, s.KeyStep + 4));
   if (k == keys::F1) s.HelpPressed = true;
   if (k == keys::CtrlF10) s.QuitPressed = true;
-  s.SpaceLatch = k == keys::Space;
-  s.EnterLatch = k == keys::Enter;
+  own.SpaceLatch = k == keys::Space;
+  own.EnterLatch = k == keys::Enter;
   s.PointerX = static_cast<int16_t>(std::clamp<int>(s.PointerX, 0, 639));
   s.PointerY = static_cast<int16_t>(std::clamp<int>(s.PointerY, 0, 479));
 }
 
 void UpdateClock() {
+  detail::Internal& own = detail::Own();
   State& s = S();
   con::TimeOfDay now = con::GetTime();
   if (now.minute == s.ClockMinute || !s.ClockOn) return;
-  s.ClockHour = now.hour;
+  own.ClockHour = now.hour;
   s.ClockMinute = now.minute;
 
   const bool visible = s.PointerVisible;
@@ -130,26 +137,27 @@ void UpdateClock() {
     if (s.DriverPointer)
       platform::MouseShow();
     else
-      DrawOwnPointer(s.DrawnX, s.DrawnY);
+      DrawOwnPointer(own.DrawnX, own.DrawnY);
   }
 }
 
 }  // namespace
 
 void InitPointer() {
+  detail::Internal& own = detail::Own();
   State& s = S();
   s.QuitPressed = false;
   s.EscPressed = false;
   s.KeyStep = 8;
   s.MousePresent = platform::MouseReset() != 0;
   s.DriverPointer = false;
-  s.UnderPointer.assign(gr::ImageSize(0, 0, kShapeW - 1, kShapeH - 1), 0);
+  own.UnderPointer.assign(gr::ImageSize(0, 0, kShapeW - 1, kShapeH - 1), 0);
 
   gr::SetPaletteEntry(15, 0);  // the shapes are drawn unseen
   gr::SetSolidLines();
   gr::SetColour(15);
   for (const Stroke& st : kArrow) gr::Line(st.x, st.y1, st.x, st.y2);
-  s.ArrowImage = TakeShape();
+  own.ArrowImage = TakeShape();
 
   s.PointerX = 320;
   s.PointerY = 240;
@@ -168,21 +176,22 @@ void InitPointer() {
   gr::SetFillColour(0);
   gr::Bar(4, 4, 6, 6);
   gr::Bar(5, 7, 6, 10);
-  s.WaitImage = TakeShape();
+  own.WaitImage = TakeShape();
 
   gr::SetPaletteEntry(15, 63);
   FlushKeys();
-  s.WaitShape = false;
+  own.WaitShape = false;
   s.PointerVisible = false;
 }
 
 void ShowPointer() {
+  detail::Internal& own = detail::Own();
   State& s = S();
   if (!s.PointerVisible) {
     PollInput();
     s.PointerVisible = true;
-    s.PreviousX = s.PointerX;
-    s.PreviousY = s.PointerY;
+    own.PreviousX = s.PointerX;
+    own.PreviousY = s.PointerY;
     if (s.DriverPointer) {
       platform::MouseShow();
     } else {
@@ -203,9 +212,10 @@ void HidePointer() {
 }
 
 void PollInput() {
+  detail::Internal& own = detail::Own();
   State& s = S();
-  s.PreviousX = s.PointerX;
-  s.PreviousY = s.PointerY;
+  own.PreviousX = s.PointerX;
+  own.PreviousY = s.PointerY;
   if (s.MousePresent) {
     int x, y, buttons;
     platform::MouseGetState(x, y, buttons);
@@ -220,6 +230,7 @@ void PollInput() {
     if (platform::KeyPressed()) {
       ReadOneKey();
       MoveByKey();
+      if (own.KeptKeys.find(static_cast<char>(s.LastKey)) != std::string::npos) own.KeptKey = s.LastKey;
     }
   } else {
     // Keys wait for the visible pointer, but a poll still lets the machine
@@ -227,26 +238,61 @@ void PollInput() {
     platform::KeyPressed();
   }
   UpdateClock();
-  if (s.PointerVisible && !s.DriverPointer && (s.PointerX != s.DrawnX || s.PointerY != s.DrawnY)) {
+  if (s.PointerVisible && !s.DriverPointer && (s.PointerX != own.DrawnX || s.PointerY != own.DrawnY)) {
     EraseOwnPointer();
     DrawOwnPointer(s.PointerX, s.PointerY);
   }
 }
 
 void ReadButtons() {
+  detail::Internal& own = detail::Own();
   State& s = S();
   if (s.MousePresent) {
     int x, y;
-    platform::MouseGetState(x, y, s.ButtonWord);
-    int word = s.ButtonWord & 3;  // the middle button plays no part
+    platform::MouseGetState(x, y, own.ButtonWord);
+    int word = own.ButtonWord & 3;  // the middle button plays no part
     s.LeftButton = word == 1;
     s.RightButton = word == 2;
   } else {
-    s.LeftButton = s.SpaceLatch;
-    s.RightButton = s.EnterLatch;
-    s.SpaceLatch = false;
-    s.EnterLatch = false;
+    s.LeftButton = own.SpaceLatch;
+    s.RightButton = own.EnterLatch;
+    own.SpaceLatch = false;
+    own.EnterLatch = false;
   }
+}
+
+void KeepKeys(std::string_view keys) {
+  detail::Internal& own = detail::Own();
+  own.KeptKeys.assign(keys);
+  own.KeptKey = 0;
+}
+
+bool TakeKey(uint8_t key) {
+  detail::Internal& own = detail::Own();
+  State& s = S();
+  if ((s.MousePresent ? s.LastKey : own.KeptKey) != key) return false;
+  own.KeptKey = 0;
+  s.LastKey = '*';
+  return true;
+}
+
+bool detail::WheelStep(Scroll direction, int stepsPerNotch) {
+  detail::Internal& own = detail::Own();
+  const int sign = direction == Scroll::Down ? 1 : -1;
+  own.WheelNotches += platform::MouseReadWheel();
+  if (own.WheelSteps == 0 && own.WheelNotches * sign > 0) {
+    own.WheelNotches -= sign;
+    own.WheelSteps = sign * stepsPerNotch;
+  }
+  if (own.WheelSteps * sign <= 0) return false;
+  own.WheelSteps -= sign;
+  return true;
+}
+
+void detail::DiscardWheel() {
+  detail::Internal& own = detail::Own();
+  platform::MouseReadWheel();
+  own.WheelNotches = own.WheelSteps = 0;
 }
 
 void FlushKeys() {
@@ -260,11 +306,12 @@ void FlushKeys() {
 
 namespace {
 void SetShape(bool wait) {
+  detail::Internal& own = detail::Own();
   State& s = S();
-  if (!s.DriverPointer && s.WaitShape != wait) {
+  if (!s.DriverPointer && own.WaitShape != wait) {
     // A visible pointer is redrawn in its new shape.
     HidePointer();
-    s.WaitShape = wait;
+    own.WaitShape = wait;
   }
   ShowPointer();
 }

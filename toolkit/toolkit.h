@@ -14,6 +14,9 @@ namespace toolkit {
 using Text = std::string;  // code page 437 bytes, at most 255
 
 // --- Shared state ------------------------------------------------------------
+// What the programs read and set: the shared toolkit variables and results,
+// then the toolkit's settings a program may change. The toolkit's own
+// bookkeeping lives apart (toolkit/internal.h), out of the programs' reach.
 struct State {
   int16_t PointerX = 320, PointerY = 240;
   bool LeftButton = false, RightButton = false;
@@ -22,35 +25,27 @@ struct State {
   bool PointerVisible = false;
   uint8_t LastKey = 0;
   bool EscPressed = false, HelpPressed = false, QuitPressed = false;
+  bool ButtonClicked = false;
+  bool DialogResult = false;
+  bool DialogCancelled = false;
+  bool WithCloseBox = false;
+  bool ClockOn = true;
+  platform::graph::Image IconImage;   // one 32x32 picture (520 bytes)
+  platform::graph::Image SavedArea;   // the screen under the open box
+  uint16_t SavedAreaSize = 0;
+
+  // The shortcut, the keyboard pointer and the clock, as programs tune them.
   uint8_t Hotkey = 0;
   bool HotkeyUsed = false;
   int16_t KeyStep = 8;
   bool KeyboardHeld = false;
   bool DigitKeysFree = false;
-  bool ClockOn = true;
   int ClockMinute = 61;
 
-  bool ButtonClicked = false;
-  bool DialogResult = false;
-  bool DialogCancelled = false;
-  bool WithCloseBox = false;
-
-  platform::graph::Image IconImage;   // one 32x32 picture (520 bytes)
-  platform::graph::Image SavedArea;   // the screen under the open box
-  uint16_t SavedAreaSize = 0;
-
   Text CommandLine;  // parameters 1-5 joined by blanks, upper case
-
-  // --- Private to the toolkit ---
-  int16_t PreviousX = 320, PreviousY = 240;  // position at the start of the last poll
-  int16_t DrawnX = 320, DrawnY = 240;        // where the own pointer's saved rectangle came from
-  int ButtonWord = 0;                        // last raw button word of the driver
-  bool SpaceLatch = false, EnterLatch = false;
-  int ClockHour = -1;
-  bool WaitShape = false;                    // the wait shape is current, else the arrow
-  platform::graph::Image ArrowImage, WaitImage, UnderPointer;
 };
-// The one instance; ResetState gives a clean slate for a new run.
+// The one instance (programs bind it as `tk`); ResetState gives a clean
+// slate for a new run (the toolkit's own bookkeeping included).
 State& S();
 void ResetState();
 
@@ -83,6 +78,13 @@ void ReadButtons();
 void FlushKeys();
 void WaitPointer();
 void ArrowPointer();
+// Keys a screen takes later in its pass. Without a mouse driver `LastKey`
+// lasts only until the next poll, and every check polls: the poll keeps the
+// last of these keys it read until TakeKey takes it. Empty: none are kept.
+void KeepKeys(std::string_view keys);
+// Takes `key` if it is the pending one (`LastKey` with a mouse driver, the
+// kept key without); a taken key reads as consumed ('*') in `LastKey`.
+bool TakeKey(uint8_t key);
 
 // --- Drawing primitives (callers hide the pointer) -------------------------------
 void RaisedBevel(int x1, int y1, int x2, int y2);

@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "toolkit/internal.h"
 #include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
@@ -28,8 +29,12 @@ const char* DaySuffix(int day) {
   }
 }
 
-// The main window of this style: client area right edge 631, top 23.
+// The main window of this style: client area right edge 631, top 23. As
+// with panels, Esc never closes it nor a window lined up with it on either
+// axis; Ctrl+F10 closes only it.
 constexpr int kMainX2 = 631, kMainY1 = 23;
+constexpr bool IsMainWindow(int x2, int y1) { return x2 == kMainX2 && y1 == kMainY1; }
+constexpr bool EscClosesWindow(int x2, int y1) { return x2 != kMainX2 && y1 != kMainY1; }
 
 void Select8x8() { gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1); }
 
@@ -82,6 +87,7 @@ void DrawWindow(int x1, int y1, int x2, int y2, std::string_view title) {
   ShowPointer();
   PollInput();
   FlushKeys();
+  detail::DiscardWheel();
   s.EscPressed = false;
   s.QuitPressed = false;
 }
@@ -125,8 +131,7 @@ void CheckCloseGadget(int x2, int y1) {
   s.ButtonClicked = false;
   PollInput();
   gr::TextSettings text{};
-  bool noKey = false;
-  s.ButtonClicked = detail::Press(detail::Area{L, T, R, B, false}, noKey, detail::PressStyle{}, [&](bool down) {
+  s.ButtonClicked = Press(PressArea{L, T, R, B, false}, kPressButton, [&](bool down) {
     HidePointer();
     if (down) {
       text = gr::GetTextSettings();
@@ -154,12 +159,12 @@ void CheckCloseGadget(int x2, int y1) {
     }
     ShowPointer();
   });
-  if (s.EscPressed && x2 != kMainX2 && y1 != kMainY1) {
+  if (s.EscPressed && EscClosesWindow(x2, y1)) {
     s.EscPressed = false;
     s.ButtonClicked = true;
   }
   if (s.QuitPressed) {
-    if (x2 == kMainX2 && y1 == kMainY1)
+    if (IsMainWindow(x2, y1))
       s.ButtonClicked = true;
     else
       s.QuitPressed = false;  // not for a later window either

@@ -34,7 +34,7 @@ uint8_t AsciiScan(uint8_t c) {
   if (c == 9) return 15;
   for (int r = 0; r < 4; ++r)
     for (int i = 0; rows[r][i]; ++i)
-      if (rows[r][i] == c || shifted[r][i] == c) return static_cast<uint8_t>(first[r] + i);
+      if (static_cast<uint8_t>(rows[r][i]) == c || static_cast<uint8_t>(shifted[r][i]) == c) return static_cast<uint8_t>(first[r] + i);
   return 0;
 }
 
@@ -264,6 +264,10 @@ void Session::Press(int buttons) {
 }
 
 void Session::Release() { Press(0); }
+
+void Session::Wheel(int notches) {
+  if (impl_->Running()) HostMouseWheel(notches);
+}
 
 void Session::Click(int x, int y) {
   MoveTo(x, y);

@@ -34,6 +34,14 @@ class Session {
   // Runs the program until it is idle (polling with nothing to do, or
   // waiting for a key), ends, or maxMs of emulated time pass. Returns false
   // when it did not settle.
+  //
+  // What idle guarantees: since the last input the test gave (and since the
+  // screen last changed) the program has polled at least 30 times and run
+  // for at least 50 ms of emulated time. Any loop whose pass takes less than
+  // that has therefore gone through a whole pass after the input, so every
+  // control of the pass has seen it: no settle of its own is needed after
+  // Click, Press, Key or MoveTo. A program that polls while it works without
+  // drawing (a long load) can look idle mid-work; run it on with RunFor.
   bool WaitIdle(uint64_t maxMs = 60000);
   // Runs for ms of emulated time whatever the program does.
   void RunFor(uint64_t ms);
@@ -42,6 +50,8 @@ class Session {
   void MoveTo(int x, int y);
   void Press(int buttons = 1);    // hold mouse buttons (bit 0 left)
   void Release();
+  // Turns the mouse wheel by notches: positive towards the user (down).
+  void Wheel(int notches);
   // Move, press, idle, release, idle.
   void Click(int x, int y);
   void Key(uint8_t character, uint8_t scan = 0);

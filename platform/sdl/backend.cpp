@@ -300,6 +300,11 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       if (e.type != SDL_MOUSEMOTION) return false;
       break;
     }
+    case SDL_MOUSEWHEEL:
+      // SDL counts a turn away from the user as positive, the driver the
+      // other way round; a flipped wheel (natural scrolling) is already turned.
+      HostMouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y);
+      break;
     case SDL_KEYDOWN: {
       SDL_Scancode sc = e.key.keysym.scancode;
       uint16_t mod = e.key.keysym.mod;

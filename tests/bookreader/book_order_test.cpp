@@ -12,6 +12,7 @@ namespace {
 std::vector<std::string> Sorted(std::vector<BookEntry> books) {
   SortBooks(books);
   std::vector<std::string> out;
+  out.reserve(books.size());
   for (const auto& b : books) out.push_back(b.Title + "|" + b.FileName);
   return out;
 }

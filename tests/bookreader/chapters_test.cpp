@@ -75,13 +75,13 @@ TEST(ChapterList, HoldingAnArrowScrollsUntilLetGoOrLeft) {
   EXPECT_EQ(bookreader::S().FirstListed, stopped);
   EXPECT_EQ(s->Pixel(kDownX, kDownY), 15);
   s->Release();
-  Settle(*s);
+  s->WaitIdle();
   // Held long enough, it stops with the last chapter at the bottom.
   s->MoveTo(kDownX + 7, kDownY + 7);
   s->Press();
   s->RunFor(10000);
   s->Release();
-  Settle(*s);
+  s->WaitIdle();
   EXPECT_EQ(bookreader::S().FirstListed, 41);
   EXPECT_TRUE(HeadingShows(*s, 20, "Chapter 60"));
   EXPECT_TRUE(HeadingShows(*s, 1, "Chapter 41"));
@@ -94,13 +94,13 @@ TEST(ChapterList, APressLetGoOutsideShowsNoChapter) {
   DumpScreenOnFailure dump(*s);
   s->MoveTo(500, HeadingY(2) + 8);
   s->Press();
-  Settle(*s);
+  s->WaitIdle();
   // Drawn down: the dark band at the top of the face.
   EXPECT_EQ(s->Pixel(440, HeadingY(2)), 8);
   s->MoveTo(200, 200);
-  Settle(*s);
+  s->WaitIdle();
   s->Release();
-  Settle(*s);
+  s->WaitIdle();
   EXPECT_TRUE(PageLineShows(*s, 1, "Text of chapter 1."));
   EXPECT_EQ(s->Pixel(440, HeadingY(2)), 7);
   EXPECT_EQ(bookreader::S().CurrentChapter, 1);
@@ -121,7 +121,7 @@ TEST(ChapterList, HighlightedLinesShowInLightRedWithoutTheMark) {
   auto inkOf = [&](int k, const std::string& text) {
     std::set<uint32_t> colours;
     for (auto [dx, dy] : gr::TextPixels(gr::SmallFont, 4, text))
-      colours.insert(frame.pixels[static_cast<size_t>((34 + 9 * k + dy) * frame.width + 35 + dx)]);
+      colours.insert(frame.pixels[static_cast<size_t>(34 + 9 * k + dy) * frame.width + 35 + dx]);
     return colours;
   };
   EXPECT_EQ(inkOf(1, "An ordinary line."), std::set<uint32_t>{0x000000u});

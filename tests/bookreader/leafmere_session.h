@@ -78,30 +78,22 @@ inline std::unique_ptr<Session> Start(const BookDir& dir, std::vector<std::strin
 }
 
 // --- Input ---------------------------------------------------------------------------
-// The harness calls a program idle after a few dozen unchanged polls, which
-// the main loop (twenty headings, five tiles, a button, a close box) spends
-// in less than one pass: a pending shortcut or a held button would then be
-// overtaken by the next input before the control that wants it is checked.
-// Every input therefore gets some emulated time before the test looks.
-constexpr uint64_t kSettleMs = 60;
-inline void Settle(Session& s) {
-  s.RunFor(kSettleMs);
-  s.WaitIdle();
-}
+// Each input is followed by the harness's wait until idle, which lets every
+// control of the main loop see it (platform/headless/harness.h).
 inline void Click(Session& s, int x, int y) {
   s.MoveTo(x, y);
   s.Press();
-  Settle(s);
+  s.WaitIdle();
   s.Release();
-  Settle(s);
+  s.WaitIdle();
 }
 inline void Tap(Session& s, uint8_t key) {
   s.Key(key);
-  Settle(s);
+  s.WaitIdle();
 }
 inline void TapExtended(Session& s, uint8_t scan) {
   s.ExtendedKey(scan);
-  Settle(s);
+  s.WaitIdle();
 }
 inline void Type(Session& s, const std::string& keys) {
   for (char c : keys) Tap(s, static_cast<uint8_t>(c));

@@ -73,10 +73,10 @@ TEST(Selection, NineBooksDoNotScroll) {
   // The arrow shows pressed while held, the list stays.
   s->MoveTo(kDownArrowX + 7, kDownArrowY + 7);
   s->Press();
-  Settle(*s);
+  s->WaitIdle();
   EXPECT_EQ(s->Pixel(kDownArrowX, kDownArrowY), 8);  // the pressed picture's dark edge
   s->Release();
-  Settle(*s);
+  s->WaitIdle();
   EXPECT_EQ(s->Pixel(kDownArrowX, kDownArrowY), 15);
   EXPECT_TRUE(SelectionRowShows(*s, 1, "Volume 01"));
   EXPECT_TRUE(SelectionRowShows(*s, 9, "Volume 09"));
@@ -113,7 +113,7 @@ TEST(Selection, FiftyBooksAtMost) {
   s->Press();
   s->RunFor(5000);
   s->Release();
-  Settle(*s);
+  s->WaitIdle();
   EXPECT_TRUE(SelectionRowShows(*s, 9, "Volume 50"));
   EXPECT_TRUE(SelectionRowShows(*s, 1, "Volume 42"));
 }
@@ -148,7 +148,7 @@ TEST(Selection, TheChoiceIsThePressAndFlashesLightRed) {
   EXPECT_FALSE(SelectionUp(*s));
   EXPECT_TRUE(TitleBarShows(*s, "Leafmere - Volume 02"));
   s->Release();
-  Settle(*s);
+  s->WaitIdle();
 }
 
 TEST(Selection, NoBookEndsTheProgram) {

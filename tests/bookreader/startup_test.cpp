@@ -39,7 +39,9 @@ TEST(Startup, ParametersChooseTheBookAndThePointer) {
     auto s = Start(dir, c.params, c.mouse ? std::vector<std::string>{} : std::vector<std::string>{"--no-mouse"});
     DumpScreenOnFailure dump(*s, "params");
     EXPECT_EQ(SelectionUp(*s), c.selection);
-    if (c.title) EXPECT_TRUE(TitleBarShows(*s, std::string("Leafmere - ") + c.title));
+    if (c.title) {
+      EXPECT_TRUE(TitleBarShows(*s, std::string("Leafmere - ") + c.title));
+    }
     EXPECT_EQ(toolkit::S().DriverPointer, c.driverPointer);
   }
 }

@@ -125,6 +125,13 @@ def run(x, program, issue, data, drive_c, prints, section, letter, row, article)
                         what=f"tab {section} in front without a highlight")
     list_before = before.region(192, 196, 432, 302) if before else b""
 
+    # The wheel: a notch down moves the list like its arrow, a notch up brings it back.
+    if len(issue.sections[section - 1]) > 10:
+        x.wheel(300, row_y(5), "wheel-down", lambda f: f.region(192, 196, 432, 302) != list_before,
+                what="the list moved by a wheel notch")
+        x.wheel(300, row_y(5), "wheel-up", lambda f: f.region(192, 196, 432, 302) == list_before, down=False,
+                what="the list back after a notch the other way")
+
     # Letter jump: the list moves so that the entry sits in its row, nothing highlighted.
     if row == 1 and issue.jump_top(section, letter)[0] == 1:
         x.click(*letter_xy(letter))

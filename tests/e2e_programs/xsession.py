@@ -217,6 +217,22 @@ class Session:
         self.xdo("mouseup", "1")
         time.sleep(after)
 
+    def wheel(self, x, y, name, predicate, down=True, what=None, tries=3, timeout=3.0):
+        """Turns the wheel one notch over (x, y) (X buttons 5 and 4), again
+        while the screen does not show what the notch should do."""
+        self.move(x, y)
+        time.sleep(0.1)
+        frame = None
+        for attempt in range(tries):
+            self.xdo("click", "5" if down else "4")
+            frame = self.wait_for(name, predicate, timeout=timeout, what=what, quiet=attempt + 1 < tries)
+            if frame is not None and predicate(frame):
+                if attempt:
+                    self.retries += attempt
+                    print(f"note: {what or name} took {attempt + 1} notches")
+                return frame
+        return frame
+
     def press(self, x, y, name, predicate, what=None, tries=3, timeout=3.0):
         """Clicks until the screen shows what the click should do. Under Xvfb a
         click now and then never reaches the window (the screenshot tool's

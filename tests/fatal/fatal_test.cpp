@@ -55,7 +55,7 @@ const std::vector<std::string> kHardware = {"This appears to be due to a hardwar
                                             "attempt to identify the cause before restarting."};
 
 // A program that starts like both programs do and then fails.
-std::function<void()> FailingProgram(std::function<void()> fail) {
+std::function<void()> FailingProgram(const std::function<void()>& fail) {
   return [fail] {
     fatal::InstallHandler();
     toolkit::StartDesktop();

@@ -137,15 +137,15 @@ TEST(Contents, SelectionFollowsThePointerWhileTheButtonIsHeld) {
   issue.Index("ARTICLES.VMX", 10, Numbered);
   auto s = Start(issue);
   s->MoveTo(ListRow(2).x, ListRow(2).y);
-  Settle(*s);
+  s->WaitIdle();
   s->Press();
-  Settle(*s);
+  s->WaitIdle();
   EXPECT_EQ(magazine::S().SelectedRow, 2);
   s->MoveTo(ListRow(7).x, ListRow(7).y);
-  Settle(*s);
+  s->WaitIdle();
   EXPECT_EQ(magazine::S().SelectedRow, 7);
   s->Release();
-  Settle(*s);
+  s->WaitIdle();
   // Only row 7 is yellow, its text redrawn over the bar.
   EXPECT_EQ(s->Pixel(300, 199 + 10 * 6), 14);
   EXPECT_EQ(s->Pixel(300, 199 + 10 * 1), 15);
@@ -283,7 +283,7 @@ TEST(Contents, AboutShowsItsPictureAndPutsTheScreenBack) {
     Snapshot(*s, "about");
     if (close.x == kContentsClose.x) {
       s->Key(27);  // Esc works like the close box
-      Settle(*s);
+      s->WaitIdle();
     } else {
       Click(*s, close);
     }

@@ -167,41 +167,37 @@ std::unique_ptr<Session> StartEntry(const Issue& issue, std::function<void()> en
 
 std::unique_ptr<Session> Start(const Issue& issue, std::vector<std::string> hostArgs) {
   auto s = StartEntry(issue, magazine::Main, std::move(hostArgs));
-  Settle(*s);
+  s->WaitIdle();
   return s;
-}
-
-void Settle(Session& s, uint64_t ms) {
-  s.RunFor(ms);
-  s.WaitIdle();
 }
 
 void Click(Session& s, Point p) {
   s.MoveTo(p.x, p.y);
-  Settle(s);
+  s.WaitIdle();
   s.Press();
-  Settle(s);
+  s.WaitIdle();
   s.Release();
-  Settle(s);
+  s.WaitIdle();
 }
 
 void Hold(Session& s, Point p, uint64_t ms) {
   s.MoveTo(p.x, p.y);
-  Settle(s);
+  s.WaitIdle();
   s.Press();
-  Settle(s, ms);
+  s.RunFor(ms);
+  s.WaitIdle();
   s.Release();
-  Settle(s);
+  s.WaitIdle();
 }
 
 void Key(Session& s, uint8_t character) {
   s.Key(character);
-  Settle(s);
+  s.WaitIdle();
 }
 
 void ExtendedKey(Session& s, uint8_t scan) {
   s.ExtendedKey(scan);
-  Settle(s);
+  s.WaitIdle();
 }
 
 void Type(Session& s, const std::string& text) {

@@ -84,10 +84,6 @@ std::unique_ptr<Session> Start(const Issue& issue, std::vector<std::string> host
 std::unique_ptr<Session> StartEntry(const Issue& issue, std::function<void()> entry,
                                     std::vector<std::string> hostArgs = {});
 
-// Lets the program run for a while, then until it is idle. One pass of the
-// contents loop polls more often than the harness's idle count, so idle
-// alone could stop it before the pass that sees the input.
-void Settle(Session& s, uint64_t ms = 40);
 void Click(Session& s, Point p);
 // Holds the button down at p for ms of emulated time (an arrow held).
 void Hold(Session& s, Point p, uint64_t ms = 1000);

@@ -268,7 +268,7 @@ struct ViewerRun {
 };
 
 // The viewer as the article viewer calls it: a desktop, a drawing, the shots.
-std::function<void()> ViewerProgram(std::array<std::string, 15> names, ViewerRun& run) {
+std::function<void()> ViewerProgram(const std::array<std::string, 15>& names, ViewerRun& run) {
   return [names, &run] {
     toolkit::StartDesktop();
     platform::graph::SetFillColour(4);

@@ -60,12 +60,12 @@ TEST(Print, CancelAfterTheFirstLineStillEndsWithAFormFeed) {
   // Hold Yes, type the Cancel shortcut, let go: the key waits for the
   // progress box's Cancel button, which is checked after the first line.
   s->MoveTo(kYes.x, kYes.y);
-  Settle(*s);
+  s->WaitIdle();
   s->Press();
-  Settle(*s);
+  s->WaitIdle();
   s->Key('c');
   s->Release();
-  Settle(*s);
+  s->WaitIdle();
   EXPECT_EQ(s->PrinterOutput(), "Printed from Veltmoor Veltmoor Issue 7\r\n" + kHeader2 + "\r\nTitle\r\n\f\r\n");
 }
 

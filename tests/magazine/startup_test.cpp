@@ -68,7 +68,7 @@ TEST(StartUp, NeedsHalfAMegabyteFreeOnDriveC) {
     Issue issue;
     auto s = StartEntry(issue, magazine::Main);
     s->machine().dos.driveCFree = free;
-    Settle(*s);
+    s->WaitIdle();
     EXPECT_EQ(!s->Ended(), runs);
     if (!runs) {
       EXPECT_EQ(s->Result().status, 1);
@@ -171,7 +171,7 @@ TEST(StartUp, CtrlBreakDoesNotEndTheProgram) {
   Issue issue;
   auto s = Start(issue);
   platform::HostCtrlBreak();
-  Settle(*s);
+  s->WaitIdle();
   EXPECT_FALSE(s->Ended());
 }
 
@@ -184,7 +184,7 @@ TEST(StartUp, ClosingTheWindowEndsAtOnceWithoutLeavingFilesBehind) {
   Click(*s, kViewIcon);
   ASSERT_TRUE(fs::exists(s->DriveC() / "VMCDTMP.TMP"));
   s->RequestQuit();
-  Settle(*s);
+  s->WaitIdle();
   ASSERT_TRUE(s->Ended());
   EXPECT_EQ(s->Result().status, 0);
   EXPECT_FALSE(fs::exists(s->DriveC() / "VMCDTMP.TMP"));
@@ -199,7 +199,7 @@ TEST(StartUp, QuitBeforeTheMarkerIsMadeLeavesAnOldMarkerAlone) {
   issue.Write("VMRUN.INI", "");
   auto s = StartEntry(issue, magazine::Main);
   s->RequestQuit();
-  Settle(*s);
+  s->WaitIdle();
   ASSERT_TRUE(s->Ended());
   EXPECT_TRUE(issue.Has("VMRUN.INI"));
 }
@@ -222,7 +222,7 @@ TEST(StartUp, ScrollTestFailsOverAnAreaThatIsNotBlackAndLeavesNoTrace) {
     dirty = magazine::TestBiosScroll();
     platform::ReadKey();
   });
-  Settle(*s);
+  s->WaitIdle();
   EXPECT_TRUE(clean);
   EXPECT_FALSE(dirty);
   for (int y = 0; y < 480; ++y)
@@ -248,7 +248,7 @@ TEST(StartUp, WelcomeScreenIsBuiltInTheDarkAndRevealedAtOnce) {
     });
     platform::ReadKey();
   });
-  Settle(*s);
+  s->WaitIdle();
   Snapshot(*s, "welcome");
   ASSERT_GE(steps.size(), 3u);
   // The welcome line is 35 characters of 8x8 at (0, 470).

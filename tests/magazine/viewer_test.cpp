@@ -27,7 +27,8 @@ std::unique_ptr<Session> OpenViewer(Issue& issue, const std::vector<std::string>
   Click(*s, ListRow(1));
   Click(*s, kViewIcon);
   // Loading polls the input without changing the screen: give it time.
-  Settle(*s, 500);
+  s->RunFor(500);
+  s->WaitIdle();
   return s;
 }
 
@@ -160,7 +161,8 @@ TEST(Viewer, WithoutAMouseDriverTheCursorKeysMoveThePointerInstead) {
   ASSERT_EQ(magazine::S().SelectedRow, 1);
   for (int i = 0; i < 14; ++i) ExtendedKey(*s, k::Down);
   Key(*s, ' ');
-  Settle(*s, 500);
+  s->RunFor(500);
+  s->WaitIdle();
   ASSERT_EQ(Bottom(), 33);
   int y = toolkit::S().PointerY;
   Keys(*s, {k::Down});
@@ -180,7 +182,8 @@ TEST(Viewer, AKeyTypedOnTheContentsScreenDoesNotScrollTheNextArticle) {
     ExtendedKey(*s, scan);
     Click(*s, ListRow(1));
     Click(*s, kViewIcon);
-    Settle(*s, 500);
+    s->RunFor(500);
+    s->WaitIdle();
     EXPECT_EQ(Bottom(), 33);
     EXPECT_TRUE(TextRow(*s, 1, "Line 1"));
   }
@@ -196,7 +199,8 @@ TEST(Viewer, WithoutAMouseDriverThePageAndCtrlKeysScrollEveryTime) {
   Key(*s, ' ');
   for (int i = 0; i < 14; ++i) ExtendedKey(*s, k::Down);
   Key(*s, ' ');
-  Settle(*s, 500);
+  s->RunFor(500);
+  s->WaitIdle();
   ASSERT_EQ(Bottom(), 33);
   const std::pair<uint8_t, int> steps[] = {
       {k::CtrlPgDn, 34}, {k::CtrlPgDn, 35}, {k::PgDn, 68},    {k::PgDn, 101}, {k::PgUp, 68},
@@ -297,7 +301,7 @@ TEST(Viewer, ProportionalLinesAreCutAt440PixelsFixedPitchOnesAreNot) {
     magazine::DrawArticleLine(96, 100, "`" + ws);
     platform::ReadKey();
   });
-  Settle(*s);
+  s->WaitIdle();
   std::string cut = ws;
   while (platform::graph::TextWidthIn(SmallFont, 4, cut) > 440) cut.pop_back();
   EXPECT_TRUE(s->TextAt(96, 78, cut, SmallFont, 4, 8));

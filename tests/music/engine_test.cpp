@@ -88,6 +88,7 @@ TEST(Engine, StatusFollowsPositionsRowsAndSpeed) {
     EXPECT_EQ(s.Speed, s.Position == 0 ? 3 : 5) << "position " << s.Position;
   }
   std::vector<std::pair<int, int>> expected;
+  expected.reserve(64 + 16 + 64);
   for (int r = 0; r < 64; ++r) expected.push_back({0, r * 16});
   for (int r = 0; r < 16; ++r) expected.push_back({1, r * 16});
   for (int r = 0; r < 64; ++r) expected.push_back({2, r * 16});

@@ -251,9 +251,15 @@ TEST(Images, CopyRoundTripsAtAnyAlignmentAndClips) {
           ASSERT_EQ(GetPixel(sx, sy), PatternColour(x, y)) << c.x << "," << c.y << " at " << x << "," << y;
         }
       // Nothing beside the image, and nothing wrapped to the next row.
-      if (c.x > 0) EXPECT_EQ(GetPixel(c.x - 1, std::max(c.y, 0)), 0);
-      if (c.x + 40 < 640) EXPECT_EQ(GetPixel(c.x + 40, std::max(c.y, 0)), 0);
-      if (c.x + 40 > 640) EXPECT_EQ(GetPixel(0, std::max(c.y, 0) + 1), 0);
+      if (c.x > 0) {
+        EXPECT_EQ(GetPixel(c.x - 1, std::max(c.y, 0)), 0);
+      }
+      if (c.x + 40 < 640) {
+        EXPECT_EQ(GetPixel(c.x + 40, std::max(c.y, 0)), 0);
+      }
+      if (c.x + 40 > 640) {
+        EXPECT_EQ(GetPixel(0, std::max(c.y, 0) + 1), 0);
+      }
     }
   });
 }

@@ -263,4 +263,46 @@ TEST(HarnessSession, FreshDriveCIsRemovedAfterwards) {
   EXPECT_FALSE(std::filesystem::exists(c));
 }
 
+// A pass much longer than the idle poll count: 200 polls of the keyboard,
+// then one look at the button and one at the keys. Idle must not be called
+// before that look has seen the last input.
+struct LongPass {
+  int presses = 0, releases = 0;
+  std::vector<int> keys;
+};
+LongPass longPass;
+
+void LongPassProgram() {
+  longPass = {};
+  platform::BiosSetMode(0x12);
+  platform::MouseReset();
+  bool held = false;
+  for (;;) {
+    for (int i = 0; i < 200; ++i) (void)platform::KeyPressed();
+    int x, y, b;
+    platform::MouseGetState(x, y, b);
+    if ((b & 1) != held) {
+      held = b & 1;
+      ++(held ? longPass.presses : longPass.releases);
+    }
+    while (platform::KeyPressed()) longPass.keys.push_back(platform::ReadKey());
+  }
+}
+
+TEST(HarnessSession, IdleComesOnlyAfterAWholePassSawTheInput) {
+  Session s(Plain(), LongPassProgram);
+  ASSERT_TRUE(s.WaitIdle());
+  for (int round = 1; round <= 3; ++round) {
+    s.Press();
+    ASSERT_TRUE(s.WaitIdle());
+    EXPECT_EQ(longPass.presses, round);
+    s.Release();
+    ASSERT_TRUE(s.WaitIdle());
+    EXPECT_EQ(longPass.releases, round);
+  }
+  s.Key('a');
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_EQ(longPass.keys, std::vector<int>{'a'});
+}
+
 }  // namespace

@@ -97,7 +97,7 @@ TEST_P(HostFile, AFolderThatCannotBeMadeIsTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HostFile, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Unnamed" : "HiddenName"; });
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Unnamed" : "HiddenName"; });
 
 }  // namespace
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/input.h"
@@ -170,6 +171,38 @@ TEST(Mouse, NoDriverInstalled) {
     EXPECT_EQ(y, 0);
     EXPECT_EQ(b, 0);
   });
+}
+
+TEST(Mouse, WheelCounterIsReadAndReset) {
+  struct Case {
+    const char* label;
+    bool noMouse, wheel;
+    std::vector<int> turns;
+    int first;  // the counter at the first read
+  };
+  const Case cases[] = {
+      {"towards the user", false, true, {1, 2}, 3},
+      {"both ways", false, true, {3, -5}, -2},
+      {"a flood stops at the signed byte", false, true, {100, 100}, 127},
+      {"--wheel=no", false, false, {2}, 0},
+      {"no driver", true, true, {2}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    HostSettings s = Defaults();
+    s.noMouse = c.noMouse;
+    s.wheel = c.wheel;
+    Machine m(s, nullptr);
+    RunProgram(m, [&] {
+      MouseReset();
+      for (int n : c.turns) HostMouseWheel(n);
+      EXPECT_EQ(MouseReadWheel(), c.first);
+      EXPECT_EQ(MouseReadWheel(), 0);  // read means reset
+      HostMouseWheel(-1);
+      MouseReset();  // a reset starts from no notches too
+      EXPECT_EQ(MouseReadWheel(), 0);
+    });
+  }
 }
 
 TEST(Console, ReadLineTakesPrintablesAndBackspace) {

@@ -170,11 +170,16 @@ TEST_F(PrintFaults, WhatStandsAtTheJobsNameIsNeverWrittenThrough) {
     ASSERT_FALSE(job.empty());
     EXPECT_NE(job.filename().string().find("-2" + std::string(c.ext)), std::string::npos) << job;
     EXPECT_NE(machine_->terminal.find("Printed to " + job.string()), std::string::npos) << machine_->terminal;
-    if (std::string(c.sink) == "text") EXPECT_EQ(Read(job), "kept\r\n");
-    else EXPECT_TRUE(WholePdf(job));
+    if (std::string(c.sink) == "text") {
+      EXPECT_EQ(Read(job), "kept\r\n");
+    } else {
+      EXPECT_TRUE(WholePdf(job));
+    }
     for (const auto& n : names) {
       EXPECT_EQ(c.directory ? fs::is_directory(prints_ / n) : fs::is_symlink(prints_ / n), true) << n;
-      if (c.directory) EXPECT_TRUE(fs::is_empty(prints_ / n));
+      if (c.directory) {
+        EXPECT_TRUE(fs::is_empty(prints_ / n));
+      }
     }
   }
 }

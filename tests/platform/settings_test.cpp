@@ -152,10 +152,30 @@ TEST(HostSettings, PrivateDriveCDefault) {
   fs::remove_all(root);
 }
 
+TEST(HostSettings, TheWheelIsOnUnlessTurnedOff) {
+  struct Case {
+    std::vector<std::string> args, env;
+    bool wheel;
+  };
+  const Case cases[] = {
+      {{}, {}, true},
+      {{"--wheel=no"}, {}, false},
+      {{"--wheel=0"}, {}, false},
+      {{}, {"ORS_WHEEL=no"}, false},
+      {{"--wheel"}, {"ORS_WHEEL=no"}, true},  // the argument wins
+  };
+  for (const Case& c : cases) {
+    ParseResult r = ParseHostSettings(c.args, c.env);
+    EXPECT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.settings.wheel, c.wheel) << (c.args.empty() ? "" : c.args[0]);
+  }
+  EXPECT_FALSE(ParseHostSettings({"--wheel=sometimes"}, {}).error.empty());
+}
+
 TEST(HostSettings, HelpListsEverySetting) {
   std::string help = HostSettingsHelp("leafmere");
   for (const char* name : {"--dir", "--drive-c", "--printer", "--print-dir", "--scale", "--fullscreen", "--adapter",
-                           "--no-mouse", "--speed", "--audio", "--help", "--version", "ORS_DRIVE_C"})
+                           "--no-mouse", "--wheel", "--speed", "--audio", "--help", "--version", "ORS_DRIVE_C"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

@@ -117,6 +117,37 @@ TEST_F(SdlBackend, HostInputReachesTheDriverAndTheKeyBuffer) {
   EXPECT_EQ(got.keys, (std::vector<int>{0, 118, 130, 32, 0, 103}));
 }
 
+TEST_F(SdlBackend, WheelEventsCountInTheDriversSense) {
+  auto wheel = [&](int y, uint32_t direction) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = SDL_GetWindowID(backend.window());
+    e.wheel.y = y;
+    e.wheel.direction = direction;
+    Push(e);
+  };
+  Machine m(settings, &backend);
+  int down = 0, up = 0, flipped = 0;
+  auto r = RunProgram(m, [&] {
+    platform::MouseReset();
+    // SDL: positive y is a turn away from the user; the driver counts
+    // towards the user as positive.
+    wheel(-2, SDL_MOUSEWHEEL_NORMAL);
+    PollUntil([&] { return platform::M().mouse.wheel != 0; });
+    down = platform::MouseReadWheel();
+    wheel(1, SDL_MOUSEWHEEL_NORMAL);
+    PollUntil([&] { return platform::M().mouse.wheel != 0; });
+    up = platform::MouseReadWheel();
+    wheel(1, SDL_MOUSEWHEEL_FLIPPED);
+    PollUntil([&] { return platform::M().mouse.wheel != 0; });
+    flipped = platform::MouseReadWheel();
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(down, 2);
+  EXPECT_EQ(up, -1);
+  EXPECT_EQ(flipped, 1);
+}
+
 TEST_F(SdlBackend, AQuickClickStaysDownLongEnoughForAPollingLoop) {
   Machine m(settings, &backend);
   bool sawDown = false, sawUp = false;

@@ -179,7 +179,9 @@ TEST(SdlAudio, AMissingDeviceIsToldOnceAndNotProbedAgain) {
       EXPECT_EQ(dev.failed(), c.lines > 0);
     }
     ASSERT_EQ(static_cast<int>(told.size()), c.lines);
-    if (c.lines) EXPECT_EQ(told[0].rfind("no sound device: music is silent", 0), 0u) << told[0];
+    if (c.lines) {
+      EXPECT_EQ(told[0].rfind("no sound device: music is silent", 0), 0u) << told[0];
+    }
   }
 }
 

@@ -110,7 +110,9 @@ TEST(KeyTable, RowsAreWellFormed) {
     // Every key gives something unshifted, and every extended key a scan code.
     EXPECT_FALSE(row.normal.character == 0 && row.normal.scan == 0) << SDL_GetScancodeName(row.key);
     for (auto k : {row.normal, row.shift, row.ctrl, row.alt}) {
-      if (k.character != 0) EXPECT_NE(k.scan, 0) << SDL_GetScancodeName(row.key);
+      if (k.character != 0) {
+        EXPECT_NE(k.scan, 0) << SDL_GetScancodeName(row.key);
+      }
     }
   }
 }

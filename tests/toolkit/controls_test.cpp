@@ -15,7 +15,7 @@ struct ButtonSpec {
   const char* label;
 };
 
-std::function<void()> Buttons(std::vector<ButtonSpec> buttons, std::vector<std::atomic<int>>& clicks) {
+std::function<void()> Buttons(const std::vector<ButtonSpec>& buttons, std::vector<std::atomic<int>>& clicks) {
   return Desktop([buttons, &clicks] {
     tk::S().ClockOn = false;
     for (const auto& b : buttons) tk::DrawTextButton(b.x, b.y, tk::Up, b.label);

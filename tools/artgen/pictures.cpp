@@ -141,8 +141,7 @@ Canvas SidePicture() {
       bool nearLetter = false;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) nearLetter |= mask.Get(x + dx, y + dy) != 0;
-      if (nearLetter) c.Set(x, y, Black);
-      else if (mask.Get(x - 2, y - 2) || mask.Get(x - 3, y - 3)) c.Set(x, y, Black);
+      if (nearLetter || mask.Get(x - 2, y - 2) || mask.Get(x - 3, y - 3)) c.Set(x, y, Black);
     }
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
@@ -314,7 +313,7 @@ Canvas AboutPicture() {
   const std::string sub = "The disk magazine for PC gamers";
   c.Text((W - Canvas::TextWidth(sub)) / 2, 68, sub, LightCyan);
 
-  auto centre = [&c, W](int y, const std::string& text, uint8_t col) {
+  auto centre = [&c](int y, const std::string& text, uint8_t col) {
     c.Text((W - Canvas::TextWidth(text)) / 2, y, text, col);
   };
   int y = 96;

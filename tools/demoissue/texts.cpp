@@ -365,7 +365,7 @@ Lines Expand(const Feature& f) {
   for (const std::string& l : f.body) {
     if (l.rfind("P:", 0) == 0) {
       Para(t, l.substr(2));
-    } else if (l.rfind("~", 0) == 0 && l.size() > 59) {  // a long highlighted line
+    } else if (l.rfind('~', 0) == 0 && l.size() > 59) {  // a long highlighted line
       Lines parts;
       Wrap(parts, l.substr(1));
       for (const std::string& part : parts) t.push_back("~" + part);

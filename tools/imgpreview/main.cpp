@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ void Raised(imgconv::Pixels& s, int x1, int y1, int x2, int y2, bool sunken = fa
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: imgpreview OUTPUT_DIR\n";
     return 2;
@@ -127,4 +128,13 @@ int main(int argc, char** argv) {
   ok &= WritePng(dir + "/icon_bar_x3.png", big, 1);
   if (!ok) std::cerr << "imgpreview: could not write every picture\n";
   return ok ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "imgpreview: " << e.what() << "\n";
+    return 1;
+  }
 }

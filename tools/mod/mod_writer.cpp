@@ -45,7 +45,7 @@ std::vector<uint8_t> Write(const Module& m) {
   for (size_t i = 0; i < slots; ++i) {
     Sample s = i < m.samples.size() ? m.samples[i] : Sample{};
     if (s.data.size() % 2 || s.data.size() > 131070 || s.loopStart % 2 || s.loopLength % 2 ||
-        static_cast<size_t>(s.loopStart + s.loopLength) > s.data.size())
+        static_cast<size_t>(s.loopStart) + static_cast<size_t>(s.loopLength) > s.data.size())
       throw std::invalid_argument("bad sample " + s.name);
     Text(out, s.name, 22);
     BigWord(out, static_cast<int>(s.data.size() / 2));
