@@ -108,6 +108,7 @@ Text SelectBook() {
   if (count == 1) return books[0].FileName;
   platform::host::CopyScope copy("the book list", [&books] {
     std::vector<Text> titles;
+    titles.reserve(books.size());
     for (const BookEntry& b : books) titles.push_back(b.Title);
     return titles;
   });

@@ -14,7 +14,7 @@ namespace exporter {
 namespace {
 
 constexpr double kPageW = 595.28, kPageH = 841.89;  // A4 in points
-constexpr double kMargin = 56, kBody = 10, kLead = 13.5;
+constexpr double kMargin = 56, kBody = 10;
 constexpr const char* kFont = "DejaVu Sans Mono";
 
 struct Rgb {

@@ -73,9 +73,9 @@ std::vector<uint8_t> Picture256() {
     for (int x = 0; x < 320; ++x) pixels[size_t(y) * 320 + size_t(x)] = static_cast<uint8_t>((x + 3 * y) & 0xFF);
   std::array<uint8_t, 768> palette{};
   for (int i = 0; i < 256; ++i) {
-    palette[size_t(3 * i)] = static_cast<uint8_t>(i);
-    palette[size_t(3 * i + 1)] = static_cast<uint8_t>(255 - i);
-    palette[size_t(3 * i + 2)] = static_cast<uint8_t>((i * 7) & 0xFF);
+    palette[3 * size_t(i)] = static_cast<uint8_t>(i);
+    palette[3 * size_t(i) + 1] = static_cast<uint8_t>(255 - i);
+    palette[3 * size_t(i) + 2] = static_cast<uint8_t>((i * 7) & 0xFF);
   }
   return pcx::Write256(pixels, palette);
 }

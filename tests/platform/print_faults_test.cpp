@@ -116,6 +116,7 @@ bool WholePdf(const fs::path& p) {
 
 std::vector<std::string> ManyLines() {
   std::vector<std::string> lines;
+  lines.reserve(800);
   for (int i = 0; i < 800; ++i)
     lines.push_back("line " + std::to_string(i * 7919 % 10007) + " of a job far larger than the disk " +
                     std::to_string(i * i));

@@ -29,6 +29,7 @@ Outcome RunHost(std::vector<std::string> args) {
   info.summary = "test";
   args.insert(args.begin(), "veltmoor");
   std::vector<char*> argv;
+  argv.reserve(args.size());
   for (std::string& a : args) argv.push_back(a.data());
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
