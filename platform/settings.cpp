@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 
+#include "platform/datalocation.h"
+#include "platform/machine.h"
 #include "platform/printer.h"
 
 namespace platform {
@@ -37,6 +40,7 @@ constexpr Setting kSettings[] = {
     {"no-mouse", Kind::Flag, nullptr, "no mouse driver (the keyboard pointer)", true},
     {"speed", Kind::Text, "NAME", "pacing of the emulated PC: pc (a mid-1990s PC), slow, fast or max; default: pc", true},
     {"audio", Kind::Text, "NAME", "sound device, or none; default: the default device", true},
+    {"follow-links", Kind::Flag, nullptr, "open data files that are links leading out of the data location", true},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
@@ -75,6 +79,7 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
     if (n == "fullscreen") out.fullscreen = on;
     if (n == "no-mouse") out.noMouse = on;
     if (n == "help") out.help = on;
+    if (n == "follow-links") out.followLinks = on;
     if (n == "version") out.version = on;
     return {};
   }
@@ -156,10 +161,12 @@ ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::v
     if (!e.empty() && r.error.empty()) r.error = e;
   }
   size_t i = 0;
+  bool forced = false;  // after a lone --: only DOS parameters
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") {
       ++i;
+      forced = true;
       break;
     }
     if (a.size() < 3 || a.compare(0, 2, "--") != 0) break;
@@ -175,7 +182,53 @@ ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::v
     if (!e.empty() && r.error.empty()) r.error = e;
   }
   s.dosParams.assign(args.begin() + static_cast<long>(i), args.end());
+  if (!forced) TakeDataLocationArgument(s, std::find(given.begin(), given.end(), "dir") != given.end());
   return r;
+}
+
+namespace {
+
+// "/M", "/SB", "/SILENT", "/XT": a DOS switch, whatever the host has at that path.
+bool DosSwitch(const std::string& a) {
+  if (a.size() < 2 || a.size() > 9 || a[0] != '/') return false;
+  for (size_t k = 1; k < a.size(); ++k) {
+    char c = a[k];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// "001", "A": a book extension or a short DOS word.
+bool ShortWord(const std::string& a) {
+  return a.size() <= 3 && a.find('/') == std::string::npos && a.find('.') == std::string::npos;
+}
+
+}  // namespace
+
+bool TakeDataLocationArgument(HostSettings& s, bool dirGiven) {
+  if (dirGiven || s.dosParams.empty()) return false;
+  const std::string& a = s.dosParams.front();
+  if (a.empty() || DosSwitch(a) || ShortWord(a)) return false;
+  struct stat st;
+  if (stat(a.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode) && !(S_ISREG(st.st_mode) && LooksLikeArchive(a))) return false;
+  s.dir = a;
+  s.dosParams.erase(s.dosParams.begin());
+  return true;
+}
+
+std::string OpenHostDataLocation(HostSettings& settings, const std::string& programName,
+                                 std::function<void(const std::string&)> tell) {
+  DataLocationOptions o;
+  o.path = settings.dir.empty() ? "." : settings.dir;
+  o.programName = programName;
+  o.followLinks = settings.followLinks;
+  o.stateDir = settings.stateDir;
+  o.tell = std::move(tell);
+  DataLocationResult r = OpenDataLocation(o);
+  if (!r.location) return r.error;
+  settings.data = std::move(r.location);
+  return {};
 }
 
 namespace {
@@ -209,7 +262,14 @@ std::string PrivateDriveC(const std::string& programName, std::string& path) {
 
 std::string ResolveHostDefaults(HostSettings& settings, const std::string& programName) {
   if (settings.dir.empty()) settings.dir = ".";
-  if (std::string e = CheckDirectory(settings.dir, "data directory"); !e.empty()) return e;
+  if (!settings.data) {
+    std::string e = OpenHostDataLocation(settings, programName, [&programName](const std::string& line) {
+      if (HaveMachine()) return M().Tell(line);
+      std::printf("%s: %s\n", programName.c_str(), line.c_str());
+      std::fflush(stdout);
+    });
+    if (!e.empty()) return e;
+  }
   if (settings.driveC.empty()) {
     std::string path;
     if (std::string e = PrivateDriveC(programName, path); !e.empty()) return e;
@@ -233,7 +293,11 @@ std::string HostSettingsHelp(const std::string& programName) {
     t += "\n";
   }
   t += "\nA setting given bare means yes; as a value 1, yes, true mean yes and 0, no, false mean no.\n";
-  t += "The first argument not beginning with --, or everything after a lone --, is DOS parameter 1.\n";
+  t += "The first argument not beginning with --, or everything after a lone --, is DOS parameter 1,\n";
+  t += "except that without --dir a first argument naming an existing folder, archive or disc image\n";
+  t += "(.zip .lha .lzh .7z .rar .tar[.gz|.bz2|.xz] .iso ...) is the data location, and the DOS\n";
+  t += "parameters follow it. DOS switches (/M, /SB) and words of up to three letters (a book extension\n";
+  t += "such as 001) stay DOS parameters even where a host path of that name exists: write ./001.\n";
   return t;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/datalocation.h"
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
 
@@ -33,6 +34,14 @@ std::string TrimTrailingBlankRows(const std::string& text) {
   size_t end = text.find_last_not_of("\n ");
   if (end == std::string::npos) return {};
   return text.substr(0, end + 1);
+}
+
+// After a start refused for a missing file, the faithful DOS text is
+// followed by where we looked and how to name another place.
+std::string MissingDataHint(const Machine& m, const RunResult& r, const std::string& name) {
+  if (r.status != 1 || r.runtimeError || !m.dos.dataMissed || !m.settings.data) return {};
+  return name + ": looked in " + m.settings.data->Describe() + "; name the folder, archive or disc image " +
+         "that holds the data: " + name + " PATH (or --dir=PATH)";
 }
 
 }  // namespace
@@ -86,11 +95,13 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   }
   machine.audio.reset();
   backend.Close();
+  std::string hint = MissingDataHint(machine, result, info.name);
 
   if (std::string text = TrimTrailingBlankRows(result.finalText); !text.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
   }
+  if (!hint.empty()) std::printf("%s\n", hint.c_str());
   std::fflush(stdout);
   return result.status;
 }
