@@ -163,8 +163,12 @@ class FolderLocation final : public DataLocation {
     if (S_ISLNK(st.st_mode)) {
       bool inside = followLinks_ || LinkStaysInside(name);
       if (!inside) {
-        if (telling) TellLeaving(name);
-        return false;
+        if (telling) {
+          TellLeaving(name);
+          return false;
+        }
+        out = DataEntry{name, false, 0, true, true};
+        return true;
       }
       if (fstatat(dirfd_, name.c_str(), &st, 0) != 0) return false;
     }

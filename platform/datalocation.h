@@ -22,6 +22,9 @@ struct DataEntry {
   bool directory = false;
   uint64_t size = 0;
   bool readOnly = false;
+  // A link that leads out of the location: found by name (so that opening
+  // it says why it is missing), never listed by a directory search.
+  bool outside = false;
 };
 
 class DataLocation {

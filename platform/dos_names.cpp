@@ -265,7 +265,7 @@ int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& rec) {
   DataLocation& data = Data();
   if (!data.Exists()) return err::PathNotFound;
   for (const DataEntry& e : data.List())
-    if (WildcardMatch(pattern, e.name)) rec.matches.push_back(e.name);
+    if (!e.outside && WildcardMatch(pattern, e.name)) rec.matches.push_back(e.name);
   M().dos.dataMissed = rec.matches.empty();
   // A host directory has no DOS order; byte order of the upper-case names is
   // the same on every host.
