@@ -443,7 +443,7 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
   } else if (S_ISREG(st.st_mode)) {
     ArchiveListing listing = ListArchive(path);
     if (!listing.error.empty()) {
-      r.error = path + ": " + listing.error;
+      r.error = path + ": cannot read it as an archive: " + listing.error;
       return r;
     }
     if (!listing.refused.empty() && o.tell) {
