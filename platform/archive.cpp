@@ -1,8 +1,9 @@
 // Archives and disc images as read-only data locations, through libarchive.
-// The headers are read once at the start; an entry's data is read when the
-// program first opens it and kept in memory, so a second opening costs what
-// a folder's does. Each opening hands out an anonymous memory file, so the
-// DOS layer reads, seeks and sizes it like any host file.
+// The headers are read once at the start, and the files of the data folder
+// (an issue is a few megabytes, however large the image around it) in one
+// more pass; opening one then costs what a folder's does. Entries too large
+// for that are read when opened. Each opening hands out an anonymous memory
+// file, so the DOS layer reads, seeks and sizes it like any host file.
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <map>
 #include <set>
@@ -145,23 +147,44 @@ bool IsMarker(const std::string& leaf, const std::string& programName) {
   return index || book;
 }
 
-int MemoryFile(const std::string& data, int& fd) {
-  fd = memfd_create("ors-entry", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return err::TooManyFiles;
+// A sealed anonymous memory file holding data; -1 when none can be made.
+int SealedMemoryFile(const std::string& data) {
+  int fd = memfd_create("ors-entry", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       close(fd);
-      fd = -1;
-      return err::ReadPastEnd;
+      return -1;
     }
     done += static_cast<size_t>(n);
   }
   fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
   lseek(fd, 0, SEEK_SET);
-  return 0;
+  return fd;
+}
+
+// A reading of a cached entry with its own file position: the memory file
+// opened again through /proc (no copy), else a copy of it.
+int ReopenMemoryFile(int cached, int& fd) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", cached);
+  fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) return 0;
+  std::string data;
+  char buf[1 << 16];
+  for (off_t at = 0;;) {
+    ssize_t n = pread(cached, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err::ReadPastEnd;
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+  fd = SealedMemoryFile(data);
+  return fd < 0 ? err::TooManyFiles : 0;
 }
 
 class ArchiveLocation final : public DataLocation {
@@ -178,6 +201,7 @@ class ArchiveLocation final : public DataLocation {
       entries_.push_back(d);
       index_[d.name] = e.index;
     }
+    Preload();
   }
 
   std::string Describe() const override { return folder_.empty() ? path_ : path_ + " (folder " + folder_ + ")"; }
@@ -199,15 +223,19 @@ class ArchiveLocation final : public DataLocation {
     if (e.directory || (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC | O_APPEND)))
       return err::AccessDenied;
     auto hit = cache_.find(name);
-    if (hit != cache_.end()) return MemoryFile(hit->second, fd);
+    if (hit != cache_.end()) return ReopenMemoryFile(hit->second, fd);
     std::string data;
     if (int rc = Extract(index_[name], data)) return rc;
-    int rc = MemoryFile(data, fd);
-    if (data.size() <= kCacheEntry && cached_ + data.size() <= kCacheTotal) {
-      cached_ += data.size();
-      cache_.emplace(name, std::move(data));
-    }
-    return rc;
+    int memory = SealedMemoryFile(data);
+    if (memory < 0) return err::TooManyFiles;
+    if (data.size() <= kCacheEntry && cached_ + data.size() <= kCacheTotal && Keep(name, memory, data.size()))
+      return ReopenMemoryFile(memory, fd);
+    fd = memory;
+    return 0;
+  }
+
+  ~ArchiveLocation() override {
+    for (auto& [name, memory] : cache_) close(memory);
   }
 
   int Erase(const std::string& name) override {
@@ -219,6 +247,60 @@ class ArchiveLocation final : public DataLocation {
 
  private:
   static constexpr size_t kCacheEntry = 8u << 20, kCacheTotal = 96u << 20;
+
+  // One pass over the archive keeping the data folder's files in memory
+  // (within the cache's bounds); the rest is skipped by seeking where the
+  // format allows. A failure leaves those entries to be read when opened.
+  void Preload() {
+    std::map<size_t, std::string> wanted;
+    uint64_t budget = 0;
+    for (const DataEntry& e : entries_) {
+      if (e.directory || e.size > kCacheEntry || budget + e.size > kCacheTotal) continue;
+      budget += e.size;
+      wanted[index_[e.name]] = e.name;
+    }
+    if (wanted.empty()) return;
+    archive* a = NewReader();
+    if (archive_read_open_filename(a, path_.c_str(), 1 << 16) != ARCHIVE_OK) {
+      archive_read_free(a);
+      return;
+    }
+    archive_entry* e = nullptr;
+    for (size_t at = 0; !wanted.empty() && at <= wanted.rbegin()->first; ++at) {
+      int rc = archive_read_next_header(a, &e);
+      if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) break;
+      auto w = wanted.find(at);
+      if (w == wanted.end()) {
+        if (archive_read_data_skip(a) != ARCHIVE_OK) break;
+        continue;
+      }
+      std::string data;
+      if (ReadData(a, data) != 0 || cached_ + data.size() > kCacheTotal) break;
+      int memory = SealedMemoryFile(data);
+      if (memory < 0 || !Keep(w->second, memory, data.size())) break;
+      wanted.erase(w);
+    }
+    archive_read_free(a);
+  }
+
+  bool Keep(const std::string& name, int memory, size_t size) {
+    if (!cache_.emplace(name, memory).second) {
+      close(memory);
+      return false;
+    }
+    cached_ += size;
+    return true;
+  }
+
+  static int ReadData(archive* a, std::string& data) {
+    char buf[1 << 16];
+    for (;;) {
+      la_ssize_t n = archive_read_data(a, buf, sizeof buf);
+      if (n == 0) return 0;
+      if (n < 0) return err::ReadPastEnd;  // damaged data: the read fails as a host read error would
+      data.append(buf, static_cast<size_t>(n));
+    }
+  }
 
   // Reads entry number index; headers before it are skipped by seeking
   // where the format allows.
@@ -237,17 +319,7 @@ class ArchiveLocation final : public DataLocation {
         if (archive_read_data_skip(a) != ARCHIVE_OK) break;
         continue;
       }
-      char buf[1 << 16];
-      result = 0;
-      for (;;) {
-        la_ssize_t n = archive_read_data(a, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-          result = err::ReadPastEnd;  // damaged data: the read fails as a host read error would
-          break;
-        }
-        data.append(buf, static_cast<size_t>(n));
-      }
+      result = ReadData(a, data);
       break;
     }
     archive_read_free(a);
@@ -257,7 +329,7 @@ class ArchiveLocation final : public DataLocation {
   std::string path_, folder_;
   std::vector<DataEntry> entries_;
   std::map<std::string, size_t> index_;
-  std::map<std::string, std::string> cache_;
+  std::map<std::string, int> cache_;  // sealed memory files
   size_t cached_ = 0;
 };
 

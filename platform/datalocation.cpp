@@ -215,7 +215,7 @@ class Overlay final : public DataLocation {
   std::string Describe() const override { return base_->Describe(); }
 
   std::vector<DataEntry> List() override {
-    std::vector<DataEntry> out = top_->List();
+    std::vector<DataEntry> out = TopList();
     size_t own = out.size();
     for (DataEntry& e : base_->List()) {
       bool shadowed = false;
@@ -229,8 +229,7 @@ class Overlay final : public DataLocation {
   }
 
   bool Find(const std::string& name, DataEntry& out) override {
-    if (top_->Find(name, out)) return true;
-    if (InTop(name)) return false;
+    if (InTop(name)) return top_->Find(TopName(name), out);
     if (!base_->Find(name, out)) return false;
     out.readOnly = true;
     return true;
@@ -252,11 +251,18 @@ class Overlay final : public DataLocation {
         return err::FileNotFound;
       }
     }
-    return top_->Open(InTop(name) ? TopName(name) : name, flags, mode, fd);
+    std::string target = InTop(name) ? TopName(name) : name;
+    int rc = top_->Open(target, flags, mode, fd);
+    topFresh_ = false;
+    return rc;
   }
 
   int Erase(const std::string& name) override {
-    if (InTop(name)) return top_->Erase(TopName(name));
+    if (InTop(name)) {
+      int rc = top_->Erase(TopName(name));
+      topFresh_ = false;
+      return rc;
+    }
     DataEntry e;
     return base_->Find(name, e) ? err::AccessDenied : err::FileNotFound;
   }
@@ -267,10 +273,21 @@ class Overlay final : public DataLocation {
  private:
   bool InTop(const std::string& name) { return !TopName(name).empty(); }
 
+  // The overlay folder is ours alone: its listing is read again only after
+  // we changed it.
+  const std::vector<DataEntry>& TopList() {
+    if (!topFresh_) {
+      topList_ = top_->List();
+      topFresh_ = true;
+    }
+    return topList_;
+  }
+
   std::string TopName(const std::string& name) {
-    DataEntry e;
-    if (top_->Find(name, e)) return e.name;
-    for (const DataEntry& t : top_->List())
+    const std::vector<DataEntry>& list = TopList();
+    for (const DataEntry& t : list)
+      if (t.name == name) return t.name;
+    for (const DataEntry& t : list)
       if (SameIgnoringCase(t.name, name)) return t.name;
     return {};
   }
@@ -305,6 +322,8 @@ class Overlay final : public DataLocation {
   }
 
   std::shared_ptr<DataLocation> base_, top_;
+  std::vector<DataEntry> topList_;
+  bool topFresh_ = false;
 };
 
 bool EndsWith(const std::string& s, const char* suffix) {
