@@ -78,6 +78,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     std::fprintf(stderr, "%s: cannot open a window: %s\n", info.name.c_str(), why.c_str());
     return 1;
   }
+  backend.SetIcon(info.name);
 
   std::string audioName = settings.audio;
   Machine machine(std::move(settings), &backend);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/icon.h"
 #include "platform/input.h"
 #include "platform/png.h"
 #include "platform/sdl/geometry.h"
@@ -392,6 +393,16 @@ std::string Backend::SaveScreenshot(Machine& m) {
   }
   m.Tell("Screen shot saved: " + path.string());
   return path.string();
+}
+
+void Backend::SetIcon(const std::string& programName) {
+  if (!window_) return;
+  constexpr int kSize = 64;
+  std::vector<uint32_t> px = IconPixels(programName, kSize);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);  // copies the pixels
+  SDL_FreeSurface(icon);
 }
 
 }  // namespace platform::sdl
