@@ -41,6 +41,7 @@ constexpr Setting kSettings[] = {
     {"speed", Kind::Text, "NAME", "pacing of the emulated PC: pc (a mid-1990s PC), slow, fast or max; default: pc", true},
     {"audio", Kind::Text, "NAME", "sound device, or none; default: the default device", true},
     {"follow-links", Kind::Flag, nullptr, "open data files that are links leading out of the data location", true},
+    {"ask-data", Kind::Flag, nullptr, "with no data named or found, ask for it with the desktop's file chooser (desktop launchers)", true},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
@@ -80,6 +81,7 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
     if (n == "no-mouse") out.noMouse = on;
     if (n == "help") out.help = on;
     if (n == "follow-links") out.followLinks = on;
+    if (n == "ask-data") out.askData = on;
     if (n == "version") out.version = on;
     return {};
   }
@@ -96,7 +98,10 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
   }
   if (n == "dir" || n == "drive-c" || n == "print-dir") {
     if (value.empty()) return where + " needs a path";
-    if (n == "dir") out.dir = value;
+    if (n == "dir") {
+      out.dir = value;
+      out.dataNamed = true;
+    }
     if (n == "drive-c") out.driveC = value;
     if (n == "print-dir") out.printDir = value;
     return {};
@@ -213,6 +218,7 @@ bool TakeDataLocationArgument(HostSettings& s, bool dirGiven) {
   if (stat(a.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode) && !(S_ISREG(st.st_mode) && LooksLikeArchive(a))) return false;
   s.dir = a;
+  s.dataNamed = true;
   s.dosParams.erase(s.dosParams.begin());
   return true;
 }

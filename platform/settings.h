@@ -24,6 +24,8 @@ struct HostSettings {
   std::string audio;            // empty: default device; "none"
   bool help = false, version = false;
   bool followLinks = false;     // data files may be links that lead out of the data location
+  bool askData = false;         // with no data found, ask with the desktop's file chooser
+  bool dataNamed = false;       // the data location was given (--dir, ORS_DIR, the first argument)
   std::string stateDir;         // base of the overlays of read-only data; empty: XDG state folder
   // The opened data location (folder, archive, overlay); null: the folder
   // dir, opened on first use.

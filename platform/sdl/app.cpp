@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/chooser.h"
 #include "platform/datalocation.h"
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
@@ -65,6 +66,13 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   if (settings.version) {
     std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
     return 0;
+  }
+  if (ShouldAskForData(settings, info.name)) {
+    ChooserResult choice = AskForDataLocation(info.name, info.title.empty() ? info.name : info.title, settings.environment);
+    if (!choice.path.empty()) {
+      settings.dir = DataLocationFromChoice(choice.path);
+      settings.dataNamed = true;
+    }
   }
   if (std::string error = ResolveHostDefaults(settings, info.name); !error.empty()) {
     std::fprintf(stderr, "%s: %s\n", info.name.c_str(), error.c_str());
