@@ -104,6 +104,8 @@ ChooserResult AskForDataLocation(const std::string& programName, const std::stri
                              ", a folder or an archive)";
   const std::string patterns = books ? "BOOK.* book.*" : "*.VMX *.vmx";
   const std::string archives = "*.zip *.ZIP *.lha *.LHA *.lzh *.LZH *.7z *.rar *.RAR *.tar *.tar.gz *.tgz *.iso *.ISO";
+  r = AskPortal(prompt, env);
+  if (!r.tool.empty()) return r;
   std::vector<std::string> argv;
   if (std::string zenity = FindOnPath("zenity", env); !zenity.empty()) {
     r.tool = "zenity";

@@ -18,8 +18,15 @@ struct ChooserResult {
   std::string path;  // what the user chose; empty when cancelled
 };
 
-// Runs zenity or kdialog, whichever the PATH of env has first in that order,
-// without a shell, and returns the chosen file or folder.
+// Asks through the XDG desktop portal on the session bus of env; tool is
+// "portal" when one answered (platform/portal.cpp).
+ChooserResult AskPortal(const std::string& prompt, const std::map<std::string, std::string>& env);
+// The local path of a file:// URI (percent-decoded), or empty.
+std::string PathFromFileUri(const std::string& uri);
+
+// Asks with the desktop portal when the session bus has one, else runs
+// zenity or kdialog, whichever the PATH of env has (in that order), without
+// a shell; returns the chosen file or folder.
 ChooserResult AskForDataLocation(const std::string& programName, const std::string& title,
                                  const std::map<std::string, std::string>& env);
 

@@ -269,7 +269,7 @@ std::string PrivateDriveC(const std::string& programName, std::string& path) {
 std::string ResolveHostDefaults(HostSettings& settings, const std::string& programName) {
   if (settings.dir.empty()) settings.dir = ".";
   if (!settings.data) {
-    std::string e = OpenHostDataLocation(settings, programName, [&programName](const std::string& line) {
+    std::string e = OpenHostDataLocation(settings, programName, [programName](const std::string& line) {
       if (HaveMachine()) return M().Tell(line);
       std::printf("%s: %s\n", programName.c_str(), line.c_str());
       std::fflush(stdout);

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
-  libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev libarchive-dev
+  libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev libarchive-dev libdbus-1-dev dbus-daemon
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils poppler-utils python3)
 missing=()
