@@ -103,6 +103,23 @@ class FolderLocation final : public DataLocation {
     return out;
   }
 
+  std::vector<std::string> Names() override {
+    std::vector<std::string> out;
+    int fd = openat(dirfd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return out;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+      close(fd);
+      return out;
+    }
+    while (dirent* e = readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n != "." && n != "..") out.emplace_back(n);
+    }
+    closedir(d);
+    return out;
+  }
+
   bool Find(const std::string& name, DataEntry& out) override { return Stat(name, out, true); }
 
   int Open(const std::string& name, int flags, mode_t mode, int& fd) override {

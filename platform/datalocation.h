@@ -34,6 +34,12 @@ class DataLocation {
   virtual std::string Describe() const = 0;
   // Everything in the data folder, in no particular order.
   virtual std::vector<DataEntry> List() = 0;
+  // Just the names (for matching without regard to case); may be cheaper.
+  virtual std::vector<std::string> Names() {
+    std::vector<std::string> n;
+    for (DataEntry& e : List()) n.push_back(std::move(e.name));
+    return n;
+  }
   // Looks up one name exactly as spelled.
   virtual bool Find(const std::string& name, DataEntry& out) = 0;
   // Opens name with open(2) flags (O_RDONLY, O_WRONLY, O_RDWR, O_CREAT,

@@ -108,8 +108,8 @@ std::string FindInData(DataLocation& data, std::string_view name) {
   DataEntry e;
   if (data.Find(exact, e)) return exact;
   std::string best;
-  for (const DataEntry& d : data.List())
-    if (SameIgnoringCase(d.name, name) && (best.empty() || d.name < best)) best = d.name;
+  for (const std::string& n : data.Names())
+    if (SameIgnoringCase(n, name) && (best.empty() || n < best)) best = n;
   return best.empty() ? exact : best;
 }
 
