@@ -13,6 +13,7 @@ Usage: magazine_e2e.py VELTMOOR ISSUE_FOLDER OUT_FOLDER [--archive=ZIP]  (exit 7
 import glob
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -123,6 +124,11 @@ def run(x, program, issue, data, drive_c, prints, section, letter, row, article,
         argv = [program, f"--dir={data}", *settings]
     if not x.launch(argv, {"XDG_STATE_HOME": state_home}):
         return
+    if archive and shutil.which("xprop"):
+        # The window carries our icon (platform/icon.cpp) at 64x64.
+        icon = subprocess.run(["xprop", "-id", x.wid, "_NET_WM_ICON"], env=x.env, capture_output=True, text=True,
+                              timeout=10).stdout
+        x.check("Icon (64 x 64)" in icon, "the window has no 64x64 icon")
 
     # --- contents screen ---------------------------------------------------------------
     f = x.wait_for("contents", lambda f: close(f.rgb(*TITLE_BAR), BLUE) and close(f.rgb(*LIST_WHITE), WHITE),
