@@ -145,8 +145,8 @@ TEST(FirstArgument, NamesTheDataLocationOnlyWhenItIsOne) {
 
 // --- Archives and disc images -------------------------------------------------------
 
-TEST(Archive, ZipAndIsoHoldingAnIssueInASubFolderReadLikeTheFolder) {
-  for (const char* format : {"zip", "iso"}) {
+TEST(Archive, ZipIsoTarAnd7zHoldingAnIssueInASubFolderReadLikeTheFolder) {
+  for (const char* format : {"zip", "iso", "tar", "7z"}) {
     SCOPED_TRACE(format);
     TempDir t;
     fs::path archive = t.path / (std::string("issue.") + format);
