@@ -343,6 +343,58 @@ class Overlay final : public DataLocation {
   bool topFresh_ = false;
 };
 
+bool MakeFolders(const std::string& path);
+
+// The overlay folder, made when the first file is written into it (a
+// program that only reads leaves no trace in the state folder).
+class LazyFolder final : public DataLocation {
+ public:
+  LazyFolder(std::string path, std::function<void(const std::string&)> tell)
+      : path_(std::move(path)), tell_(std::move(tell)) {}
+
+  // Makes (or takes) the folder: ours, private, not a link.
+  std::string Make() {
+    if (inner_) return {};
+    if (!MakeFolders(path_)) return "cannot make the state folder " + path_ + ": " + std::strerror(errno);
+    struct stat st;
+    if (lstat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+      return "state folder " + path_ + " is not a folder of ours; refusing it";
+    inner_ = OpenFolderLocation(path_, false, tell_);
+    if (!inner_) return "cannot open the state folder " + path_ + ": " + std::strerror(errno);
+    return {};
+  }
+
+  std::string Describe() const override { return path_; }
+  std::vector<DataEntry> List() override { return inner_ ? inner_->List() : std::vector<DataEntry>{}; }
+  std::vector<std::string> Names() override { return inner_ ? inner_->Names() : std::vector<std::string>{}; }
+  bool Find(const std::string& name, DataEntry& out) override { return inner_ && inner_->Find(name, out); }
+  int Open(const std::string& name, int flags, mode_t mode, int& fd) override {
+    fd = -1;
+    if (!inner_ && !(flags & O_CREAT)) return err::FileNotFound;
+    if (std::string e = Make(); !e.empty()) {
+      if (tell_) tell_(e);
+      return err::AccessDenied;
+    }
+    return inner_->Open(name, flags, mode, fd);
+  }
+  int Erase(const std::string& name) override { return inner_ ? inner_->Erase(name) : err::FileNotFound; }
+  int64_t FreeBytes() override {
+    if (inner_) return inner_->FreeBytes();
+    // Where the folder will be made: the nearest folder above it that exists.
+    std::string at = path_;
+    struct statvfs vfs;
+    while (!at.empty() && statvfs(at.c_str(), &vfs) != 0) at = at.substr(0, at.find_last_of('/'));
+    if (at.empty()) return -1;
+    return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  }
+  bool Writable() override { return inner_ ? inner_->Writable() : true; }
+
+ private:
+  std::string path_;
+  std::function<void(const std::string&)> tell_;
+  std::shared_ptr<DataLocation> inner_;
+};
+
 bool EndsWith(const std::string& s, const char* suffix) {
   size_t n = std::strlen(suffix);
   if (s.size() < n) return false;
@@ -514,19 +566,13 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
     return r;
   }
   std::string overlayPath = OverlayFolderFor(stateBase, o.programName, RealPath(path), base->List());
-  if (!MakeFolders(overlayPath)) {
-    r.error = "cannot make the state folder " + overlayPath + ": " + std::strerror(errno);
-    return r;
-  }
+  auto top = std::make_shared<LazyFolder>(overlayPath, o.tell);
   struct stat ost;
-  if (lstat(overlayPath.c_str(), &ost) != 0 || ost.st_uid != geteuid()) {
-    r.error = "state folder " + overlayPath + " belongs to another user; refusing it";
-    return r;
-  }
-  auto top = OpenFolderLocation(overlayPath, false, o.tell);
-  if (!top) {
-    r.error = "cannot open the state folder " + overlayPath + ": " + std::strerror(errno);
-    return r;
+  if (lstat(overlayPath.c_str(), &ost) == 0) {
+    if (std::string e = top->Make(); !e.empty()) {
+      r.error = e;
+      return r;
+    }
   }
   r.location = MakeOverlay(std::move(base), std::move(top));
   return r;

@@ -190,6 +190,8 @@ TEST(Archive, BooksInAnArchiveOpenTheSelection) {
   s.WaitIdle();
   ASSERT_FALSE(s.Ended()) << s.machine().terminal;
   EXPECT_TRUE(leaftest::SelectionUp(s));
+  // The book reader writes nothing, so no overlay folder is made for it.
+  EXPECT_FALSE(fs::exists(t.path / "state" / "leafmere"));
 }
 
 // What a program sees through the DOS services on an archive.
