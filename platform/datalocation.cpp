@@ -131,11 +131,9 @@ class FolderLocation final : public DataLocation {
     }
     fd = OpenBeneath(dirfd_, name, flags, mode);
     if (fd >= 0) return 0;
-    if (errno == EXDEV) {
-      TellLeaving(name);
-      return err::FileNotFound;
-    }
-    if (errno != ENOSYS) return OpenErrorFor(errno);
+    // The kernel refuses every absolute link; one whose target lies inside
+    // the folder is still ours, so EXDEV goes on to the check by hand.
+    if (errno != ENOSYS && errno != EXDEV) return OpenErrorFor(errno);
     // No openat2: the same check by hand (one name, so one link to follow).
     if (!Beneath(name)) {
       TellLeaving(name);
@@ -203,7 +201,7 @@ class FolderLocation final : public DataLocation {
       close(fd);
       return true;
     }
-    if (errno == ENOSYS) return Beneath(name);
+    if (errno == ENOSYS || errno == EXDEV) return Beneath(name);
     return false;
   }
 

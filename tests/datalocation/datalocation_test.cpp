@@ -449,6 +449,7 @@ TEST(Links, ALinkLeavingTheFolderIsAMissingFileUnlessAllowed) {
   { std::ofstream(t.path / "data" / "INSIDE.TXT") << "inside"; }
   fs::create_symlink(t.path / "secret.txt", t.path / "data" / "OUT.TXT");
   fs::create_symlink("INSIDE.TXT", t.path / "data" / "ALIAS.TXT");
+  fs::create_symlink(t.path / "data" / "INSIDE.TXT", t.path / "data" / "ABSOLUTE.TXT");  // absolute, but inside
   for (bool follow : {false, true}) {
     SCOPED_TRACE(follow ? "--follow-links" : "default");
     platform::HostSettings hs;
@@ -456,7 +457,7 @@ TEST(Links, ALinkLeavingTheFolderIsAMissingFileUnlessAllowed) {
     hs.followLinks = follow;
     platform::Machine m(hs, nullptr);
     std::vector<std::string> found;
-    std::string out, alias;
+    std::string out, alias, absolute;
     int outError = -1;
     platform::RunProgram(m, [&] {
       namespace dos = platform::dos;
@@ -464,7 +465,7 @@ TEST(Links, ALinkLeavingTheFolderIsAMissingFileUnlessAllowed) {
       dos::SearchRec rec;
       for (int rc = dos::FindFirst("*.TXT", dos::attr::Archive, rec); rc == 0; rc = dos::FindNext(rec))
         found.push_back(rec.name);
-      for (auto [name, text] : {std::pair{"out.txt", &out}, std::pair{"ALIAS.TXT", &alias}}) {
+      for (auto [name, text] : {std::pair{"out.txt", &out}, std::pair{"ALIAS.TXT", &alias}, std::pair{"absolute.txt", &absolute}}) {
         dos::TextFile f;
         f.Assign(name);
         f.Reset();
@@ -475,14 +476,15 @@ TEST(Links, ALinkLeavingTheFolderIsAMissingFileUnlessAllowed) {
       }
     });
     EXPECT_EQ(alias, "inside");
+    EXPECT_EQ(absolute, "inside");
     if (follow) {
       EXPECT_EQ(out, "secret");
-      EXPECT_EQ(found, (std::vector<std::string>{"ALIAS.TXT", "INSIDE.TXT", "OUT.TXT"}));
+      EXPECT_EQ(found, (std::vector<std::string>{"ABSOLUTE.TXT", "ALIAS.TXT", "INSIDE.TXT", "OUT.TXT"}));
       EXPECT_EQ(m.terminal, "");
     } else {
       EXPECT_EQ(outError, platform::err::FileNotFound);
       EXPECT_EQ(out, "");
-      EXPECT_EQ(found, (std::vector<std::string>{"ALIAS.TXT", "INSIDE.TXT"}));
+      EXPECT_EQ(found, (std::vector<std::string>{"ABSOLUTE.TXT", "ALIAS.TXT", "INSIDE.TXT"}));
       // One line naming it, however often it is asked for.
       EXPECT_EQ(std::count(m.terminal.begin(), m.terminal.end(), '\n'), 1) << m.terminal;
       EXPECT_NE(m.terminal.find("OUT.TXT is a link that leads out of the data folder"), std::string::npos) << m.terminal;
