@@ -247,6 +247,9 @@ class ArchiveLocation final : public DataLocation {
 
  private:
   static constexpr size_t kCacheEntry = 8u << 20, kCacheTotal = 96u << 20;
+  // More than any file of an issue or a book can need (pictures and modules
+  // are at most a few megabytes).
+  static constexpr size_t kLargestEntry = 256u << 20;
 
   // One pass over the archive keeping the data folder's files in memory
   // (within the cache's bounds); the rest is skipped by seeking where the
@@ -275,7 +278,7 @@ class ArchiveLocation final : public DataLocation {
         continue;
       }
       std::string data;
-      if (ReadData(a, data) != 0 || cached_ + data.size() > kCacheTotal) break;
+      if (ReadData(a, data, kCacheEntry) != 0 || cached_ + data.size() > kCacheTotal) break;
       int memory = SealedMemoryFile(data);
       if (memory < 0 || !Keep(w->second, memory, data.size())) break;
       wanted.erase(w);
@@ -292,12 +295,18 @@ class ArchiveLocation final : public DataLocation {
     return true;
   }
 
-  static int ReadData(archive* a, std::string& data) {
+  // Reads the current entry's data, at most limit bytes: an entry that
+  // unpacks to more than that (a header that lies, a bomb) is damaged.
+  static int ReadData(archive* a, std::string& data, size_t limit) {
     char buf[1 << 16];
     for (;;) {
       la_ssize_t n = archive_read_data(a, buf, sizeof buf);
       if (n == 0) return 0;
       if (n < 0) return err::ReadPastEnd;  // damaged data: the read fails as a host read error would
+      if (data.size() + static_cast<size_t>(n) > limit) {
+        data.clear();
+        return err::ReadPastEnd;
+      }
       data.append(buf, static_cast<size_t>(n));
     }
   }
@@ -319,7 +328,7 @@ class ArchiveLocation final : public DataLocation {
         if (archive_read_data_skip(a) != ARCHIVE_OK) break;
         continue;
       }
-      result = ReadData(a, data);
+      result = ReadData(a, data, kLargestEntry);
       break;
     }
     archive_read_free(a);
