@@ -39,6 +39,9 @@ struct DosState {
   int64_t driveCQuota = -1;
   // Test hook: free space reported for drive C: (-1 = ask the host).
   int64_t driveCFree = -1;
+  // The last look for a data file found nothing (the host adds a hint to
+  // a start refused for a missing file).
+  bool dataMissed = false;
 };
 
 namespace dos {

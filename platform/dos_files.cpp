@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/datalocation.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 
@@ -153,6 +154,21 @@ int OpenHost(const std::string& path, int flags, mode_t mode, int& fd) {
   return 0;
 }
 
+// A file of the data location, with the same rule: only regular files.
+int OpenData(const std::string& name, int flags, mode_t mode, int& fd) {
+  int rc = Data().Open(name, flags | O_NONBLOCK, mode, fd);
+  M().dos.dataMissed = rc == err::FileNotFound;
+  if (rc) return rc;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return err::AccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return 0;
+}
+
 enum class Access { Read, Write, ReadWrite };
 
 // Opens name as the run-time's Reset/Rewrite/Append would.
@@ -180,7 +196,8 @@ int OpenFile(std::string_view name, Access access, bool create, bool append,
   if (create) flags |= O_CREAT | O_TRUNC;
   if (append) flags |= O_APPEND;
   mode_t mode = f->driveC ? 0600 : 0644;
-  if (int rc = OpenHost(host->path, flags, mode, f->fd)) return rc;
+  if (int rc = f->driveC ? OpenHost(host->path, flags, mode, f->fd) : OpenData(host->path, flags, mode, f->fd))
+    return rc;
   if (access == Access::Read) f->limit = SizeLimitOf(name);
   out = std::move(f);
   return 0;

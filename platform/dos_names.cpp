@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/datalocation.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 
@@ -99,6 +100,19 @@ std::string FindInDirectory(const std::string& dir, std::string_view name) {
   return best.empty() ? exact : Join(dir, best);
 }
 
+// The data location's name for a DOS name: exact spelling first, then the
+// first in byte order that matches without regard to case, else the name as
+// spelled (for creating it).
+std::string FindInData(DataLocation& data, std::string_view name) {
+  std::string exact(name);
+  DataEntry e;
+  if (data.Find(exact, e)) return exact;
+  std::string best;
+  for (const std::string& n : data.Names())
+    if (SameIgnoringCase(n, name) && (best.empty() || n < best)) best = n;
+  return best.empty() ? exact : best;
+}
+
 }  // namespace
 
 std::optional<HostName> ResolveName(std::string_view dosName) {
@@ -111,14 +125,21 @@ std::optional<HostName> ResolveName(std::string_view dosName) {
     return HostName{HostName::DriveCFile, FindInDirectory(s.driveC, rest)};
   }
   if (!PlainName(dosName)) return std::nullopt;
-  return HostName{HostName::DataFile, FindInDirectory(s.dir, dosName)};
+  return HostName{HostName::DataFile, FindInData(Data(), dosName)};
 }
 
 bool CanOpen(std::string_view name) {
   auto host = ResolveName(name);
   if (!host) return false;
   if (host->kind == HostName::Printer) return true;
-  int fd = open(host->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = -1;
+  if (host->kind == HostName::DataFile) {
+    int rc = Data().Open(host->path, O_RDONLY | O_NONBLOCK, 0, fd);
+    M().dos.dataMissed = rc == err::FileNotFound;
+    if (rc != 0) return false;
+  } else {
+    fd = open(host->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -135,6 +156,10 @@ void Erase(std::string_view name) {
   auto host = ResolveName(name);
   if (!host) return Fail(err::FileNotFound);
   if (host->kind == HostName::Printer) return Fail(err::AccessDenied);
+  if (host->kind == HostName::DataFile) {
+    if (int rc = Data().Erase(host->path)) Fail(rc);
+    return;
+  }
   struct stat st;
   if (lstat(host->path.c_str(), &st) != 0) return Fail(err::FileNotFound);
   if (S_ISDIR(st.st_mode)) return Fail(err::AccessDenied);
@@ -145,7 +170,7 @@ int64_t DiskFree(int drive) {
   Machine& m = M();
   std::string dir;
   if (drive == 0) {
-    dir = m.settings.dir.empty() ? "." : m.settings.dir;
+    return Data().FreeBytes();
   } else if (drive == 3) {
     if (m.dos.driveCFree >= 0) return m.dos.driveCFree;
     dir = m.settings.driveC;
@@ -189,27 +214,24 @@ void SplitName(std::string_view n, std::string_view& base, std::string_view& ext
 
 // Fills the record from the next match still present on the host.
 int NextMatch(SearchRec& rec) {
-  const std::string& dir = M().settings.dir;
+  DataLocation& data = Data();
   while (rec.next < rec.matches.size()) {
     const std::string& host = rec.matches[rec.next++];
-    std::string path = Join(dir, host);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) continue;
+    DataEntry st;
+    if (!data.Find(host, st)) continue;
     uint8_t a = 0;
-    if (S_ISDIR(st.st_mode))
+    if (st.directory)
       a |= attr::Directory;
-    else if (S_ISREG(st.st_mode))
-      a |= attr::Archive;
     else
-      continue;
+      a |= attr::Archive;
     if (host[0] == '.') a |= attr::Hidden;
-    if (access(path.c_str(), W_OK) != 0) a |= attr::ReadOnly;
+    if (st.readOnly) a |= attr::ReadOnly;
     // Ordinary and read-only files are always found; the other kinds only when asked.
     if ((a & attr::Directory) && !(rec.wanted & attr::Directory)) continue;
     if ((a & attr::Hidden) && !(rec.wanted & attr::Hidden)) continue;
     rec.name = UpperCase(host);
     rec.attributes = a;
-    rec.size = static_cast<uint32_t>(std::min<int64_t>(st.st_size, UINT32_MAX));
+    rec.size = static_cast<uint32_t>(std::min<uint64_t>(st.size, UINT32_MAX));
     return 0;
   }
   rec.name.clear();
@@ -240,15 +262,11 @@ int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& rec) {
   if (pattern.empty()) return err::FileNotFound;
   for (char c : pattern)
     if (c == '\\' || c == '/' || c == ':') return err::PathNotFound;
-  const std::string& dir = M().settings.dir;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return err::PathNotFound;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (WildcardMatch(pattern, n)) rec.matches.emplace_back(n);
-  }
-  closedir(d);
+  DataLocation& data = Data();
+  if (!data.Exists()) return err::PathNotFound;
+  for (const DataEntry& e : data.List())
+    if (!e.outside && WildcardMatch(pattern, e.name)) rec.matches.push_back(e.name);
+  M().dos.dataMissed = rec.matches.empty();
   // A host directory has no DOS order; byte order of the upper-case names is
   // the same on every host.
   std::sort(rec.matches.begin(), rec.matches.end(), [](const std::string& a, const std::string& b) {

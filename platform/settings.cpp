@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "platform/datalocation.h"
+#include "platform/machine.h"
 #include "platform/printer.h"
 
 namespace platform {
@@ -50,6 +53,8 @@ constexpr Setting kSettings[] = {
     {"export", Kind::Text, "FORMAT", "write the issue or the books as html, pdf or epub instead of running", false},
     {"output", Kind::Text, "PATH", "where --export writes (a folder for html and for a set of books)", false},
     {"force", Kind::Flag, nullptr, "let --export replace an earlier export at --output", false},
+    {"follow-links", Kind::Flag, nullptr, "open data files that are links leading out of the data location", true, "no"},
+    {"ask-data", Kind::Flag, nullptr, "with no data named or found, ask for it with the desktop's file chooser (desktop launchers)", true, "no"},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
@@ -90,6 +95,8 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
     if (n == "wheel") out.wheel = on;
     if (n == "help") out.help = on;
     if (n == "force") out.force = on;
+    if (n == "follow-links") out.followLinks = on;
+    if (n == "ask-data") out.askData = on;
     if (n == "version") out.version = on;
     if (n == "clipboard") out.clipboard = on;
     if (n == "print-settings") out.printSettings = on;
@@ -109,7 +116,10 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
   }
   if (n == "dir" || n == "drive-c" || n == "print-dir") {
     if (value.empty()) return where + " needs a path";
-    if (n == "dir") out.dir = value;
+    if (n == "dir") {
+      out.dir = value;
+      out.dataNamed = true;
+    }
     if (n == "drive-c") out.driveC = value;
     if (n == "print-dir") out.printDir = value;
     return {};
@@ -268,10 +278,12 @@ ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::s
     r.values[setting.name] = f->second.value;
   }
   size_t i = 0;
+  bool forced = false;  // after a lone --: only DOS parameters
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") {
       ++i;
+      forced = true;
       break;
     }
     if (a.size() < 3 || a.compare(0, 2, "--") != 0) break;
@@ -289,6 +301,7 @@ ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::s
     r.values[name] = bare ? std::string("yes") : a.substr(eq + 1);
   }
   s.dosParams.assign(args.begin() + static_cast<long>(i), args.end());
+  if (!forced) TakeDataLocationArgument(s, std::find(given.begin(), given.end(), "dir") != given.end());
   return r;
 }
 
@@ -376,6 +389,52 @@ std::string PrintedSettings(const ParseResult& parsed) {
 
 namespace {
 
+// "/M", "/SB", "/SILENT", "/XT": a DOS switch, whatever the host has at that path.
+bool DosSwitch(const std::string& a) {
+  if (a.size() < 2 || a.size() > 9 || a[0] != '/') return false;
+  for (size_t k = 1; k < a.size(); ++k) {
+    char c = a[k];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// "001", "A": a book extension or a short DOS word.
+bool ShortWord(const std::string& a) {
+  return a.size() <= 3 && a.find('/') == std::string::npos && a.find('.') == std::string::npos;
+}
+
+}  // namespace
+
+bool TakeDataLocationArgument(HostSettings& s, bool dirGiven) {
+  if (dirGiven || s.dosParams.empty()) return false;
+  const std::string& a = s.dosParams.front();
+  if (a.empty() || DosSwitch(a) || ShortWord(a)) return false;
+  struct stat st;
+  if (stat(a.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode) && !(S_ISREG(st.st_mode) && LooksLikeArchive(a))) return false;
+  s.dir = a;
+  s.dataNamed = true;
+  s.dosParams.erase(s.dosParams.begin());
+  return true;
+}
+
+std::string OpenHostDataLocation(HostSettings& settings, const std::string& programName,
+                                 std::function<void(const std::string&)> tell) {
+  DataLocationOptions o;
+  o.path = settings.dir.empty() ? "." : settings.dir;
+  o.programName = programName;
+  o.followLinks = settings.followLinks;
+  o.stateDir = settings.stateDir;
+  o.tell = std::move(tell);
+  DataLocationResult r = OpenDataLocation(o);
+  if (!r.location) return r.error;
+  settings.data = std::move(r.location);
+  return {};
+}
+
+namespace {
+
 std::string CheckDirectory(const std::string& path, const char* what) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::string(what) + " " + path + ": " + std::strerror(errno);
@@ -405,7 +464,14 @@ std::string PrivateDriveC(const std::string& programName, std::string& path) {
 
 std::string ResolveHostDefaults(HostSettings& settings, const std::string& programName) {
   if (settings.dir.empty()) settings.dir = ".";
-  if (std::string e = CheckDirectory(settings.dir, "data directory"); !e.empty()) return e;
+  if (!settings.data) {
+    std::string e = OpenHostDataLocation(settings, programName, [programName](const std::string& line) {
+      if (HaveMachine()) return M().Tell(line);
+      std::printf("%s: %s\n", programName.c_str(), line.c_str());
+      std::fflush(stdout);
+    });
+    if (!e.empty()) return e;
+  }
   if (settings.driveC.empty()) {
     std::string path;
     if (std::string e = PrivateDriveC(programName, path); !e.empty()) return e;
@@ -429,7 +495,11 @@ std::string HostSettingsHelp(const std::string& programName) {
     t += "\n";
   }
   t += "\nA setting given bare means yes; as a value 1, yes, true mean yes and 0, no, false mean no.\n";
-  t += "The first argument not beginning with --, or everything after a lone --, is DOS parameter 1.\n";
+  t += "The first argument not beginning with --, or everything after a lone --, is DOS parameter 1,\n";
+  t += "except that without --dir a first argument naming an existing folder, archive or disc image\n";
+  t += "(.zip .lha .lzh .7z .rar .tar[.gz|.bz2|.xz] .iso ...) is the data location, and the DOS\n";
+  t += "parameters follow it. DOS switches (/M, /SB) and words of up to three letters (a book extension\n";
+  t += "such as 001) stay DOS parameters even where a host path of that name exists: write ./001.\n";
   t += "\nSettings file: $XDG_CONFIG_HOME/orvane/settings.ini (default ~/.config/orvane/settings.ini),\n";
   t += "sections [common] and [" + (programName.empty() ? std::string("program") : programName) +
        "], lines name=value. An argument wins over the environment, the environment over the file.\n";

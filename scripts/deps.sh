@@ -4,10 +4,10 @@
 set -euo pipefail
 build_packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev
-  libvorbis-dev libzip-dev)
+  libvorbis-dev libzip-dev libarchive-dev libdbus-1-dev)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format
   xvfb xdotool imagemagick x11-utils poppler-utils python3 appstream
-  epubcheck chromium)
+  epubcheck chromium dbus-daemon)
 packages=("${build_packages[@]}")
 if [ "${1:-}" != "--build-only" ]; then
   packages+=("${test_packages[@]}")

@@ -206,6 +206,13 @@ Session::Session(Options options, std::function<void()> entry) : impl_(std::make
     std::filesystem::create_directories(s.driveC, ec);
   }
   settings.driveC = s.driveC.string();
+  if (auto it = settings.environment.find("XDG_STATE_HOME"); it != settings.environment.end()) {
+    settings.stateDir = it->second;
+  } else {
+    // Overlays of read-only fixtures never land in the user's state folder.
+    if (s.ownedTemp.empty()) s.ownedTemp = MakeTempDir("ors-session");
+    settings.stateDir = (s.ownedTemp / "state").string();
+  }
   if (settings.printDir.empty()) {
     // Print jobs of a test never land in the user's documents.
     if (s.ownedTemp.empty()) s.ownedTemp = MakeTempDir("ors-session");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/chooser.h"
+#include "platform/datalocation.h"
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/x_display.h"
@@ -34,6 +36,14 @@ std::string TrimTrailingBlankRows(const std::string& text) {
   size_t end = text.find_last_not_of("\n ");
   if (end == std::string::npos) return {};
   return text.substr(0, end + 1);
+}
+
+// After a start refused for a missing file, the faithful DOS text is
+// followed by where we looked and how to name another place.
+std::string MissingDataHint(const Machine& m, const RunResult& r, const std::string& name) {
+  if (r.status != 1 || r.runtimeError || !m.dos.dataMissed || !m.settings.data) return {};
+  return name + ": looked in " + m.settings.data->Describe() + "; name the folder, archive or disc image " +
+         "that holds the data: " + name + " PATH (or --dir=PATH)";
 }
 
 }  // namespace
@@ -64,6 +74,13 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     return 0;
   }
   HostSettings settings = std::move(parsed.settings);
+  if (ShouldAskForData(settings, info.name)) {
+    ChooserResult choice = AskForDataLocation(info.name, info.title.empty() ? info.name : info.title, settings.environment);
+    if (!choice.path.empty()) {
+      settings.dir = DataLocationFromChoice(choice.path);
+      settings.dataNamed = true;
+    }
+  }
   if (std::string error = ResolveHostDefaults(settings, info.name); !error.empty()) {
     std::fprintf(stderr, "%s: %s\n", info.name.c_str(), error.c_str());
     return 1;
@@ -76,6 +93,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     std::fprintf(stderr, "%s: cannot open a window: %s\n", info.name.c_str(), why.c_str());
     return 1;
   }
+  backend.SetIcon(info.name);
 
   std::string audioName = settings.audio;
   Machine machine(std::move(settings), &backend);
@@ -102,11 +120,13 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     std::fprintf(stderr, "%s: the display went away\n", info.name.c_str());
     result.status = 1;
   }
+  std::string hint = MissingDataHint(machine, result, info.name);
 
   if (std::string text = TrimTrailingBlankRows(result.finalText); !text.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
   }
+  if (!hint.empty()) std::printf("%s\n", hint.c_str());
   std::fflush(stdout);
   return result.status;
 }

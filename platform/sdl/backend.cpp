@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/host_file.h"
+#include "platform/icon.h"
 #include "platform/input.h"
 #include "platform/png.h"
 #include "platform/sdl/geometry.h"
@@ -410,6 +411,16 @@ std::string Backend::SaveScreenshot(Machine& m) {
   }
   m.Tell("Screen shot saved: " + path);
   return path;
+}
+
+void Backend::SetIcon(const std::string& programName) {
+  if (!window_) return;
+  constexpr int kSize = 64;
+  std::vector<uint32_t> px = IconPixels(programName, kSize);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);  // copies the pixels
+  SDL_FreeSurface(icon);
 }
 
 }  // namespace platform::sdl

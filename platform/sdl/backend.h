@@ -38,6 +38,8 @@ class Backend final : public platform::Backend {
   // Opens the window; false with the reason when there is no display.
   bool Open(const std::string& title, const HostSettings& settings, std::string& why);
   void Close();
+  // The window shows the program's own icon (platform/icon.h).
+  void SetIcon(const std::string& programName);
 
   void Sync(Machine& m, Wait why) override;
   void ProgramEnded(Machine& m) override;

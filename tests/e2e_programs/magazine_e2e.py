@@ -4,10 +4,16 @@ screen, a section change, a letter jump, an article with its screen shots,
 printing to the text sink, the about box, a quality button, the quit
 question and the closing text on the terminal. Checked on screenshots.
 
-Usage: magazine_e2e.py VELTMOOR ISSUE_FOLDER OUT_FOLDER  (exit 77: skipped)"""
+With --archive=ZIP the program opens the issue straight from that archive,
+named as its first argument, and keeps its state files in the overlay under
+$XDG_STATE_HOME; the folder then only serves as the expected content.
 
+Usage: magazine_e2e.py VELTMOOR ISSUE_FOLDER OUT_FOLDER [--archive=ZIP]  (exit 77: skipped)"""
+
+import glob
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -49,6 +55,10 @@ def front_tab_ok(frame, s):
 def main():
     require_tools()
     program, source, out = sys.argv[1], sys.argv[2], sys.argv[3]
+    archive = next((a.split("=", 1)[1] for a in sys.argv[4:] if a.startswith("--archive=")), None)
+    if archive and not os.path.isfile(archive):
+        print(f"FAIL: no archive {archive}")
+        return 1
     if not os.path.isdir(source) or iss.find(source, "ARTICLES.VMX") is None:
         print(f"skipped: no magazine issue in {source}")
         return 77
@@ -90,17 +100,35 @@ def main():
     x = Session(out, "Veltmoor")
     x.start_x()
     try:
-        run(x, program, issue, data, drive_c, prints, section, letter, row, article)
+        run(x, program, issue, data, drive_c, prints, section, letter, row, article, archive, work)
     finally:
         x.stop_x()
         shutil.rmtree(work, ignore_errors=True)
     return x.finish()
 
 
-def run(x, program, issue, data, drive_c, prints, section, letter, row, article):
-    argv = [program, f"--dir={data}", f"--drive-c={drive_c}", "--printer=text", f"--print-dir={prints}", "--scale=1"]
-    if not x.launch(argv):
+def run(x, program, issue, data, drive_c, prints, section, letter, row, article, archive, work):
+    settings = [f"--drive-c={drive_c}", "--printer=text", f"--print-dir={prints}", "--scale=1"]
+    state_home = os.path.join(work, "state")
+
+    def state(name):
+        """Where the program keeps a state file: beside the issue, or in the archive's overlay."""
+        if not archive:
+            return os.path.join(data, name)
+        found = glob.glob(os.path.join(state_home, "veltmoor", "overlays", "*"))
+        return os.path.join(found[0] if len(found) == 1 else os.path.join(state_home, "missing"), name)
+
+    if archive:
+        argv = [program, *settings, archive]
+    else:
+        argv = [program, f"--dir={data}", *settings]
+    if not x.launch(argv, {"XDG_STATE_HOME": state_home}):
         return
+    if archive and shutil.which("xprop"):
+        # The window carries our icon (platform/icon.cpp) at 64x64.
+        icon = subprocess.run(["xprop", "-id", x.wid, "_NET_WM_ICON"], env=x.env, capture_output=True, text=True,
+                              timeout=10).stdout
+        x.check("Icon (64 x 64)" in icon, "the window has no 64x64 icon")
 
     # --- contents screen ---------------------------------------------------------------
     f = x.wait_for("contents", lambda f: close(f.rgb(*TITLE_BAR), BLUE) and close(f.rgb(*LIST_WHITE), WHITE),
@@ -109,7 +137,7 @@ def run(x, program, issue, data, drive_c, prints, section, letter, row, article)
     x.expect_pixel(f, *LIST_WHITE, WHITE, "contents list")
     x.check(front_tab_ok(f, 1), "the Articles tab is not in front at start")
     x.check(f.count(192, 196, 432, 302, YELLOW) == 0, "a row is highlighted before any was chosen")
-    x.check(os.path.exists(os.path.join(data, "VMRUN.INI")), "VMRUN.INI is not there while the program runs")
+    x.check(os.path.exists(state("VMRUN.INI")), "VMRUN.INI is not there while the program runs")
 
     # A row: the yellow bar on the press.
     f = x.press(300, row_y(2), "row2", lambda f: close(f.rgb(430, row_y(2)), YELLOW), what="the highlight of row 2")
@@ -232,7 +260,7 @@ def run(x, program, issue, data, drive_c, prints, section, letter, row, article)
                    what="the contents screen after the About box")
 
     # --- A quality button writes VM.INI ------------------------------------------------------
-    vm_ini = os.path.join(data, "VM.INI")
+    vm_ini = state("VM.INI")
 
     def high_rate():
         return os.path.exists(vm_ini) and open(vm_ini, "rb").read().strip() == b"18000"
@@ -274,7 +302,10 @@ def run(x, program, issue, data, drive_c, prints, section, letter, row, article)
         text = line.decode("cp437")[:77].rstrip()
         if text:
             x.check(text in terminal, f"the closing line {text!r} is not on the terminal")
-    x.check(not os.path.exists(os.path.join(data, "VMRUN.INI")), "VMRUN.INI left after a normal end")
+    x.check(not os.path.exists(state("VMRUN.INI")), "VMRUN.INI left after a normal end")
+    if archive:
+        x.check(not os.path.exists(os.path.join(state_home, "missing")) and os.path.isdir(os.path.dirname(state("VM.INI"))),
+                "no single overlay folder under $XDG_STATE_HOME")
     x.check(os.path.exists(vm_ini), "VM.INI was removed")
     x.check(os.listdir(drive_c) == [], f"files left on drive C: {os.listdir(drive_c)}")
     with open(os.path.join(x.out, "terminal.txt"), "w") as fh:

@@ -147,17 +147,20 @@ TEST(DataFolder, AMarkerThatCannotBeCreatedEndsWithTheReportAndAFailureStatus) {
   EXPECT_NE(r.status, 0);
 }
 
+// A read-only folder is read with its state files in a private overlay
+// (tests/datalocation runs the same as an ordinary user when run as root).
 TEST(DataFolder, ReadOnlyForAnOrdinaryUser) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   Issue issue;
   fs::permissions(issue.dir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
   auto s = issue.Start();
-  s->RunFor(2000);
+  ASSERT_FALSE(s->Ended());
+  EXPECT_TRUE(ContentsShown(*s));
+  EXPECT_FALSE(fs::exists(issue.dir / "VMRUN.INI"));
+  s->RequestQuit();
   s->WaitIdle();
   ASSERT_TRUE(s->Ended());
-  auto r = s->Result();
-  EXPECT_TRUE(r.runtimeError);
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(s->Result().status, 0);
 }
 
 TEST(Sound, NoDeviceStillRunsTheMagazine) {

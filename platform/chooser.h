@@ -1,0 +1,37 @@
+// Asking for the data location with the desktop's file chooser, when a
+// program is started from a desktop launcher with nothing to read.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/settings.h"
+
+namespace platform {
+
+// True when the launcher asked for it (--ask-data), no data location was
+// named, and the data folder holds none of the program's files.
+bool ShouldAskForData(const HostSettings& settings, const std::string& programName);
+
+struct ChooserResult {
+  std::string tool;  // the chooser that ran ("zenity", "kdialog"), empty when none was found
+  std::string path;  // what the user chose; empty when cancelled
+};
+
+// Asks through the XDG desktop portal on the session bus of env; tool is
+// "portal" when one answered (platform/portal.cpp).
+ChooserResult AskPortal(const std::string& prompt, const std::map<std::string, std::string>& env);
+// The local path of a file:// URI (percent-decoded), or empty.
+std::string PathFromFileUri(const std::string& uri);
+
+// Asks with the desktop portal when the session bus has one, else runs
+// zenity or kdialog, whichever the PATH of env has (in that order), without
+// a shell; returns the chosen file or folder.
+ChooserResult AskForDataLocation(const std::string& programName, const std::string& title,
+                                 const std::map<std::string, std::string>& env);
+
+// What a choice means: a folder or archive is the data location; any other
+// file (ARTICLES.VMX, BOOK.001) stands for the folder it is in.
+std::string DataLocationFromChoice(const std::string& chosen);
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+// Where a program's data lives: a host folder, an archive or disc image
+// (read-only, through libarchive), or either of those beneath a private
+// writable overlay. The DOS file services see only this interface.
+//
+// Names given to a location are single names inside its one data folder
+// (the DOS layer has already refused anything with a separator or "..").
+// Errors are DOS error numbers (platform/dos.h), 0 for success.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct DataEntry {
+  std::string name;  // as stored (any case)
+  bool directory = false;
+  uint64_t size = 0;
+  bool readOnly = false;
+  // A link that leads out of the location: found by name (so that opening
+  // it says why it is missing), never listed by a directory search.
+  bool outside = false;
+};
+
+class DataLocation {
+ public:
+  virtual ~DataLocation() = default;
+  // The folder or archive (with its sub-folder) for messages.
+  virtual std::string Describe() const = 0;
+  // Everything in the data folder, in no particular order.
+  virtual std::vector<DataEntry> List() = 0;
+  // Just the names (for matching without regard to case); may be cheaper.
+  virtual std::vector<std::string> Names() {
+    std::vector<std::string> n;
+    for (DataEntry& e : List()) n.push_back(std::move(e.name));
+    return n;
+  }
+  // Looks up one name exactly as spelled.
+  virtual bool Find(const std::string& name, DataEntry& out) = 0;
+  // Opens name with open(2) flags (O_RDONLY, O_WRONLY, O_RDWR, O_CREAT,
+  // O_TRUNC, O_APPEND); fd is a file the caller owns and closes.
+  virtual int Open(const std::string& name, int flags, mode_t mode, int& fd) = 0;
+  virtual int Erase(const std::string& name) = 0;
+  // Free bytes where new files would go; -1 when it cannot be asked.
+  virtual int64_t FreeBytes() = 0;
+  virtual bool Writable() = 0;
+  // False for a location that stands for a missing folder.
+  virtual bool Exists() { return true; }
+};
+
+// The data location of the running machine (opened on first use).
+DataLocation& Data();
+
+// Stands for a folder that is not there: nothing in it, nothing made.
+std::shared_ptr<DataLocation> MakeMissingLocation(const std::string& path);
+
+struct DataLocationOptions {
+  std::string path;         // folder, archive or disc image
+  std::string programName;  // chooses the marker files of the sub-folder search
+  bool followLinks = false;  // folders: follow links that lead outside
+  std::string stateDir;      // base of overlays; empty: $XDG_STATE_HOME or ~/.local/state
+  std::function<void(const std::string&)> tell;  // one line on the terminal
+};
+
+struct DataLocationResult {
+  std::shared_ptr<DataLocation> location;
+  std::string error;  // one line when location is null
+};
+
+// A folder as the data location (no overlay, no sub-folder search).
+std::shared_ptr<DataLocation> OpenFolderLocation(const std::string& path, bool followLinks,
+                                                 std::function<void(const std::string&)> tell);
+
+// Opens what path names: a folder as it is; an archive or image read-only,
+// in its sub-folder holding the program's files; a location that cannot be
+// written beneath its private overlay folder of state files.
+DataLocationResult OpenDataLocation(const DataLocationOptions& options);
+
+// True when path's name looks like an archive or disc image we open.
+bool LooksLikeArchive(const std::string& path);
+
+// --- Archives (platform/archive.cpp) ----------------------------------------------
+
+struct ArchiveEntry {
+  std::string path;  // normalised, "/"-separated, no leading "./"
+  bool directory = false;
+  uint64_t size = 0;
+  size_t index = 0;  // position in the archive
+};
+
+struct ArchiveListing {
+  std::vector<ArchiveEntry> entries;     // regular files and folders
+  std::vector<std::string> refused;      // entries that try to leave, or links
+  std::string error;                     // non-empty: not a readable archive
+};
+
+// Why an entry's name is refused, or empty when it is a plain relative name.
+std::string RefuseEntryName(const std::string& name);
+// Reads every header of the archive at path (the data is skipped).
+ArchiveListing ListArchive(const std::string& path);
+// An archive held in memory (tests, fuzzing).
+ArchiveListing ListArchiveMemory(const void* data, size_t size);
+
+// The sub-folder of a listing that holds files matching the program's
+// markers ("" the top); candidates lists all that do, in name order.
+std::string ChooseDataFolder(const ArchiveListing& listing, const std::string& programName,
+                             std::vector<std::string>& candidates);
+
+std::shared_ptr<DataLocation> OpenArchiveLocation(const std::string& path, ArchiveListing listing,
+                                                  const std::string& folder);
+
+// A read-only location beneath a writable folder: names in the overlay
+// shadow the base; everything written goes to the overlay.
+std::shared_ptr<DataLocation> MakeOverlay(std::shared_ptr<DataLocation> base,
+                                          std::shared_ptr<DataLocation> overlay);
+
+// The overlay folder of one issue: stable for the same data, different for
+// different data (keyed by the location's real path and its listing).
+std::string OverlayFolderFor(const std::string& stateBase, const std::string& programName,
+                             const std::string& realPath, const std::vector<DataEntry>& listing);
+
+}  // namespace platform

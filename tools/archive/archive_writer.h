@@ -1,0 +1,25 @@
+// Writes archives with libarchive: ZIP, ISO 9660, tar, 7z. Entries may be
+// links or carry hostile names, so that tests can build what readers refuse.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace archivewriter {
+
+struct Entry {
+  enum Kind { File, Folder, Symlink, Hardlink } kind = File;
+  std::string name;
+  std::string data;    // File: the contents
+  std::string target;  // Symlink, Hardlink: where it points
+};
+
+// format: "zip", "iso", "tar", "7z". Returns an error text, or empty. The
+// archive is written beside path and renamed into place when complete.
+std::string Write(const std::string& path, const std::string& format, const std::vector<Entry>& entries);
+
+// The files of a folder (not recursing), in name order, as entries named
+// prefix + name (lower-cased when lower is set).
+std::vector<Entry> FolderEntries(const std::string& folder, const std::string& prefix, bool lower);
+
+}  // namespace archivewriter

@@ -1,0 +1,31 @@
+// mkarchive [--format=zip|iso|tar|7z] [--lower] [--prefix=DIR/] ARCHIVE FOLDER
+// Packs the files of FOLDER into ARCHIVE.
+#include <cstdio>
+#include <string>
+
+#include "tools/archive/archive_writer.h"
+
+int main(int argc, char** argv) {
+  std::string format = "zip", prefix, out, folder;
+  bool lower = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--format=", 0) == 0) format = a.substr(9);
+    else if (a.rfind("--prefix=", 0) == 0) prefix = a.substr(9);
+    else if (a == "--lower") lower = true;
+    else if (out.empty()) out = a;
+    else folder = a;
+  }
+  if (out.empty() || folder.empty()) {
+    std::fprintf(stderr, "usage: mkarchive [--format=zip|iso|tar|7z] [--lower] [--prefix=DIR/] ARCHIVE FOLDER\n");
+    return 2;
+  }
+  auto entries = archivewriter::FolderEntries(folder, prefix, lower);
+  if (!prefix.empty() && prefix.back() == '/')
+    entries.insert(entries.begin(), archivewriter::Entry{archivewriter::Entry::Folder, prefix, {}, {}});
+  if (std::string e = archivewriter::Write(out, format, entries); !e.empty()) {
+    std::fprintf(stderr, "mkarchive: %s\n", e.c_str());
+    return 1;
+  }
+  return 0;
+}
