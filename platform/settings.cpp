@@ -301,7 +301,10 @@ ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::s
     r.values[name] = bare ? std::string("yes") : a.substr(eq + 1);
   }
   s.dosParams.assign(args.begin() + static_cast<long>(i), args.end());
-  if (!forced) TakeDataLocationArgument(s, std::find(given.begin(), given.end(), "dir") != given.end());
+  if (!forced && TakeDataLocationArgument(s, std::find(given.begin(), given.end(), "dir") != given.end())) {
+    r.origins["dir"] = "first argument";
+    r.values["dir"] = s.dir;
+  }
   return r;
 }
 
