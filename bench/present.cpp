@@ -41,6 +41,7 @@ void BM_Present(benchmark::State& state) {
   Draw(m);
   for (auto _ : state) {
     ++m.video.generation;
+    platform::vga::MarkAll(m.video);
     backend.Present(m);
   }
   state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", target <= 1 ms");

@@ -10,33 +10,11 @@
 #include "platform/png.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/present.h"
 
 namespace platform::sdl {
 
 namespace {
-
-// The driver's arrow, drawn over the picture at the window's scale (X black,
-// . white, blank transparent); its tip is the hot spot.
-constexpr const char* kArrow[] = {
-    "X           ",
-    "XX          ",
-    "X.X         ",
-    "X..X        ",
-    "X...X       ",
-    "X....X      ",
-    "X.....X     ",
-    "X......X    ",
-    "X.......X   ",
-    "X........X  ",
-    "X.....XXXXX ",
-    "X..X..X     ",
-    "X.X X..X    ",
-    "XX  X..X    ",
-    "X    X..X   ",
-    "     X..X   ",
-    "      XX    ",
-};
-constexpr int kArrowW = 12, kArrowH = 17;
 
 // A program that fell this far behind real time (a slow host, a debugger
 // stop) is not made to catch up: it would run unpaced until it had.
@@ -73,7 +51,7 @@ std::filesystem::path PicturesDir(const std::string& programName) {
   return base / programName;
 }
 
-Backend::Backend() : start_(Clock::now()) {}
+Backend::Backend() : start_(Clock::now()), presenter_(std::make_unique<Presenter>()) {}
 
 Backend::~Backend() { Close(); }
 
@@ -117,6 +95,8 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
     // Room for the window manager's title bar and border.
     scale = FittingScale(usable.w - 16, usable.h - 48);
   }
+  scaleFit_ = settings.scaleFit;
+  integerScale_ = settings.scale > 0;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenW * scale,
@@ -126,13 +106,9 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
     Close();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kScreenW / 4, kScreenH / 4);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) {
-    why = SDL_GetError();
-    Close();
-    return false;
-  }
+  // Below 1x the picture could only be garbled.
+  SDL_SetWindowMinimumSize(window_, kScreenW, kScreenH);
+  UpdateFit();
 
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(window_);
@@ -140,35 +116,17 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
     frameUs_ = 1'000'000 / mode.refresh_rate;
   maxSpeed_ = settings.speed == "max";
 
-  // The arrow as a texture with transparency.
-  std::vector<uint32_t> arrow(kArrowW * kArrowH, 0);
-  for (int y = 0; y < kArrowH; ++y)
-    for (int x = 0; x < kArrowW; ++x)
-      arrow[y * kArrowW + x] = kArrow[y][x] == 'X' ? 0xFF000000u : kArrow[y][x] == '.' ? 0xFFFFFFFFu : 0u;
-  arrow_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kArrowW, kArrowH);
-  if (arrow_) {
-    SDL_UpdateTexture(arrow_, nullptr, arrow.data(), kArrowW * 4);
-    SDL_SetTextureBlendMode(arrow_, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(arrow_, SDL_ScaleModeNearest);
-  }
-
   // With a mouse driver the driver's arrow (or the program's own pointer)
   // stands for the host's; without one the host pointer stays, to find the window by.
   SDL_ShowCursor(settings.noMouse ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
   return true;
 }
 
 void Backend::Close() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (arrow_) SDL_DestroyTexture(arrow_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (shadow_) SDL_FreeSurface(shadow_);
+  shadow_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
-  texture_ = arrow_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
   if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   videoInit_ = false;
@@ -255,8 +213,12 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.RequestQuit();
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // A new surface: redrawn whole, letterbox bars included.
+        presenter_->Invalidate();
         exposed_ = true;
+      }
       break;
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
@@ -281,9 +243,9 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       }
       int ww, wh, dw, dh;
       SDL_GetWindowSize(window_, &ww, &wh);
-      SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+      SDL_GetWindowSizeInPixels(window_, &dw, &dh);
       // An event's point names a window pixel: map its centre.
-      Point p = WindowToScreen(x + 0.5, y + 0.5, ww, wh, dw, dh);
+      Point p = WindowToScreen(x + 0.5, y + 0.5, ww, wh, dw, dh, presenter_->fit());
       lastX_ = p.x;
       lastY_ = p.y;
       HostMouse(p.x, p.y, buttons_);
@@ -328,42 +290,52 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
 void Backend::ToggleFullscreen() {
   bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  UpdateFit();
+  presenter_->Invalidate();
   exposed_ = true;
 }
 
-void Backend::Present(Machine& m) {
-  if (!renderer_) return;
-  RenderFrame(m.video, frame_);
-  if (frame_.width <= 0 || frame_.height <= 0) return;
-  if (!texture_ || textureW_ != frame_.width || textureH_ != frame_.height) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
-                                 frame_.height);
-    if (!texture_) return;
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    textureW_ = frame_.width;
-    textureH_ = frame_.height;
-  }
-  SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
-  int dw, dh;
-  SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-  Rect r = PictureRect(dw, dh);
-  SDL_Rect dst{r.x, r.y, r.w, r.h};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+void Backend::UpdateFit() {
+  // Full screen fills the screen unless a whole scale was asked for.
+  bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  presenter_->SetFit(scaleFit_ || (full && !integerScale_));
+}
 
-  bool pointer = PointerShown(m);
-  if (pointer && arrow_) {
-    // Driver coordinates are 640x480 whatever the mode.
-    SDL_Rect a{r.x + m.mouse.x * r.w / kScreenW, r.y + m.mouse.y * r.h / kScreenH,
-               std::max(1, kArrowW * r.w / kScreenW), std::max(1, kArrowH * r.h / kScreenH)};
-    SDL_RenderCopy(renderer_, arrow_, nullptr, &a);
+void Backend::Present(Machine& m) {
+  if (!window_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  // Pixels of another size go through a 32-bit copy, converted by SDL per band.
+  SDL_Surface* draw = surface;
+  if (surface->format->BytesPerPixel != 4) {
+    if (!shadow_ || shadow_->w != surface->w || shadow_->h != surface->h) {
+      if (shadow_) SDL_FreeSurface(shadow_);
+      shadow_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+      if (!shadow_) return;
+      presenter_->Invalidate();
+    }
+    draw = shadow_;
   }
-  SDL_RenderPresent(renderer_);
+  if (SDL_MUSTLOCK(draw) && SDL_LockSurface(draw) != 0) return;
+  const SDL_PixelFormat* f = draw->format;
+  Target t{static_cast<uint32_t*>(draw->pixels), draw->pitch / 4, draw->w, draw->h, f->Rshift, f->Gshift, f->Bshift,
+           f->Amask};
+  Pointer pointer{PointerShown(m), m.mouse.x, m.mouse.y};
+  const std::vector<Rect>& rects = presenter_->Present(m.video, pointer, t);
+  if (SDL_MUSTLOCK(draw)) SDL_UnlockSurface(draw);
+  std::vector<SDL_Rect> send;
+  if (exposed_) {
+    // Uncovered or resized: the window gets all of it again.
+    send.push_back({0, 0, surface->w, surface->h});
+  } else {
+    for (const Rect& r : rects) send.push_back({r.x, r.y, r.w, r.h});
+  }
+  if (draw != surface)
+    for (SDL_Rect r : send) SDL_BlitSurface(draw, &r, surface, &r);
+  if (!send.empty()) SDL_UpdateWindowSurfaceRects(window_, send.data(), static_cast<int>(send.size()));
   ++presents_;
   shownGeneration_ = m.video.generation;
-  shownPointer_ = pointer;
+  shownPointer_ = pointer.shown;
   shownX_ = m.mouse.x;
   shownY_ = m.mouse.y;
   exposed_ = false;

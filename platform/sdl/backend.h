@@ -27,6 +27,8 @@ void InstallQuitSignals();
 // ~/Pictures, under the program's name.
 std::filesystem::path PicturesDir(const std::string& programName);
 
+class Presenter;
+
 class Backend final : public platform::Backend {
  public:
   Backend();
@@ -47,7 +49,8 @@ class Backend final : public platform::Backend {
   std::string SaveScreenshot(Machine& m);
 
   SDL_Window* window() const { return window_; }
-  SDL_Renderer* renderer() const { return renderer_; }
+  // The window's own pixels (what was last presented).
+  SDL_Surface* surface() const { return window_ ? SDL_GetWindowSurface(window_) : nullptr; }
   int presents() const { return presents_; }
 
   // Polls before the backend counts a program as only waiting for input.
@@ -63,16 +66,16 @@ class Backend final : public platform::Backend {
   bool PointerShown(const Machine& m) const;
   void ToggleFullscreen();
 
+  void UpdateFit();
+
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  SDL_Texture* arrow_ = nullptr;
-  int textureW_ = 0, textureH_ = 0;
-  Frame frame_;
+  SDL_Surface* shadow_ = nullptr;  // only for a window surface that is not 32-bit
   bool videoInit_ = false;
+  bool scaleFit_ = false, integerScale_ = false;
 
   // Pacing: real time corresponding to emulated time zero.
   Clock::time_point start_;
+  std::unique_ptr<Presenter> presenter_;  // what the window shows, drawn by rows
   int64_t offsetUs_ = 0;  // emulated = real + offset while in step
   int64_t frameUs_ = 16667;
   bool maxSpeed_ = false;

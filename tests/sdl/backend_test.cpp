@@ -186,7 +186,10 @@ TEST_F(SdlBackend, PresentsThePictureAndTheDriverArrowOverIt) {
     platform::MouseShow();
     // Idle polling presents what changed.
     for (int i = 0; i < 60; ++i) platform::KeyPressed();
-    SDL_RenderReadPixels(backend.renderer(), nullptr, SDL_PIXELFORMAT_RGB888, shot.data(), 1280 * 4);
+    {
+      SDL_Surface* s = backend.surface();
+      SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGB888, shot.data(), 1280 * 4);
+    }
     underArrow = platform::PlanarPixel(platform::M().video, 101, 55);
   });
   ASSERT_GT(backend.presents(), 0);
