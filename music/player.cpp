@@ -152,6 +152,7 @@ void ModuleEngine::Shape(int16_t* samples, size_t count) {
 
 size_t ModuleEngine::Render(int16_t* out, size_t frames) {
   if (!mod_ || status_.Ended || rate_ <= 0) return 0;
+  const PlayerStatus before = status_;
   size_t done = 0;
   while (done < frames) {
     const size_t want = std::min(chunk_, frames - done);
@@ -166,6 +167,8 @@ size_t ModuleEngine::Render(int16_t* out, size_t frames) {
     }
     TakeStatus();
   }
+  // The program shows the title of the next song once this one has ended.
+  if (status_.Ended != before.Ended || status_.Position != before.Position) platform::audio::WakeProgram();
   return done;
 }
 

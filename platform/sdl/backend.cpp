@@ -24,6 +24,14 @@ constexpr int64_t kLeadUs = 1'000;
 
 void OnQuitSignal(int) { QuitSignal().store(true); }
 
+// The event the music thread pushes to end an idle sleep.
+Uint32 wakeEvent = 0;
+void PushWake() {
+  SDL_Event e{};
+  e.type = wakeEvent;
+  SDL_PushEvent(&e);
+}
+
 }  // namespace
 
 std::atomic<bool>& QuitSignal() {
@@ -120,10 +128,14 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   // stands for the host's; without one the host pointer stays, to find the window by.
   SDL_ShowCursor(settings.noMouse ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
+  // The music thread wakes the loop when the song ends or moves on.
+  if (wakeEvent == 0) wakeEvent = SDL_RegisterEvents(1);
+  if (wakeEvent != static_cast<Uint32>(-1)) audio::SetWakeHandler(PushWake);
   return true;
 }
 
 void Backend::Close() {
+  audio::SetWakeHandler(nullptr);
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
@@ -173,9 +185,9 @@ void Backend::Sync(Machine& m, Wait why) {
     return;
   }
   if (idle) {
-    // Only polling: sleep until something happens or a frame has passed,
-    // and let emulated time follow real time meanwhile.
-    PumpEvents(m, static_cast<int>(std::max<int64_t>(1, frameUs_ / 1000)));
+    // Only polling: sleep until something could change what the program
+    // sees, and let emulated time follow real time meanwhile.
+    PumpEvents(m, IdleWaitMs(m));
     int64_t now = RealUs() + offsetUs_;
     if (now > static_cast<int64_t>(m.clock.nowUs)) m.clock.nowUs = static_cast<uint64_t>(now);
   }
@@ -196,11 +208,38 @@ void Backend::ApplyHeldReleases(Machine& m) {
   HostMouse(lastX_, lastY_, buttons_);
 }
 
+int Backend::IdleWaitMs(const Machine& m) const {
+  if (idleWaitCapMs_ > 0) return idleWaitCapMs_;
+  int64_t us = kMaxIdleWaitUs;
+  // A held button: the program may be timing a repeat.
+  if (buttons_ & ~heldRelease_) us = std::min(us, frameUs_);
+  for (int slot = 0; slot < 3; ++slot)
+    if (heldRelease_ & (1 << slot))
+      us = std::min<int64_t>(us, static_cast<int64_t>(pressedAtUs_[slot] + kMinPressUs) -
+                                     static_cast<int64_t>(m.clock.nowUs));
+  // The next minute of the emulated clock (the desktop's clock shows it).
+  const int64_t minuteUs = 60'000'000;
+  const int64_t day = std::clamp<int64_t>(m.clock.startSecondOfDay, 0, 86399) * 1'000'000 +
+                      static_cast<int64_t>(m.clock.nowUs);
+  us = std::min(us, minuteUs - day % minuteUs);
+  // Rounded up, so the wake lands after the moment, not just before it.
+  return static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, kMaxIdleWaitUs / 1000));
+}
+
 void Backend::PumpEvents(Machine& m, int waitMs) {
   ApplyHeldReleases(m);
   SDL_Event e;
   bool more = true;
-  if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) more = HandleEvent(m, e);
+  if (waitMs > 0) {
+    // A wait that ended with nothing leaves nothing to drain.
+    if (!SDL_WaitEventTimeout(&e, waitMs)) {
+      lastPumpUs_ = RealUs();
+      ApplyHeldReleases(m);
+      if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
+      return;
+    }
+    more = HandleEvent(m, e);
+  }
   while (more && SDL_PollEvent(&e)) more = HandleEvent(m, e);
   lastPumpUs_ = RealUs();
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();

@@ -56,6 +56,12 @@ class Backend final : public platform::Backend {
   // Polls before the backend counts a program as only waiting for input.
   static constexpr uint64_t kIdlePolls = 40;
   static constexpr uint64_t kMinPressUs = 60000;  // shortest press a program gets to see
+  // Longest sleep of a program that only polls with nothing pending.
+  static constexpr int64_t kMaxIdleWaitUs = 1'000'000;
+  // How long the next idle sleep may last, in milliseconds.
+  int IdleWaitMs(const Machine& m) const;
+  // Caps idle sleeps (the benchmark's bare-window comparison); 0: no cap.
+  void SetIdleWaitCap(int ms) { idleWaitCapMs_ = ms; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -80,6 +86,7 @@ class Backend final : public platform::Backend {
   int64_t frameUs_ = 16667;
   bool maxSpeed_ = false;
   int64_t lastPumpUs_ = 0;
+  int idleWaitCapMs_ = 0;
 
   // What was last shown.
   uint64_t shownGeneration_ = ~uint64_t{0};
