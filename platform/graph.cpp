@@ -328,12 +328,14 @@ Palette GetPalette() { return V().attribute; }
 void SetAllPalette(const Palette& palette) {
   VideoState& v = V();
   for (int i = 0; i < 16; ++i) v.attribute[i] = palette[i] & 63;
+  vga::MarkAll(v);
   Touched(0);
 }
 
 void SetPaletteEntry(int entry, int hardwareColour) {
   if (entry < 0 || entry > 15) return;
   V().attribute[entry] = uint8_t(hardwareColour & 63);
+  vga::MarkAll(V());
   Touched(0);
 }
 
