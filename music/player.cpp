@@ -70,6 +70,7 @@ int ModuleEngine::Play(uint16_t output, int rate, std::span<const uint8_t> file,
   openmpt_module_set_render_param(m->mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
   openmpt_module_set_render_param(m->mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
   mod_ = m;
+  once_ = once;
   output_ = output;
   rate_ = rate;
   // One tick at the usual 50 Hz, so the status read after a chunk is never
@@ -134,8 +135,12 @@ void ModuleEngine::TakeStatus() {
 void ModuleEngine::Shape(int16_t* samples, size_t count) {
   switch (output_) {
     case kOutputCard:
-      // An 8-bit sound card.
-      for (size_t i = 0; i < count; ++i) samples[i] = Quantise(samples[i], 8);
+      // An 8-bit sound card: steps of 256, halves away from zero (as Quantise).
+      for (size_t i = 0; i < count; ++i) {
+        const int v = samples[i];
+        int q = v < 0 ? -((-v + 128) >> 8) : (v + 128) >> 8;
+        samples[i] = static_cast<int16_t>(std::clamp(q, -128, 127) * 256);
+      }
       break;
     case kOutputSpeaker:
       for (size_t i = 0; i < count; ++i) {
@@ -154,6 +159,26 @@ size_t ModuleEngine::Render(int16_t* out, size_t frames) {
   if (!mod_ || status_.Ended || rate_ <= 0) return 0;
   const PlayerStatus before = status_;
   size_t done = 0;
+  // Everything but the last tick in one read where the song cannot end
+  // inside it: the status is only ever read as of the last tick.
+  if (frames > 2 * chunk_) {
+    size_t bulk = (frames - done) / chunk_ * chunk_ - chunk_;
+    if (once_) {
+      const double left = openmpt_module_get_duration_seconds(mod_->mod) - openmpt_module_get_position_seconds(mod_->mod);
+      const double safe = (left - 0.1) * rate_;  // a margin of several ticks
+      bulk = safe > 0 ? std::min(bulk, static_cast<size_t>(safe) / chunk_ * chunk_) : 0;
+    }
+    if (bulk > 0) {
+      const size_t got = openmpt_module_read_mono(mod_->mod, rate_, bulk, out);
+      if (got > 0) Shape(out, got);
+      done = got;
+      if (got < bulk) {
+        status_.Ended = 1;  // not expected before the duration; ends as a short read would
+        platform::audio::WakeProgram();
+        return done;
+      }
+    }
+  }
   while (done < frames) {
     const size_t want = std::min(chunk_, frames - done);
     const size_t got = openmpt_module_read_mono(mod_->mod, rate_, want, out + done);

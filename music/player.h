@@ -60,6 +60,7 @@ class ModuleEngine {
   uint16_t output_ = kOutputSpeaker;
   int rate_ = 0;
   size_t chunk_ = 1;
+  bool once_ = true;
   float lowPass_ = 0.0f;       // speaker filter state
   float lowPassGain_ = 1.0f;
 };
