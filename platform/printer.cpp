@@ -1,8 +1,6 @@
 // Printer sinks: where the bytes sent to LPT1 and PRN end up on the host.
 #include "platform/printer.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,6 +15,8 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/module.h"
+#include "platform/pdf_module.h"
 
 extern char** environ;
 
@@ -231,11 +231,9 @@ bool LetterPaper() {
   return false;
 }
 
-cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int length) {
+bool WriteToFd(void* closure, const unsigned char* data, unsigned int length) {
   int fd = *static_cast<int*>(closure);
-  return WriteAll(fd, std::string_view(reinterpret_cast<const char*>(data), length))
-             ? CAIRO_STATUS_SUCCESS
-             : CAIRO_STATUS_WRITE_ERROR;
+  return WriteAll(fd, std::string_view(reinterpret_cast<const char*>(data), length));
 }
 
 // --- pdf: one PDF per job ----------------------------------------------------------
@@ -274,26 +272,31 @@ class PdfSink : public PrinterSink {
     const double lineHeight = (height - 2 * margin) / 66.0;
     // DejaVu Sans Mono advances 0.602 em; 80 columns must fit the width.
     const double size = std::min((width - 2 * margin) / (80 * 0.602), lineHeight / 1.1);
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToFd, &fd_, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr, &fe);
+    // Drawn by the pdf module (cairo), opened at the first job.
+    std::string why;
+    const auto* table = module::LoadTable<pdf::Table>("pdf", why);
+    if (!table || table->version != pdf::kVersion) return false;
+    std::vector<std::string> text;
+    std::vector<size_t> perPage;
     for (const auto& page : LayOut(bytes_)) {
-      for (size_t i = 0; i < page.size(); ++i) {
-        if (page[i].empty()) continue;
-        cairo_move_to(cr, margin, margin + static_cast<double>(i) * lineHeight + fe.ascent);
-        cairo_show_text(cr, ToUtf8(page[i]).c_str());
-      }
-      cairo_show_page(cr);
+      perPage.push_back(page.size());
+      for (const auto& line : page) text.push_back(ToUtf8(line));
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return ok;
+    std::vector<const char*> lines;
+    for (const auto& t : text) lines.push_back(t.c_str());
+    pdf::Job job;
+    job.width = width;
+    job.height = height;
+    job.margin = margin;
+    job.lineHeight = lineHeight;
+    job.fontSize = size;
+    job.font = "DejaVu Sans Mono";
+    job.pageCount = perPage.size();
+    job.linesPerPage = perPage.data();
+    job.lines = lines.data();
+    job.write = WriteToFd;
+    job.closure = &fd_;
+    return table->render(job);
   }
 
   std::string dir_, program_, path_;
