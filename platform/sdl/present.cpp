@@ -28,15 +28,15 @@ const char* const kArrow[kArrowH] = {
 
 namespace {
 
-// Plane byte to 8 pixels: bit 7 - k of the byte lands in bit 4k, so the
-// four planes or-ed (shifted by their number) give eight 4-bit colours.
+// Plane byte to 8 pixels: bit 7 - k of the byte lands in bit 0 of byte k,
+// so the four planes or-ed (shifted by their number) give eight colours.
 struct Spread {
-  uint32_t t[256];
+  uint64_t t[256];
   constexpr Spread() : t() {
     for (int b = 0; b < 256; ++b) {
-      uint32_t v = 0;
+      uint64_t v = 0;
       for (int k = 0; k < 8; ++k)
-        if (b & (0x80 >> k)) v |= 1u << (4 * k);
+        if (b & (0x80 >> k)) v |= uint64_t{1} << (8 * k);
       t[b] = v;
     }
   }
@@ -130,9 +130,9 @@ void Presenter::ConvertRows(const VideoState& v, int first, int last, const Targ
       uint32_t* dst = &frame_[size_t(y) * 640];
       const int o = y * 80;
       for (int xb = 0; xb < 80; ++xb, dst += 8) {
-        const uint32_t c = kSpread.t[v.planes[0][o + xb]] | kSpread.t[v.planes[1][o + xb]] << 1 |
+        const uint64_t c = kSpread.t[v.planes[0][o + xb]] | kSpread.t[v.planes[1][o + xb]] << 1 |
                            kSpread.t[v.planes[2][o + xb]] << 2 | kSpread.t[v.planes[3][o + xb]] << 3;
-        for (int k = 0; k < 8; ++k) dst[k] = pal[(c >> (4 * k)) & 15];
+        for (int k = 0; k < 8; ++k) dst[k] = pal[(c >> (8 * k)) & 15];
       }
     }
     return;
@@ -155,7 +155,11 @@ void Presenter::DrawRow(int d, const Target& t, bool copyAbove) {
     const uint32_t* src = &frame_[size_t(rt.s0) * srcW_];
     if (intScale_ == 1) {
       std::memcpy(dst, src, size_t(picture_.w) * 4);
-    } else if (intScale_ > 1) {
+    } else if (intScale_ == 2) {
+      for (int x = 0; x < srcW_; ++x, dst += 2) dst[0] = dst[1] = src[x];
+    } else if (intScale_ == 3) {
+      for (int x = 0; x < srcW_; ++x, dst += 3) dst[0] = dst[1] = dst[2] = src[x];
+    } else if (intScale_ > 3) {
       for (int x = 0; x < srcW_; ++x)
         for (int k = 0; k < intScale_; ++k) *dst++ = src[x];
     } else {
