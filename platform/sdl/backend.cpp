@@ -155,7 +155,11 @@ void Backend::Sync(Machine& m, Wait why) {
   if (!window_) return;
 
   int64_t real = RealUs();
-  if (presents_ == 0 && lastPumpUs_ == 0) offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real;
+  if (!paced_) {
+    // The first call puts emulated time in step with real time.
+    offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real;
+    paced_ = true;
+  }
   if (real - lastPumpUs_ >= 1000) {
     PumpEvents(m, 0);
     real = RealUs();
@@ -180,8 +184,13 @@ void Backend::Sync(Machine& m, Wait why) {
     lead = 0;
   }
   if (lead > kLeadUs) {
-    // Ahead of real time: wait, still answering the window.
-    PumpEvents(m, static_cast<int>(std::min(lead, frameUs_) / 1000));
+    // Ahead of real time: wait (a frame at most), still answering the
+    // window; only input cuts the wait short.
+    const int64_t until = real + std::min(lead, frameUs_);
+    const uint64_t seen = inputEvents_;
+    for (int64_t left = until - real; left >= 1000 && inputEvents_ == seen && !m.QuitRequested();
+         left = until - RealUs())
+      PumpEvents(m, static_cast<int>(left / 1000));
     return;
   }
   if (idle) {
@@ -209,7 +218,6 @@ void Backend::ApplyHeldReleases(Machine& m) {
 }
 
 int Backend::IdleWaitMs(const Machine& m) const {
-  if (idleWaitCapMs_ > 0) return idleWaitCapMs_;
   int64_t us = kMaxIdleWaitUs;
   // A held button: the program may be timing a repeat.
   if (buttons_ & ~heldRelease_) us = std::min(us, frameUs_);
@@ -246,6 +254,9 @@ void Backend::PumpEvents(Machine& m, int waitMs) {
 }
 
 bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
+  if (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+      e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_QUIT || e.type == SDL_WINDOWEVENT)
+    ++inputEvents_;
   switch (e.type) {
     case SDL_QUIT:
       m.RequestQuit();

@@ -60,8 +60,6 @@ class Backend final : public platform::Backend {
   static constexpr int64_t kMaxIdleWaitUs = 1'000'000;
   // How long the next idle sleep may last, in milliseconds.
   int IdleWaitMs(const Machine& m) const;
-  // Caps idle sleeps (the benchmark's bare-window comparison); 0: no cap.
-  void SetIdleWaitCap(int ms) { idleWaitCapMs_ = ms; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -83,10 +81,11 @@ class Backend final : public platform::Backend {
   Clock::time_point start_;
   std::unique_ptr<Presenter> presenter_;  // what the window shows, drawn by rows
   int64_t offsetUs_ = 0;  // emulated = real + offset while in step
+  bool paced_ = false;
   int64_t frameUs_ = 16667;
   bool maxSpeed_ = false;
   int64_t lastPumpUs_ = 0;
-  int idleWaitCapMs_ = 0;
+  uint64_t inputEvents_ = 0;  // events that may change what the program sees
 
   // What was last shown.
   uint64_t shownGeneration_ = ~uint64_t{0};
