@@ -52,9 +52,14 @@ void BM_Present(benchmark::State& state) {
   const bool all = state.range(1) != 0;
   platform::sdl::Backend backend;
   std::string why;
+  // Opening right after the last window closed now and then finds no
+  // display under Xvfb; once more a moment later.
   if (!backend.Open("bench", settings, why)) {
-    state.SkipWithError(("no window: " + why).c_str());
-    return;
+    SDL_Delay(200);
+    if (!backend.Open("bench", settings, why)) {
+      state.SkipWithError(("no window: " + why).c_str());
+      return;
+    }
   }
   platform::Machine m(settings, nullptr);
   Draw(m);
