@@ -109,6 +109,9 @@ done
 start "${veltmoor[@]}" --scale=1 /SILENT
 printf 'veltmoor  /SILENT: cairo mapped: %s, libopenmpt mapped: %s   (goal: neither)\n' \
   "$(grep -q cairo /proc/$pid/maps && echo yes || echo no)" "$(grep -q openmpt /proc/$pid/maps && echo yes || echo no)"
+read -r p x < <(measure_span "$idle_secs")
+printf 'veltmoor  /SILENT idle over %d s: %.4f (program %.4f + X %.4f)   (goal <= 0.002; with music the audio thread adds its share)\n' \
+  "$idle_secs" "$(awk -v p=$p -v x=$x 'BEGIN { print p + x }')" $p $x
 stop
 
 echo "== ratios to the bare SDL2 window =="
