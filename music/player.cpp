@@ -139,6 +139,11 @@ void ModuleEngine::SetPosition(uint16_t rowOffset, uint8_t position) {
   status_.Speed = static_cast<uint16_t>(std::clamp(Api().get_current_speed(mod_->mod), 0, 65535));
 }
 
+double ModuleEngine::SecondsLeft() const {
+  if (!mod_ || status_.Ended || !once_) return -1;
+  return std::max(0.0, Api().get_duration_seconds(mod_->mod) - Api().get_position_seconds(mod_->mod));
+}
+
 void ModuleEngine::TakeStatus() {
   openmpt_module* m = mod_->mod;
   status_.Position = static_cast<uint16_t>(std::clamp(Api().get_current_order(m), 0, 65535));
@@ -256,6 +261,10 @@ void CatchUp() {
     todo -= n;
     if (got < n) break;
   }
+  // Nothing wakes a sleeping backend for the song's end here: it is told
+  // when that will be (the program then shows the next title).
+  if (const double left = p.engine.SecondsLeft(); left >= 0)
+    platform::M().WakeBy(platform::M().clock.nowUs + static_cast<uint64_t>(left * 1e6) + 1000);
 }
 
 void ArmHook() {

@@ -217,7 +217,7 @@ void Backend::ApplyHeldReleases(Machine& m) {
   HostMouse(lastX_, lastY_, buttons_);
 }
 
-int Backend::IdleWaitMs(const Machine& m) const {
+int Backend::IdleWaitMs(Machine& m) const {
   int64_t us = kMaxIdleWaitUs;
   // A held button: the program may be timing a repeat.
   if (buttons_ & ~heldRelease_) us = std::min(us, frameUs_);
@@ -225,6 +225,8 @@ int Backend::IdleWaitMs(const Machine& m) const {
     if (heldRelease_ & (1 << slot))
       us = std::min<int64_t>(us, static_cast<int64_t>(pressedAtUs_[slot] + kMinPressUs) -
                                      static_cast<int64_t>(m.clock.nowUs));
+  if (const uint64_t due = m.NextWake())
+    us = std::min<int64_t>(us, static_cast<int64_t>(due - m.clock.nowUs));
   // The next minute of the emulated clock (the desktop's clock shows it).
   const int64_t minuteUs = 60'000'000;
   const int64_t day = std::clamp<int64_t>(m.clock.startSecondOfDay, 0, 86399) * 1'000'000 +

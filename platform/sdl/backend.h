@@ -59,7 +59,7 @@ class Backend final : public platform::Backend {
   // Longest sleep of a program that only polls with nothing pending.
   static constexpr int64_t kMaxIdleWaitUs = 1'000'000;
   // How long the next idle sleep may last, in milliseconds.
-  int IdleWaitMs(const Machine& m) const;
+  int IdleWaitMs(Machine& m) const;
 
  private:
   using Clock = std::chrono::steady_clock;

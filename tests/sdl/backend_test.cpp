@@ -268,6 +268,27 @@ TEST_F(SdlBackend, IdleSleepsEndForTheClocksMinuteAndForTheMusic) {
   EXPECT_LT(pollsBeforeNews, 300);
 }
 
+// Something due in emulated time (a song's end without a sound device)
+// ends an idle sleep on time too.
+TEST_F(SdlBackend, IdleSleepsEndWhenSomethingTimedIsDue) {
+  Machine m(settings, &backend);
+  m.clock.startSecondOfDay = 10 * 3600;  // no minute ends in this second
+  uint64_t due = 0, seen = 0;
+  long polls = 0;
+  RunProgram(m, [&] {
+    platform::BiosSetMode(0x12);
+    due = platform::M().clock.nowUs + 400'000;
+    platform::M().WakeBy(due);
+    while (platform::M().clock.nowUs < due) {
+      platform::KeyPressed();
+      ++polls;
+    }
+    seen = platform::M().clock.nowUs;
+  });
+  EXPECT_LE(seen, due + 17'000);
+  EXPECT_LT(polls, 300);  // asleep, not waking every frame
+}
+
 TEST(SdlAudio, FeedsTheDeviceFromTheRenderCallback) {
   auto file = std::filesystem::temp_directory_path() / ("ors-audio-" + std::to_string(getpid()) + ".raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
