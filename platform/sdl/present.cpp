@@ -126,13 +126,21 @@ void Presenter::ConvertRows(const VideoState& v, int first, int last, const Targ
   if (v.mode == VideoMode::Planar640) {
     uint32_t pal[16];
     for (int i = 0; i < 16; ++i) pal[i] = ToTarget(Rgb(v.dac[v.attribute[i] & 63]), t);
+    // Two pixels a look-up: colour pairs (left in the low nibble) to both pixels.
+    uint32_t pairs[256][2];
+    for (int i = 0; i < 256; ++i) {
+      pairs[i][0] = pal[i & 15];
+      pairs[i][1] = pal[i >> 4];
+    }
     for (int y = first; y <= last; ++y) {
       uint32_t* dst = &frame_[size_t(y) * 640];
       const int o = y * 80;
       for (int xb = 0; xb < 80; ++xb, dst += 8) {
         const uint64_t c = kSpread.t[v.planes[0][o + xb]] | kSpread.t[v.planes[1][o + xb]] << 1 |
                            kSpread.t[v.planes[2][o + xb]] << 2 | kSpread.t[v.planes[3][o + xb]] << 3;
-        for (int k = 0; k < 8; ++k) dst[k] = pal[(c >> (8 * k)) & 15];
+        // Byte k holds pixel k's colour: fold each pair of bytes into one.
+        const uint64_t folded = (c | c >> 4) & 0x00FF00FF00FF00FFull;
+        for (int k = 0; k < 4; ++k) std::memcpy(dst + 2 * k, pairs[(folded >> (16 * k)) & 0xFF], 8);
       }
     }
     return;
