@@ -1,5 +1,5 @@
 // Mixing one minute of a four-channel module at 18000 Hz, as the audio
-// callback asks for it. Target: at most 1 s per minute of music.
+// callback asks for it. Target: at most 30 ms per minute of music.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kRate = 18000;
 constexpr size_t kMinute = static_cast<size_t>(kRate) * 60;
-constexpr double kTargetSeconds = 1.0;
+constexpr double kTargetSeconds = 0.030;
 
 // Sixteen positions of notes on all four channels at speed 6: about two
 // minutes, so a minute never reaches the end.
@@ -59,7 +59,7 @@ void BM_MixMinute(benchmark::State& state) {
   }
   state.counters["worst_s"] = worst;
   state.counters["target_s"] = kTargetSeconds;
-  std::printf("mixing 60 s at %d Hz (%s): worst %.3f s, target <= %.1f s%s\n", kRate,
+  std::printf("mixing 60 s at %d Hz (%s): worst %.3f s, target <= %.3f s%s\n", kRate,
               output == music::kOutputCard ? "sound card" : "speaker", worst, kTargetSeconds,
               worst <= kTargetSeconds ? "" : "  MISSED");
 }

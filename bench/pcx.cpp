@@ -1,6 +1,6 @@
 // Decoding the two kinds of screen shot the magazine shows, headless, from
 // the file into video memory as the program does. Targets: a 640x480
-// 16-colour picture in at most 2 ms, a 320x200 256-colour one in at most 1 ms.
+// 16-colour picture in at most 0.5 ms, a 320x200 256-colour one in at most 1 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -110,7 +110,7 @@ void Decode(benchmark::State& state, bool planar) {
         magazine::ShowPicture256("SHOT.PCX");
     }
   });
-  state.counters["target_ms"] = planar ? 2.0 : 1.0;
+  state.counters["target_ms"] = planar ? 0.5 : 1.0;
 }
 
 void BM_Decode640x480x16(benchmark::State& state) { Decode(state, true); }

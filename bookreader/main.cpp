@@ -1,10 +1,10 @@
 #include "bookreader/bookreader.h"
-#include "export/export.h"
+#include "export/launch.h"
 #include "platform/app.h"
 
 int main(int argc, char** argv) {
   // An export runs before any window, sound device or drive C: is made.
-  if (auto status = exporter::FromCommandLine(argc, argv, exporter::Program::Books, "leafmere")) return *status;
+  if (auto status = exporter::RunIfAsked(argc, argv, exporter::Program::Books, "leafmere")) return *status;
   platform::ProgramInfo info;
   info.name = "leafmere";
   info.title = "Leafmere";

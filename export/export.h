@@ -6,11 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "export/module_table.h"
 #include "platform/settings.h"
 
 namespace exporter {
-
-enum class Program { Magazine, Books };
 
 // Runs the export the settings ask for; returns the process status: 0 all
 // written, 1 some files skipped (one line each) or the output could not be

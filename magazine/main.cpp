@@ -1,11 +1,11 @@
 // veltmoor, the disk-magazine reader.
 #include "magazine/magazine.h"
-#include "export/export.h"
+#include "export/launch.h"
 #include "platform/app.h"
 
 int main(int argc, char** argv) {
   // An export runs before any window, sound device or drive C: is made.
-  if (auto status = exporter::FromCommandLine(argc, argv, exporter::Program::Magazine, "veltmoor")) return *status;
+  if (auto status = exporter::RunIfAsked(argc, argv, exporter::Program::Magazine, "veltmoor")) return *status;
   platform::ProgramInfo info;
   info.name = "veltmoor";
   info.title = "Veltmoor";

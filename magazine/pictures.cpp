@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/console.h"
@@ -136,38 +137,48 @@ void ShowPicture16(int kind, std::string_view fileName) {
   ReadExact(f, buffer.data(), 128);
   const uint32_t bytesPerLine = buffer[66];
 
-  // Decoded bytes are gathered for the plane part of a line and written in
-  // one go; the address and plane change exactly as byte-wise writes would.
+  // Decoded bytes are gathered for the plane part of a line, runs a whole
+  // piece at a time, and written in one go; the address and plane change
+  // exactly as byte-wise writes would, and the writes cost what they did.
   uint16_t address = 0;
   platform::PortOut(0x3C4, 0x02);
   platform::PortOut(0x3C5, 0x01);
   uint8_t planeMask = 1;
+  // Without a line length nothing ends a line: the bytes go out in pieces.
+  const uint32_t piece = bytesPerLine > 0 ? bytesPerLine : 4096;
+  std::vector<uint8_t> staged(piece + 8);
   uint32_t lineBytes = 0;
-  std::vector<uint8_t> staged;
-  staged.reserve(4096);
   auto flush = [&] {
-    platform::VideoWrite(address, staged.data(), static_cast<uint32_t>(staged.size()));
-    address = static_cast<uint16_t>(address + staged.size());
-    staged.clear();
+    platform::VideoWrite(address, staged.data(), lineBytes);
+    address = static_cast<uint16_t>(address + lineBytes);
+    lineBytes = 0;
+  };
+  auto pieceDone = [&] {
+    flush();
+    if (bytesPerLine == 0) return;
+    planeMask = static_cast<uint8_t>(planeMask << 1);
+    if (planeMask == 16) {
+      planeMask = 1;  // next line follows on
+    } else {
+      address = static_cast<uint16_t>(address - bytesPerLine);  // same bytes, next plane
+    }
+    platform::PortOut(0x3C5, planeMask);
   };
   auto emit = [&](uint8_t b) {
-    staged.push_back(b);
-    if (++lineBytes == bytesPerLine) {
-      flush();
-      lineBytes = 0;
-      planeMask = static_cast<uint8_t>(planeMask << 1);
-      if (planeMask == 16) {
-        planeMask = 1;  // next line follows on
-      } else {
-        address = static_cast<uint16_t>(address - bytesPerLine);  // same bytes, next plane
-      }
-      platform::PortOut(0x3C5, planeMask);
-    } else if (staged.size() == staged.capacity()) {
-      flush();
-    }
+    staged[lineBytes] = b;
+    if (++lineBytes == piece) pieceDone();
   };
   auto fill = [&](uint8_t b, uint32_t count) {
-    while (count-- > 0) emit(b);
+    const uint64_t eight = b * 0x0101010101010101ull;
+    while (count > 0) {
+      const uint32_t take = std::min(count, piece - lineBytes);
+      // Eight bytes a store: runs are short, and the slack past the piece
+      // takes what the last store spills (only lineBytes are ever written out).
+      for (uint32_t k = 0; k < take; k += 8) std::memcpy(&staged[lineBytes + k], &eight, 8);
+      lineBytes += take;
+      count -= take;
+      if (lineBytes == piece) pieceDone();
+    }
   };
   RunLength rle;
   for (;;) {

@@ -1,8 +1,6 @@
 // The module player over libopenmpt, and the six operations around it.
 #include "music/player.h"
 
-#include <libopenmpt/libopenmpt.h>
-#include <libopenmpt/libopenmpt_ext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +10,8 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/module.h"
+#include "music/openmpt_table.h"
 
 namespace music {
 
@@ -26,6 +26,18 @@ struct ModuleEngine::Module {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// libopenmpt, opened at the first tune (Play checks it is there).
+const openmpt::Table* table = nullptr;
+const openmpt::Table& Api() { return *table; }
+
+bool HaveLibrary() {
+  if (table) return true;
+  std::string why;
+  const auto* t = platform::module::LoadTable<openmpt::Table>("openmpt", why);
+  if (t && t->version == openmpt::kVersion) table = t;
+  return table != nullptr;
+}
 
 // The speaker output's filter corner. A PC speaker driven by pulse-width
 // tricks gives about six bits and loses the top end in its cone and the
@@ -49,27 +61,30 @@ ModuleEngine::~ModuleEngine() { Stop(); }
 
 int ModuleEngine::Play(uint16_t output, int rate, std::span<const uint8_t> file, bool once) {
   if (mod_) return 2;
+  // Without the library no tune can be read: the same answer as a bad file.
+  if (!HaveLibrary()) return 1;
   int error = 0;
   const char* message = nullptr;
   openmpt_module_ext* ext =
-      openmpt_module_ext_create_from_memory(file.data(), file.size(), openmpt_log_func_silent, nullptr,
-                                            openmpt_error_func_ignore, nullptr, &error, &message, nullptr);
-  if (message) openmpt_free_string(message);
+      Api().ext_create_from_memory(file.data(), file.size(), Api().log_func_silent, nullptr,
+                                            Api().error_func_ignore, nullptr, &error, &message, nullptr);
+  if (message) Api().free_string(message);
   if (!ext) return 1;
   auto* m = new Module;
   m->ext = ext;
-  m->mod = openmpt_module_ext_get_module(ext);
-  m->haveInteractive = openmpt_module_ext_get_interface(ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
+  m->mod = Api().ext_get_module(ext);
+  m->haveInteractive = Api().ext_get_interface(ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
                                                         &m->interactive, sizeof m->interactive) != 0;
-  m->channels = openmpt_module_get_num_channels(m->mod);
+  m->channels = Api().get_num_channels(m->mod);
   // Once through the position list, then silence: no fade-out tail, which
   // would already have started the song again.
-  openmpt_module_set_repeat_count(m->mod, once ? 0 : -1);
-  openmpt_module_ctl_set_text(m->mod, "play.at_end", once ? "stop" : "continue");
+  Api().set_repeat_count(m->mod, once ? 0 : -1);
+  Api().ctl_set_text(m->mod, "play.at_end", once ? "stop" : "continue");
   // Zero-order hold and no ramping: the sound of a mixer of the time.
-  openmpt_module_set_render_param(m->mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
-  openmpt_module_set_render_param(m->mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+  Api().set_render_param(m->mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+  Api().set_render_param(m->mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
   mod_ = m;
+  once_ = once;
   output_ = output;
   rate_ = rate;
   // One tick at the usual 50 Hz, so the status read after a chunk is never
@@ -78,14 +93,14 @@ int ModuleEngine::Play(uint16_t output, int rate, std::span<const uint8_t> file,
   lowPass_ = 0.0f;
   lowPassGain_ = rate > 0 ? static_cast<float>(1.0 - std::exp(-2.0 * kPi * kSpeakerCornerHz / rate)) : 1.0f;
   status_ = PlayerStatus{};
-  status_.Speed = static_cast<uint16_t>(std::clamp(openmpt_module_get_current_speed(m->mod), 0, 65535));
+  status_.Speed = static_cast<uint16_t>(std::clamp(Api().get_current_speed(m->mod), 0, 65535));
   ApplyVolumes();
   return 0;
 }
 
 void ModuleEngine::Stop() {
   if (!mod_) return;
-  openmpt_module_ext_destroy(mod_->ext);
+  Api().ext_destroy(mod_->ext);
   delete mod_;
   mod_ = nullptr;
   status_.Ended = 1;
@@ -117,25 +132,34 @@ void ModuleEngine::SetPosition(uint16_t rowOffset, uint8_t position) {
   // After the end the song stays ended until the next Play; only the
   // position is remembered.
   if (!mod_ || status_.Ended) return;
-  openmpt_module_set_position_order_row(mod_->mod, position, rowOffset / 16);
+  Api().set_position_order_row(mod_->mod, position, rowOffset / 16);
   // The seek sets every channel back to full volume.
   ApplyVolumes();
   lowPass_ = 0.0f;
-  status_.Speed = static_cast<uint16_t>(std::clamp(openmpt_module_get_current_speed(mod_->mod), 0, 65535));
+  status_.Speed = static_cast<uint16_t>(std::clamp(Api().get_current_speed(mod_->mod), 0, 65535));
+}
+
+double ModuleEngine::SecondsLeft() const {
+  if (!mod_ || status_.Ended || !once_) return -1;
+  return std::max(0.0, Api().get_duration_seconds(mod_->mod) - Api().get_position_seconds(mod_->mod));
 }
 
 void ModuleEngine::TakeStatus() {
   openmpt_module* m = mod_->mod;
-  status_.Position = static_cast<uint16_t>(std::clamp(openmpt_module_get_current_order(m), 0, 65535));
-  status_.RowOffset = static_cast<uint16_t>(std::clamp(openmpt_module_get_current_row(m), 0, 4095) * 16);
-  status_.Speed = static_cast<uint16_t>(std::clamp(openmpt_module_get_current_speed(m), 0, 65535));
+  status_.Position = static_cast<uint16_t>(std::clamp(Api().get_current_order(m), 0, 65535));
+  status_.RowOffset = static_cast<uint16_t>(std::clamp(Api().get_current_row(m), 0, 4095) * 16);
+  status_.Speed = static_cast<uint16_t>(std::clamp(Api().get_current_speed(m), 0, 65535));
 }
 
 void ModuleEngine::Shape(int16_t* samples, size_t count) {
   switch (output_) {
     case kOutputCard:
-      // An 8-bit sound card.
-      for (size_t i = 0; i < count; ++i) samples[i] = Quantise(samples[i], 8);
+      // An 8-bit sound card: steps of 256, halves away from zero (as Quantise).
+      for (size_t i = 0; i < count; ++i) {
+        const int v = samples[i];
+        int q = v < 0 ? -((-v + 128) >> 8) : (v + 128) >> 8;
+        samples[i] = static_cast<int16_t>(std::clamp(q, -128, 127) * 256);
+      }
       break;
     case kOutputSpeaker:
       for (size_t i = 0; i < count; ++i) {
@@ -152,10 +176,31 @@ void ModuleEngine::Shape(int16_t* samples, size_t count) {
 
 size_t ModuleEngine::Render(int16_t* out, size_t frames) {
   if (!mod_ || status_.Ended || rate_ <= 0) return 0;
+  const PlayerStatus before = status_;
   size_t done = 0;
+  // Everything but the last tick in one read where the song cannot end
+  // inside it: the status is only ever read as of the last tick.
+  if (frames > 2 * chunk_) {
+    size_t bulk = (frames - done) / chunk_ * chunk_ - chunk_;
+    if (once_) {
+      const double left = Api().get_duration_seconds(mod_->mod) - Api().get_position_seconds(mod_->mod);
+      const double safe = (left - 0.1) * rate_;  // a margin of several ticks
+      bulk = safe > 0 ? std::min(bulk, static_cast<size_t>(safe) / chunk_ * chunk_) : 0;
+    }
+    if (bulk > 0) {
+      const size_t got = Api().read_mono(mod_->mod, rate_, bulk, out);
+      if (got > 0) Shape(out, got);
+      done = got;
+      if (got < bulk) {
+        status_.Ended = 1;  // not expected before the duration; ends as a short read would
+        platform::audio::WakeProgram();
+        return done;
+      }
+    }
+  }
   while (done < frames) {
     const size_t want = std::min(chunk_, frames - done);
-    const size_t got = openmpt_module_read_mono(mod_->mod, rate_, want, out + done);
+    const size_t got = Api().read_mono(mod_->mod, rate_, want, out + done);
     if (got > 0) Shape(out + done, got);
     done += got;
     if (got < want) {
@@ -166,6 +211,8 @@ size_t ModuleEngine::Render(int16_t* out, size_t frames) {
     }
     TakeStatus();
   }
+  // The program shows the title of the next song once this one has ended.
+  if (status_.Ended != before.Ended || status_.Position != before.Position) platform::audio::WakeProgram();
   return done;
 }
 
@@ -214,6 +261,10 @@ void CatchUp() {
     todo -= n;
     if (got < n) break;
   }
+  // Nothing wakes a sleeping backend for the song's end here: it is told
+  // when that will be (the program then shows the next title).
+  if (const double left = p.engine.SecondsLeft(); left >= 0)
+    platform::M().WakeBy(platform::M().clock.nowUs + static_cast<uint64_t>(left * 1e6) + 1000);
 }
 
 void ArmHook() {

@@ -43,6 +43,8 @@ class ModuleEngine {
   void SetPosition(uint16_t rowOffset, uint8_t position);
   PlayerStatus Status() const { return status_; }
   int Rate() const { return rate_; }
+  // Seconds of the song still to play once through (-1: it repeats or is over).
+  double SecondsLeft() const;
   uint16_t Output() const { return output_; }
   // Mixes up to frames mono samples shaped like the output; returns how many
   // were mixed (fewer once the song has ended, then 0).
@@ -60,6 +62,7 @@ class ModuleEngine {
   uint16_t output_ = kOutputSpeaker;
   int rate_ = 0;
   size_t chunk_ = 1;
+  bool once_ = true;
   float lowPass_ = 0.0f;       // speaker filter state
   float lowPassGain_ = 1.0f;
 };

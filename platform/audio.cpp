@@ -1,6 +1,7 @@
 // Sound calls of the program, passed to the backend's device.
 #include "platform/audio.h"
 
+#include <atomic>
 #include <utility>
 
 #include "platform/machine.h"
@@ -9,7 +10,14 @@ namespace platform::audio {
 
 namespace {
 Device* device() { return M().audio.get(); }
+std::atomic<void (*)()> wakeHandler{nullptr};
 }  // namespace
+
+void WakeProgram() {
+  if (auto h = wakeHandler.load(std::memory_order_acquire)) h();
+}
+
+void SetWakeHandler(void (*handler)()) { wakeHandler.store(handler, std::memory_order_release); }
 
 bool Open(int rate, Render render) {
   // A stream of rate 0 is never opened: the caller plays silence.

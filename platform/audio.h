@@ -24,6 +24,12 @@ void Unlock();
 // Drops what is queued (after a stop or a seek).
 void Clear();
 
+// Called on the audio thread when something the program may show changed
+// (a song's end, a new position), so a backend that sleeps wakes for it.
+// Thread-safe; does nothing until a backend sets a handler.
+void WakeProgram();
+void SetWakeHandler(void (*handler)());
+
 struct LockGuard {
   LockGuard() { Lock(); }
   ~LockGuard() { Unlock(); }

@@ -206,6 +206,7 @@ int OpenFile(std::string_view name, Access access, bool create, bool append,
 // Writes all of bytes; 0 or the error the run-time reports.
 int WriteHost(HostFile& f, const void* data, size_t size) {
   Machine& m = M();
+  m.FileWork();
   if (f.printer) return WritePrinter(m, std::string_view(static_cast<const char*>(data), size));
   if (f.driveC && m.dos.driveCQuota >= 0) {
     if (static_cast<uint64_t>(m.dos.driveCQuota) < size) return err::WriteError;
@@ -225,6 +226,7 @@ int WriteHost(HostFile& f, const void* data, size_t size) {
 
 // Reads up to size bytes; returns the count or -1 on a host error.
 ssize_t ReadHost(HostFile& f, void* data, size_t size) {
+  M().FileWork();
   if (f.limit >= 0) {
     off_t at = lseek(f.fd, 0, SEEK_CUR);
     if (at < 0) return -1;

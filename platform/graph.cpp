@@ -52,6 +52,7 @@ inline void Plot(VideoState& v, int x, int y, uint8_t colour) {
 void FillSpan(VideoState& v, int y, int x1, int x2, uint8_t colour) {
   const int b1 = x1 >> 3, b2 = x2 >> 3;
   const uint8_t m1 = uint8_t(0xFF >> (x1 & 7)), m2 = uint8_t(0xFF << (7 - (x2 & 7)));
+  vga::MarkRows(v, y, y);
   for (int p = 0; p < 4; ++p) {
     uint8_t* row = &v.planes[p][y * kRowBytes];
     const bool on = (colour >> p) & 1;
@@ -171,6 +172,7 @@ void SetGraphicsMode() {
 void ClearScreen() {
   VideoState& v = V();
   for (auto& p : v.planes) std::memset(p.data(), 0, size_t(kRowBytes) * kHeight);
+  vga::MarkAll(v);
   Touched(uint64_t(kWidth) * kHeight);
 }
 
@@ -326,12 +328,14 @@ Palette GetPalette() { return V().attribute; }
 void SetAllPalette(const Palette& palette) {
   VideoState& v = V();
   for (int i = 0; i < 16; ++i) v.attribute[i] = palette[i] & 63;
+  vga::MarkAll(v);
   Touched(0);
 }
 
 void SetPaletteEntry(int entry, int hardwareColour) {
   if (entry < 0 || entry > 15) return;
   V().attribute[entry] = uint8_t(hardwareColour & 63);
+  vga::MarkAll(V());
   Touched(0);
 }
 
@@ -419,6 +423,8 @@ void PutImage(int x, int y, const uint8_t* image, PutMode mode) {
       }
       touched += uint64_t(cx2 - cx1 + 1);
     }
+    const int r1 = std::max(y, 0), r2 = std::min(y + h - 1, kHeight - 1);
+    if (r1 <= r2) vga::MarkRows(v, r1, r2);
   }
   Touched(touched);
   M().ChargeFraction(double(touched) * cost::kImagePixel);

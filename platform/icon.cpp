@@ -3,8 +3,6 @@
 // grid; every shape is an axis-aligned rectangle or a polygon.
 #include "platform/icon.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -12,59 +10,51 @@ namespace platform {
 
 namespace {
 
-struct Shape {
-  enum Kind { Rect, Poly } kind;
-  uint32_t rgb;
-  std::vector<double> v;  // Rect: x, y, w, h; Poly: x0, y0, x1, y1, ...
-};
-
 constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0xC7C7C7, kDark = 0x555555, kBlue = 0x0000AA,
                    kRed = 0xAA0000, kYellow = 0xFFFF55, kCyan = 0x00AAAA, kLightBlue = 0x5555FF;
 
 // The bevelled tile every icon stands on.
-void Tile(std::vector<Shape>& s) {
-  s.push_back({Shape::Rect, kBlack, {2, 2, 60, 60}});
-  s.push_back({Shape::Rect, kWhite, {4, 4, 56, 56}});
-  s.push_back({Shape::Poly, kDark, {60, 4, 60, 60, 4, 60, 8, 56, 56, 56, 56, 8}});
-  s.push_back({Shape::Rect, kGrey, {8, 8, 48, 48}});
+void Tile(std::vector<IconShape>& s) {
+  s.push_back({IconShape::Rect, kBlack, {2, 2, 60, 60}});
+  s.push_back({IconShape::Rect, kWhite, {4, 4, 56, 56}});
+  s.push_back({IconShape::Poly, kDark, {60, 4, 60, 60, 4, 60, 8, 56, 56, 56, 56, 8}});
+  s.push_back({IconShape::Rect, kGrey, {8, 8, 48, 48}});
 }
 
-std::vector<Shape> Magazine() {
-  std::vector<Shape> s;
+std::vector<IconShape> Magazine() {
+  std::vector<IconShape> s;
   Tile(s);
   // A window: title bar, white page with a red heading and text lines.
-  s.push_back({Shape::Rect, kBlack, {12, 12, 40, 40}});
-  s.push_back({Shape::Rect, kBlue, {13, 13, 38, 7}});
-  s.push_back({Shape::Rect, kGrey, {14, 14, 5, 5}});
-  s.push_back({Shape::Rect, kWhite, {13, 21, 38, 30}});
-  s.push_back({Shape::Rect, kRed, {16, 24, 20, 3}});
-  for (int i = 0; i < 5; ++i) s.push_back({Shape::Rect, kDark, {16, 30.0 + 4 * i, i == 4 ? 18.0 : 30.0, 2}});
+  s.push_back({IconShape::Rect, kBlack, {12, 12, 40, 40}});
+  s.push_back({IconShape::Rect, kBlue, {13, 13, 38, 7}});
+  s.push_back({IconShape::Rect, kGrey, {14, 14, 5, 5}});
+  s.push_back({IconShape::Rect, kWhite, {13, 21, 38, 30}});
+  s.push_back({IconShape::Rect, kRed, {16, 24, 20, 3}});
+  for (int i = 0; i < 5; ++i) s.push_back({IconShape::Rect, kDark, {16, 30.0 + 4 * i, i == 4 ? 18.0 : 30.0, 2}});
   // A screen shot in the corner.
-  s.push_back({Shape::Rect, kBlack, {34, 38, 14, 10}});
-  s.push_back({Shape::Rect, kLightBlue, {35, 39, 12, 5}});
-  s.push_back({Shape::Rect, kCyan, {35, 44, 12, 3}});
-  s.push_back({Shape::Rect, kYellow, {43, 40, 2, 2}});
+  s.push_back({IconShape::Rect, kBlack, {34, 38, 14, 10}});
+  s.push_back({IconShape::Rect, kLightBlue, {35, 39, 12, 5}});
+  s.push_back({IconShape::Rect, kCyan, {35, 44, 12, 3}});
+  s.push_back({IconShape::Rect, kYellow, {43, 40, 2, 2}});
   return s;
 }
 
-std::vector<Shape> Book() {
-  std::vector<Shape> s;
+std::vector<IconShape> Book() {
+  std::vector<IconShape> s;
   Tile(s);
   // An open book: two pages, a dark spine, lines of text, a red mark.
-  s.push_back({Shape::Poly, kBlack, {10, 18, 31, 14, 33, 14, 54, 18, 54, 50, 33, 46, 31, 46, 10, 50}});
-  s.push_back({Shape::Poly, kWhite, {12, 19, 31, 16, 31, 44, 12, 48}});
-  s.push_back({Shape::Poly, kWhite, {33, 16, 52, 19, 52, 48, 33, 44}});
-  s.push_back({Shape::Rect, kDark, {31, 15, 2, 31}});
+  s.push_back({IconShape::Poly, kBlack, {10, 18, 31, 14, 33, 14, 54, 18, 54, 50, 33, 46, 31, 46, 10, 50}});
+  s.push_back({IconShape::Poly, kWhite, {12, 19, 31, 16, 31, 44, 12, 48}});
+  s.push_back({IconShape::Poly, kWhite, {33, 16, 52, 19, 52, 48, 33, 44}});
+  s.push_back({IconShape::Rect, kDark, {31, 15, 2, 31}});
   for (int i = 0; i < 5; ++i) {
     double y = 23 + 4.5 * i;
-    s.push_back({Shape::Rect, i == 0 ? kBlue : kDark, {15, y, 13, 1.6}});
-    s.push_back({Shape::Rect, kDark, {36, y, 13, 1.6}});
+    s.push_back({IconShape::Rect, i == 0 ? kBlue : kDark, {15, y, 13, 1.6}});
+    s.push_back({IconShape::Rect, kDark, {36, y, 13, 1.6}});
   }
-  s.push_back({Shape::Poly, kRed, {44, 15, 48, 15.7, 48, 26, 46, 24, 44, 26}});
+  s.push_back({IconShape::Poly, kRed, {44, 15, 48, 15.7, 48, 26, 46, 24, 44, 26}});
   return s;
 }
-
-std::vector<Shape> ShapesFor(const std::string& name) { return name == "leafmere" ? Book() : Magazine(); }
 
 std::string Hex(uint32_t rgb) {
   char b[8];
@@ -80,13 +70,17 @@ std::string Num(double v) {
 
 }  // namespace
 
+std::vector<IconShape> IconShapes(const std::string& programName) {
+  return programName == "leafmere" ? Book() : Magazine();
+}
+
 std::string IconSvg(const std::string& programName) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\" "
       "shape-rendering=\"crispEdges\">\n";
-  for (const Shape& s : ShapesFor(programName)) {
-    if (s.kind == Shape::Rect) {
+  for (const IconShape& s : IconShapes(programName)) {
+    if (s.kind == IconShape::Rect) {
       out += "  <rect x=\"" + Num(s.v[0]) + "\" y=\"" + Num(s.v[1]) + "\" width=\"" + Num(s.v[2]) + "\" height=\"" +
              Num(s.v[3]) + "\" fill=\"" + Hex(s.rgb) + "\"/>\n";
     } else {
@@ -96,42 +90,6 @@ std::string IconSvg(const std::string& programName) {
     }
   }
   return out + "</svg>\n";
-}
-
-std::vector<uint32_t> IconPixels(const std::string& programName, int size) {
-  std::vector<uint32_t> px(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, size / 64.0, size / 64.0);
-  for (const Shape& s : ShapesFor(programName)) {
-    cairo_set_source_rgb(cr, ((s.rgb >> 16) & 255) / 255.0, ((s.rgb >> 8) & 255) / 255.0, (s.rgb & 255) / 255.0);
-    if (s.kind == Shape::Rect) {
-      cairo_rectangle(cr, s.v[0], s.v[1], s.v[2], s.v[3]);
-    } else {
-      cairo_move_to(cr, s.v[0], s.v[1]);
-      for (size_t i = 2; i + 1 < s.v.size(); i += 2) cairo_line_to(cr, s.v[i], s.v[i + 1]);
-      cairo_close_path(cr);
-    }
-    cairo_fill(cr);
-  }
-  cairo_surface_flush(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      // Cairo's ARGB32 is premultiplied; our shapes are opaque or absent
-      // except at antialiased edges, so undo it for straight alpha.
-      uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-      uint32_t a = p >> 24;
-      if (a != 0 && a != 255) {
-        auto un = [a](uint32_t c) { return std::min<uint32_t>(255, c * 255 / a); };
-        p = (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
-      }
-      px[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] = p;
-    }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return px;
 }
 
 }  // namespace platform

@@ -66,6 +66,7 @@ struct RunState {
     m.lastSyncUs_ = m.clock.nowUs;
     m.seenVideo_ = m.video.generation;
     m.seenInput_ = m.inputGeneration_;
+    m.seenWork_ = m.workGeneration_;
   }
 };
 
@@ -109,7 +110,8 @@ void Machine::Sync(Wait why) {
   constexpr uint64_t kBusyGapUs = 2000;
   const bool worked = why == Wait::Poll && clock.nowUs - lastSyncUs_ > kBusyGapUs;
   lastSyncUs_ = clock.nowUs;
-  bool unchanged = video.generation == seenVideo_ && inputGeneration_ == seenInput_ && !worked;
+  bool unchanged = video.generation == seenVideo_ && inputGeneration_ == seenInput_ &&
+                   workGeneration_ == seenWork_ && !worked;
   if ((why == Wait::Poll || why == Wait::Pause) && unchanged)
     ++idlePolls_;
   else
@@ -117,6 +119,7 @@ void Machine::Sync(Wait why) {
   if (!unchanged) changedAtUs_ = clock.nowUs;
   seenVideo_ = video.generation;
   seenInput_ = inputGeneration_;
+  seenWork_ = workGeneration_;
   if (backend)
     backend->Sync(*this, why);
   else if (why == Wait::KeyWait)

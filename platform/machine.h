@@ -115,6 +115,20 @@ class Machine {
   uint64_t UnchangedForUs() const { return clock.nowUs - changedAtUs_; }
   // Marks input as changed (called by the input services and backends).
   void InputChanged() { ++inputGeneration_; }
+  // Marks work between polls (a file read or written): a loop that reads a
+  // file and polls as it goes is busy, not idle, however little it draws.
+  void FileWork() { ++workGeneration_; }
+
+  // Something timed in emulated time (a song ending with no sound device to
+  // say so) is due by then: a backend that sleeps wakes for it.
+  void WakeBy(uint64_t emulatedUs) {
+    if (wakeByUs_ == 0 || emulatedUs < wakeByUs_) wakeByUs_ = emulatedUs;
+  }
+  // The earliest such moment still ahead (0: none); passed ones are dropped.
+  uint64_t NextWake() {
+    if (wakeByUs_ != 0 && wakeByUs_ <= clock.nowUs) wakeByUs_ = 0;
+    return wakeByUs_;
+  }
 
   // Host asks the program to end the normal way (window closed, SIGTERM).
   void RequestQuit() { quitRequested_ = true; }
@@ -129,9 +143,11 @@ class Machine {
  private:
   friend struct RunState;
   uint64_t idlePolls_ = 0;
+  uint64_t wakeByUs_ = 0;
   uint64_t changedAtUs_ = 0;
   uint64_t lastSyncUs_ = 0;
   uint64_t seenVideo_ = 0, seenInput_ = 0, inputGeneration_ = 0;
+  uint64_t seenWork_ = 0, workGeneration_ = 0;
   bool quitRequested_ = false;
   bool quitting_ = false;
 };

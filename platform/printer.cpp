@@ -1,8 +1,6 @@
 // Printer sinks: where the bytes sent to LPT1 and PRN end up on the host.
 #include "platform/printer.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -23,6 +21,8 @@
 #include "platform/xdg.h"
 #include "platform/host_file.h"
 #include "platform/machine.h"
+#include "platform/module.h"
+#include "platform/pdf_module.h"
 
 extern char** environ;
 
@@ -282,9 +282,8 @@ bool LetterPaper() {
   return false;
 }
 
-cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-  return static_cast<HostFileWriter*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                     : CAIRO_STATUS_WRITE_ERROR;
+bool WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+  return static_cast<HostFileWriter*>(closure)->Write(data, length);
 }
 
 // --- pdf: one PDF per job ----------------------------------------------------------
@@ -321,30 +320,35 @@ class PdfSink : public PrinterSink {
     const double lineHeight = (height - 2 * margin) / 66.0;
     // DejaVu Sans Mono advances 0.602 em; 80 columns must fit the width.
     const double size = std::min((width - 2 * margin) / (80 * 0.602), lineHeight / 1.1);
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToFile, &file_, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr, &fe);
+    // Drawn by the pdf module (cairo), opened at the first job.
+    std::string missing;
+    const auto* table = module::LoadTable<pdf::Table>("pdf", missing);
+    if (!table || table->version != pdf::kVersion)
+      return missing.empty() ? "the pdf module does not match this build" : missing;
+    std::vector<std::string> text;
+    std::vector<size_t> perPage;
     for (const auto& page : LayOut(bytes_)) {
-      for (size_t i = 0; i < page.size(); ++i) {
-        if (page[i].empty()) continue;
-        cairo_move_to(cr, margin, margin + static_cast<double>(i) * lineHeight + fe.ascent);
-        cairo_show_text(cr, ToUtf8(page[i]).c_str());
-      }
-      cairo_show_page(cr);
+      perPage.push_back(page.size());
+      for (const auto& line : page) text.push_back(ToUtf8(line));
     }
-    cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
-    // The trailer is written here: only a finished surface is a whole PDF.
-    cairo_surface_finish(surface);
-    cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = drawn;
-    if (status == CAIRO_STATUS_SUCCESS && file_.ok()) return {};
-    return std::string("the PDF could not be made: ") + cairo_status_to_string(status);
+    std::vector<const char*> lines;
+    lines.reserve(text.size());
+    for (const auto& t : text) lines.push_back(t.c_str());
+    pdf::Job job;
+    job.width = width;
+    job.height = height;
+    job.margin = margin;
+    job.lineHeight = lineHeight;
+    job.fontSize = size;
+    job.font = "DejaVu Sans Mono";
+    job.pageCount = perPage.size();
+    job.linesPerPage = perPage.data();
+    job.lines = lines.data();
+    job.write = WriteToFile;
+    job.closure = &file_;
+    // The trailer is written when the module finishes the surface: only then is it a whole PDF.
+    if (table->render(job) && file_.ok()) return {};
+    return "the PDF could not be made";
   }
 
   std::string dir_, program_;

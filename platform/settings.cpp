@@ -40,7 +40,7 @@ constexpr Setting kSettings[] = {
     {"drive-c", Kind::Text, "PATH", "host directory for drive C:; default: a private directory under $XDG_RUNTIME_DIR or /tmp", true},
     {"printer", Kind::Text, "SINK", "printer for LPT1 and PRN: pdf, text, lp, file:PATH or none; default: pdf", true, "pdf"},
     {"print-dir", Kind::Text, "PATH", "where pdf and text jobs go; default: the documents folder, under the program's name", true},
-    {"scale", Kind::Number, "N", "window scale; default: the largest integer scale that fits", true, "0"},
+    {"scale", Kind::Number, "N|fit", "window scale, or fit: fill the window keeping 4:3; default: the largest integer scale that fits, fit in full screen", true, "0"},
     {"fullscreen", Kind::Flag, nullptr, "start in full screen", true, "no"},
     {"adapter", Kind::Text, "NAME", "emulated video adapter: VGA, EGA, EGA64, EGAMONO, CGA, MCGA, HERCULES, ATT400, PC3270, NONE; default: VGA", true, "VGA"},
     {"no-mouse", Kind::Flag, nullptr, "no mouse driver (the keyboard pointer)", true, "no"},
@@ -106,12 +106,18 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
   if (bare) return where + " needs a value (" + where + "=" + s.value + ")";
   std::string_view n = s.name;
   if (s.kind == Kind::Number) {
+    if (value == "fit") {
+      out.scale = 0;
+      out.scaleFit = true;
+      return {};
+    }
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || errno != 0 || v < 0 || v > 64)
-      return where + ": expected a whole number from 0 to 64, not \"" + value + "\"";
+      return where + ": expected fit or a whole number from 0 to 64, not \"" + value + "\"";
     out.scale = static_cast<int>(v);
+    out.scaleFit = false;
     return {};
   }
   if (n == "dir" || n == "drive-c" || n == "print-dir") {

@@ -18,6 +18,7 @@ struct HostSettings {
   std::string printer = "pdf";  // pdf, text, lp, file:PATH, none
   std::string printDir;         // empty: documents folder / program name
   int scale = 0;                // 0: largest integer scale that fits
+  bool scaleFit = false;        // --scale=fit: fill the window keeping 4:3 (full screen's default)
   bool fullscreen = false;
   std::string adapter = "VGA";
   bool noMouse = false;

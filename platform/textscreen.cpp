@@ -35,6 +35,7 @@ void Put(VideoState& v, uint8_t ch) {
     default: break;
   }
   v.text[v.cursorRow * 80 + v.cursorCol] = uint16_t(ch | kAttribute << 8);
+  vga::MarkTextRows(v, v.cursorRow, v.cursorRow);
   if (++v.cursorCol >= 80) {
     v.cursorCol = 0;
     NewLine(v);
@@ -49,6 +50,7 @@ void TextMode8x8() { BiosSetText8x8(); }
 void ClearScreen() {
   VideoState& v = M().video;
   std::fill(v.text.begin(), v.text.end(), uint16_t(0x20 | kAttribute << 8));
+  vga::MarkAll(v);
   v.cursorCol = v.cursorRow = 0;
   ++v.generation;
 }
@@ -87,10 +89,12 @@ void PutDirect(int column, int row, std::string_view text, uint8_t attribute) {
   // and stops at the end of the page.
   size_t cell = size_t(row - 1) * 80 + size_t(column - 1);
   const size_t end = size_t(Rows(v)) * 80;
+  const size_t firstCell = cell;
   for (char c : text) {
     if (cell >= end) break;
     v.text[cell++] = uint16_t(uint8_t(c) | attribute << 8);
   }
+  if (cell > firstCell) vga::MarkTextRows(v, int(firstCell / 80), int((cell - 1) / 80));
   ++v.generation;
   m.ChargeFraction(static_cast<double>(text.size()) * cost::kTextCell);
 }

@@ -114,6 +114,7 @@ uint8_t PlanarPixel(const VideoState& v, int x, int y) {
 
 void SetPlanarPixel(VideoState& v, int x, int y, uint8_t colour) {
   if (x < 0 || x >= 640 || y < 0 || y >= kPlanarRows) return;
+  vga::MarkRows(v, y, y);
   const int offset = y * kPlaneBytesPerRow + (x >> 3);
   const uint8_t mask = uint8_t(0x80 >> (x & 7));
   for (int b = 0; b < 4; ++b) {
@@ -128,6 +129,49 @@ VideoState::VideoState() {
 }
 
 namespace vga {
+
+namespace {
+
+int FrameHeight(const VideoState& v) {
+  switch (v.mode) {
+    case VideoMode::Planar640: return kPlanarRows;
+    case VideoMode::Linear320: return kLinearHeight;
+    default: break;
+  }
+  const bool small = v.textFont8x8 && v.textRows > 25;
+  const int rows = std::clamp(v.textRows, 1, 50);
+  return small ? (rows == 43 ? 350 : rows * 8) : 400;
+}
+
+int TextCellHeight(const VideoState& v) { return v.textFont8x8 && v.textRows > 25 ? 8 : 16; }
+
+// Bytes from offset of segment A000h, as frame rows; a run that wraps marks everything.
+void MarkBytes(VideoState& v, uint32_t offset, uint32_t count) {
+  if (count == 0) return;
+  const int perRow = v.mode == VideoMode::Linear320 ? kLinearWidth : kPlaneBytesPerRow;
+  const uint32_t last = offset + count - 1;
+  if (last >= 65536) MarkAll(v);
+  else MarkRows(v, int(offset / perRow), int(last / perRow));
+}
+
+}  // namespace
+
+void MarkTextRows(VideoState& v, int firstRow, int lastRow) {
+  const int h = TextCellHeight(v);
+  MarkRows(v, firstRow * h, (lastRow + 1) * h - 1);
+}
+
+void MarkAll(VideoState& v) {
+  v.dirtyFirst = 0;
+  v.dirtyLast = 1 << 20;
+}
+
+RowRange TakeDirtyRows(VideoState& v) {
+  RowRange r{std::max(v.dirtyFirst, 0), std::min(v.dirtyLast, FrameHeight(v) - 1)};
+  v.dirtyFirst = 0;
+  v.dirtyLast = -1;
+  return r;
+}
 
 void SetMode(VideoState& v, int mode) {
   switch (mode & 0x7F) {
@@ -148,6 +192,7 @@ void SetMode(VideoState& v, int mode) {
     for (int i = 0; i < 16; ++i) v.attribute[i] = uint8_t(i);
   }
   ClearMemory(v);
+  MarkAll(v);
   Touch(v, 0);
 }
 
@@ -161,11 +206,13 @@ void SetText8x8(VideoState& v) {
     v.textFont8x8 = true;
   }
   // Older adapters have no 8x8 text font; they stay at 25 rows.
+  MarkAll(v);
   Touch(v, 0);
 }
 
 void SetDacRegister(VideoState& v, int index, uint8_t red, uint8_t green, uint8_t blue) {
   v.dac[index & 0xFF] = {uint8_t(red & 63), uint8_t(green & 63), uint8_t(blue & 63)};
+  MarkAll(v);
   Touch(v, 0);
 }
 
@@ -176,12 +223,14 @@ void LoadDacBlock(VideoState& v, int first, int count, const uint8_t* rgb) {
     v.dac[(first + i) & 0xFF] = {uint8_t(rgb[3 * i] & 63), uint8_t(rgb[3 * i + 1] & 63),
                                  uint8_t(rgb[3 * i + 2] & 63)};
   }
+  MarkAll(v);
   Touch(v, 0);
 }
 
 void SetPaletteRegister(VideoState& v, int entry, int value) {
   if (entry < 0 || entry > 15) return;
   v.attribute[entry] = uint8_t(value & 63);
+  MarkAll(v);
   Touch(v, 0);
 }
 
@@ -224,11 +273,13 @@ void ScrollWindow(VideoState& v, int lines, uint8_t fill, int top, int left, int
         v.text[row * 80 + c] = inside ? v.text[src * 80 + c] : blank;
       }
     }
+    MarkTextRows(v, top, bottom);
     Touch(v, uint64_t(height) * (right - left + 1) * 16);
     return;
   }
 
   const int y0 = top * cellH, y1 = (bottom + 1) * cellH - 1, shift = n * cellH;
+  MarkRows(v, y0, y1);
   if (v.mode == VideoMode::Planar640) {
     const int firstByte = left, bytes = right - left + 1;
     for (int k = 0; k <= y1 - y0; ++k) {
@@ -268,6 +319,7 @@ void Poke(VideoState& v, uint16_t offset, uint8_t value) {
     for (int b = 0; b < 4; ++b)
       if (v.mapMask & (1 << b)) v.planes[b][offset] = value;
   }
+  MarkBytes(v, offset, 1);
   Touch(v, v.mode == VideoMode::Linear320 ? 1 : 8);
 }
 
@@ -286,6 +338,7 @@ void Fill(VideoState& v, uint16_t offset, uint8_t value, uint32_t count) {
     for (int b = 0; b < 4; ++b)
       if (v.mapMask & (1 << b)) fillOne(v.planes[b]);
   }
+  MarkBytes(v, offset, n);
   Touch(v, uint64_t(n) * (v.mode == VideoMode::Linear320 ? 1 : 8));
 }
 
@@ -335,6 +388,7 @@ void VideoWrite(uint16_t offset, const uint8_t* data, uint32_t count) {
     for (int b = 0; b < 4; ++b)
       if (v.mapMask & (1 << b)) writeOne(v.planes[b]);
   }
+  vga::MarkBytes(v, offset, n);
   Touch(v, uint64_t(n) * (v.mode == VideoMode::Linear320 ? 1 : 8));
 }
 

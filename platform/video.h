@@ -61,6 +61,15 @@ struct VideoState {
 
   // Bumped by every change that can alter what is shown.
   uint64_t generation = 0;
+  // Rows of the shown frame (pixel rows of the current mode) written since
+  // the backend last took them; a palette, DAC or mode change marks them all.
+  int dirtyFirst = 0, dirtyLast = -1;
+};
+
+// Rows of the shown frame a change touched, first..last inclusive.
+struct RowRange {
+  int first = 0, last = -1;
+  bool empty() const { return last < first; }
 };
 
 // The adapter's operations on an explicit state; the BIOS and port services
@@ -79,6 +88,16 @@ void Poke(VideoState& v, uint16_t offset, uint8_t value);
 void Fill(VideoState& v, uint16_t offset, uint8_t value, uint32_t count);
 // Text cells wide and high in the current mode.
 int TextColumns(const VideoState& v);
+// Dirty rows: pixel rows of the current mode, text rows (cell rows), every row.
+inline void MarkRows(VideoState& v, int first, int last) {
+  if (first < v.dirtyFirst || v.dirtyLast < v.dirtyFirst) v.dirtyFirst = first;
+  if (last > v.dirtyLast) v.dirtyLast = last;
+}
+void MarkTextRows(VideoState& v, int firstRow, int lastRow);
+void MarkAll(VideoState& v);
+// The rows changed since the last call, clipped to the frame of the current
+// mode (RenderFrame's height); clears them.
+RowRange TakeDirtyRows(VideoState& v);
 }  // namespace vga
 
 // --- BIOS video services (INT 10h) -------------------------------------------

@@ -1,9 +1,11 @@
 #!/bin/bash
-# Builds in Release and prints each figure beside its target:
-#   the benchmarks in bench/ (PCX decoding, presenting a frame, launch, idle,
-#   mixing music), and for each program in a real window under a private
-#   Xvfb: launch to the first non-black screen, idle CPU of its main screen
-#   over 10 s, and peak resident memory with the music playing.
+# Builds in Release and prints each figure beside its goal:
+#   the benchmarks in bench/ (PCX decoding, presenting a changed frame with
+#   the X server's share, launch, idle, mixing music), and for each program
+#   and a bare SDL2 window in a real window under a private Xvfb: idle CPU
+#   over IDLE_SECONDS and pointer motion at scale 2 (program and X server,
+#   from schedstat), launch to the finished first screen (polled on the
+#   screen's pixels), peak resident memory with music, the libraries mapped.
 #   scripts/bench.sh [IDLE_SECONDS]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,74 +14,108 @@ idle_secs=${1:-10}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_BENCH=ON >/dev/null || exit 1
 benches=()
 for src in "$root"/bench/*.cpp; do benches+=("bench_$(basename "$src" .cpp)"); done
-ninja -C "$build" -j"${BUILD_JOBS:-2}" veltmoor leafmere "${benches[@]}" >/dev/null || { echo "bench: build failed" >&2; exit 1; }
+ninja -C "$build" -j"${BUILD_JOBS:-2}" veltmoor leafmere orvane-pdf orvane-openmpt "${benches[@]}" >/dev/null || { echo "bench: build failed" >&2; exit 1; }
+
+# The window figures need an X server of our own; the present benchmark
+# counts its share too.
+have_x=1
+for tool in Xvfb; do command -v "$tool" >/dev/null || have_x=0; done
+work=$(mktemp -d)
+pid=
+xvfb=
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+if [ $have_x = 1 ]; then
+  fdfile=$work/display
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fdfile" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$fdfile" ] && break; sleep 0.1; done
+  export DISPLAY=:$(head -n1 "$fdfile")
+  export ORS_BENCH_XSERVER_PID=$xvfb
+fi
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 echo "== benchmarks (bench/) =="
 for b in "${benches[@]}"; do
+  # Helpers of the window figures below, not benchmarks of their own.
+  case $b in bench_bare_window|bench_xprobe) continue ;; esac
   echo "-- $b"
   # Each benchmark program keeps its own settings and prints its targets.
   "$build/bench/$b" 2>/dev/null | grep -vE '^(-+|Benchmark +Time.*|Run on.*|CPU Caches:|  L[123] .*|Load Average:.*|[0-9-]+T[0-9:+-]+)$' || echo "   ($b failed)"
 done
+echo "   goals: present <= 0.5 ms a changed frame with the X server's share (x_server_ms); 16-colour picture <= 0.5 ms; a minute of music <= 30 ms"
 
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "skipped the window figures: $tool is missing"; exit 0; }
-done
-work=$(mktemp -d)
-fdfile=$work/display
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fdfile" 2>/dev/null &
-xvfb=$!
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -s "$fdfile" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$fdfile")
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-ticks=$(getconf CLK_TCK)
+[ $have_x = 1 ] || { echo "skipped the window figures: Xvfb is missing"; exit 0; }
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-now_ms() { date +%s%3N; }
+# CPU of a process and all its threads, in nanoseconds (schedstat).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 
-measure() {  # name title args...
-  local name=$1 title=$2
-  shift 2
-  local t0 t1 wid first="" f
-  t0=$(now_ms)
-  "$@" >"$work/$name.out" 2>&1 &
+start() {  # command...: starts it in the background as $pid
+  "$@" >"$work/out.txt" 2>&1 &
   pid=$!
-  # Launch: until the window shows anything but black.
-  for _ in $(seq 400); do
-    wid=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1)
-    if [ -n "$wid" ]; then
-      f=$(import -window "$wid" -format '%[fx:maxima]' info: 2>/dev/null)
-      if [ -n "$f" ] && [ "$f" != "0" ]; then first=$(now_ms); break; fi
-    fi
-    sleep 0.01
-  done
   sleep 4  # the start-up finished, music playing
-  local c0 c1
-  c0=$(cpu_ticks $pid)
-  sleep "$idle_secs"
-  c1=$(cpu_ticks $pid)
-  local hwm anon file
-  hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-  anon=$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null)
-  file=$(awk '/^Rss:/ {r=$2} /^Anonymous:/ {a=$2} END {print r - a}' "/proc/$pid/smaps_rollup" 2>/dev/null)
-  kill -TERM $pid
+}
+stop() {
+  kill -TERM $pid 2>/dev/null
   wait $pid 2>/dev/null
   pid=
-  if [ -n "$first" ]; then
-    printf '%-9s launch to first non-black screen: %5d ms   (target <= 200 ms; includes the window search, +-30 ms)\n' "$name" $((first - t0))
-  else
-    printf '%-9s launch: no non-black screen seen\n' "$name"
-  fi
-  awk -v a="$c0" -v b="$c1" -v t="$ticks" -v s="$idle_secs" -v n="$name" \
-    'BEGIN { printf "%-9s idle CPU of the main screen: %5.2f %% of a core over %d s   (target <= 2 %%)\n", n, 100 * (b - a) / t / s, s }'
-  awk -v k="$hwm" -v n="$name" -v a="${anon:-0}" -v f="${file:-0}" 'BEGIN { printf "%-9s peak resident memory (VmHWM): %5.1f MiB   (target <= 30 MiB); now %.1f MiB of mapped files (libraries), %.1f MiB anonymous (heap, buffers)\n", n, k / 1024, f / 1024, a / 1024 }'
+}
+# Core-seconds per second of the program and the X server over a span,
+# while the command given (if any) runs.
+measure_span() {  # seconds [command...]
+  local secs=$1
+  shift
+  local p0 x0 p1 x1 t0 t1
+  p0=$(cpu_ns $pid); x0=$(cpu_ns $xvfb); t0=$(date +%s%N)
+  if [ $# -gt 0 ]; then "$@"; else sleep "$secs"; fi
+  p1=$(cpu_ns $pid); x1=$(cpu_ns $xvfb); t1=$(date +%s%N)
+  awk -v a=$p0 -v b=$p1 -v c=$x0 -v d=$x1 -v t=$((t1 - t0)) 'BEGIN { printf "%.4f %.4f", (b - a) / t, (d - c) / t }'
 }
 
-echo "== programs in the SDL window under Xvfb =="
 mkdir -p "$work/mag" "$work/c"
 cp -r "$root/demo/magazine/." "$work/mag/"
-measure veltmoor Veltmoor "$build/magazine/veltmoor" --dir="$work/mag" --drive-c="$work/c" --scale=1 --printer=none
-# One book named: the main screen without the selection dialog.
-measure leafmere Leafmere "$build/bookreader/leafmere" --dir="$root/demo/books" --drive-c="$work/c" --scale=1 --printer=none 001
+veltmoor=("$build/magazine/veltmoor" --dir="$work/mag" --drive-c="$work/c" --printer=none)
+leafmere=("$build/bookreader/leafmere" --dir="$root/demo/books" --drive-c="$work/c" --printer=none)
+bare=("$build/bench/bench_bare_window")
+
+echo "== programs in the SDL window under Xvfb (CPU: core-seconds per second, program + X server, from schedstat) =="
+declare -A idle motion launch
+for name in bare veltmoor leafmere; do
+  declare -n cmd=$name
+  extra=()
+  [ $name = leafmere ] && extra=(001)
+  start "${cmd[@]}" --scale=1 "${extra[@]}"
+  read -r p x < <(measure_span "$idle_secs")
+  idle[$name]=$(awk -v p=$p -v x=$x 'BEGIN { printf "%.4f", p + x }')
+  printf '%-9s idle over %d s: %.4f (program %.4f + X %.4f)   (goal <= 0.002)\n' $name "$idle_secs" "${idle[$name]}" $p $x
+  if [ $name = veltmoor ]; then
+    hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
+    printf '%-9s peak resident memory with music (VmHWM): %.1f MiB   (goal <= 20 MiB); cairo mapped: %s, libopenmpt mapped: %s\n' \
+      $name "$(awk -v k=$hwm 'BEGIN { print k / 1024 }')" "$(grep -q cairo /proc/$pid/maps && echo yes || echo no)" \
+      "$(grep -q openmpt /proc/$pid/maps && echo yes || echo no)"
+  fi
+  stop
+  # The pointer moving over the window at scale 2, 45 motions a second.
+  start "${cmd[@]}" --scale=2 "${extra[@]}"  # the bare window takes no arguments
+  read -r p x < <(measure_span 10 "$build/bench/bench_xprobe" motion 10 45)
+  motion[$name]=$(awk -v p=$p -v x=$x 'BEGIN { printf "%.4f", p + x }')
+  printf '%-9s pointer moving, scale 2, 45/s: %.4f (program %.4f + X %.4f)   (goal <= 0.04)\n' $name "${motion[$name]}" $p $x
+  stop
+  # Launch to the finished first screen, polled on the screen's pixels.
+  l=$("$build/bench/bench_xprobe" launch "${cmd[@]}" --scale=1 "${extra[@]}")
+  launch[$name]=$l
+  printf '%-9s launch to its finished first screen: %s ms   (goal: within 1.25x of the bare window, <= 80 ms)\n' $name "$l"
+done
+start "${veltmoor[@]}" --scale=1 /SILENT
+printf 'veltmoor  /SILENT: cairo mapped: %s, libopenmpt mapped: %s   (goal: neither)\n' \
+  "$(grep -q cairo /proc/$pid/maps && echo yes || echo no)" "$(grep -q openmpt /proc/$pid/maps && echo yes || echo no)"
+read -r p x < <(measure_span "$idle_secs")
+printf 'veltmoor  /SILENT idle over %d s: %.4f (program %.4f + X %.4f)   (goal <= 0.002; with music the audio thread adds its share)\n' \
+  "$idle_secs" "$(awk -v p=$p -v x=$x 'BEGIN { print p + x }')" $p $x
+stop
+
+echo "== ratios to the bare SDL2 window =="
+for name in veltmoor leafmere; do
+  awk -v n=$name -v i=${idle[$name]} -v bi=${idle[bare]} -v m=${motion[$name]} -v bm=${motion[bare]} -v l=${launch[$name]} -v bl=${launch[bare]} \
+    'BEGIN { printf "%-9s idle %.2fx, pointer motion %.2fx, launch %.2fx\n", n, (bi > 0 ? i / bi : 0), (bm > 0 ? m / bm : 0), (bl > 0 ? l / bl : 0) }'
+done

@@ -1,46 +1,29 @@
 #include "platform/sdl/backend.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/host_file.h"
-#include "platform/icon.h"
+#include "icons/window_icons.h"
 #include "platform/input.h"
 #include "platform/png.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/keymap.h"
 #include "platform/xdg.h"
 #include "platform/sdl/x_display.h"
+#include "platform/sdl/present.h"
 
 namespace platform::sdl {
 
 namespace {
-
-// The driver's arrow, drawn over the picture at the window's scale (X black,
-// . white, blank transparent); its tip is the hot spot.
-constexpr const char* kArrow[] = {
-    "X           ",
-    "XX          ",
-    "X.X         ",
-    "X..X        ",
-    "X...X       ",
-    "X....X      ",
-    "X.....X     ",
-    "X......X    ",
-    "X.......X   ",
-    "X........X  ",
-    "X.....XXXXX ",
-    "X..X..X     ",
-    "X.X X..X    ",
-    "XX  X..X    ",
-    "X    X..X   ",
-    "     X..X   ",
-    "      XX    ",
-};
-constexpr int kArrowW = 12, kArrowH = 17;
 
 // A program that fell this far behind real time (a slow host, a debugger
 // stop) is not made to catch up: it would run unpaced until it had.
@@ -48,7 +31,35 @@ constexpr int64_t kMaxDebtUs = 100'000;
 // Ahead of real time by more than this, the backend sleeps.
 constexpr int64_t kLeadUs = 1'000;
 
-void OnQuitSignal(int) { QuitSignal().store(true); }
+// The signal handler may only write a byte; a watcher thread turns it into
+// a wake of the main loop, which may be asleep for up to a second.
+int quitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int) {
+  QuitSignal().store(true);
+  if (quitPipe[1] >= 0) {
+    const int saved = errno;
+    [[maybe_unused]] ssize_t n = write(quitPipe[1], "q", 1);
+    errno = saved;
+  }
+}
+
+void WatchQuitPipe() {
+  char byte;
+  for (;;) {
+    ssize_t n = read(quitPipe[0], &byte, 1);
+    if (n == 1) audio::WakeProgram();
+    else if (n == 0 || errno != EINTR) return;
+  }
+}
+
+// The event the music thread pushes to end an idle sleep.
+Uint32 wakeEvent = 0;
+void PushWake() {
+  SDL_Event e{};
+  e.type = wakeEvent;
+  SDL_PushEvent(&e);
+}
 
 }  // namespace
 
@@ -58,6 +69,10 @@ std::atomic<bool>& QuitSignal() {
 }
 
 void InstallQuitSignals() {
+  if (quitPipe[0] < 0 && pipe2(quitPipe, O_CLOEXEC) == 0) {
+    fcntl(quitPipe[1], F_SETFL, O_NONBLOCK);
+    std::thread(WatchQuitPipe).detach();
+  }
   struct sigaction sa {};
   sa.sa_handler = OnQuitSignal;
   sigemptyset(&sa.sa_mask);
@@ -69,7 +84,7 @@ std::filesystem::path PicturesDir(const std::string& programName) {
   return std::filesystem::path(xdg::UserDir("PICTURES", "Pictures")) / programName;
 }
 
-Backend::Backend() : start_(Clock::now()) {}
+Backend::Backend() : start_(Clock::now()), presenter_(std::make_unique<Presenter>()) {}
 
 Backend::~Backend() { Close(); }
 
@@ -113,6 +128,8 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
     // Room for the window manager's title bar and border.
     scale = FittingScale(usable.w - 16, usable.h - 48);
   }
+  scaleFit_ = settings.scaleFit;
+  integerScale_ = settings.scale > 0;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenW * scale,
@@ -122,14 +139,10 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
     Close();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kScreenW / 4, kScreenH / 4);
+  // Below 1x the picture could only be garbled.
+  SDL_SetWindowMinimumSize(window_, kScreenW, kScreenH);
   if (driver == "x11") WatchXDisplay(window_);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) {
-    why = SDL_GetError();
-    Close();
-    return false;
-  }
+  UpdateFit();
 
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(window_);
@@ -139,38 +152,24 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   baseTitle_ = title;
   clipboard_ = settings.clipboard;
 
-  // The arrow as a texture with transparency.
-  std::vector<uint32_t> arrow(kArrowW * kArrowH, 0);
-  for (int y = 0; y < kArrowH; ++y)
-    for (int x = 0; x < kArrowW; ++x)
-      arrow[y * kArrowW + x] = kArrow[y][x] == 'X' ? 0xFF000000u : kArrow[y][x] == '.' ? 0xFFFFFFFFu : 0u;
-  arrow_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kArrowW, kArrowH);
-  if (arrow_) {
-    SDL_UpdateTexture(arrow_, nullptr, arrow.data(), kArrowW * 4);
-    SDL_SetTextureBlendMode(arrow_, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(arrow_, SDL_ScaleModeNearest);
-  }
-
   // With a mouse driver the driver's arrow (or the program's own pointer)
   // stands for the host's; without one the host pointer stays, to find the window by.
   SDL_ShowCursor(settings.noMouse ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  // The music thread wakes the loop when the song ends or moves on.
+  if (wakeEvent == 0) wakeEvent = SDL_RegisterEvents(1);
+  if (wakeEvent != static_cast<Uint32>(-1)) audio::SetWakeHandler(PushWake);
   return true;
 }
 
 void Backend::Close() {
+  audio::SetWakeHandler(nullptr);
   // On a dead display SDL's teardown would only talk to nobody; the
   // process is about to end and takes it all.
   if (DisplayGone().load()) return;
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (arrow_) SDL_DestroyTexture(arrow_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (shadow_) SDL_FreeSurface(shadow_);
+  shadow_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
-  texture_ = arrow_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
   if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   videoInit_ = false;
@@ -192,7 +191,11 @@ void Backend::Sync(Machine& m, Wait why) {
   if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
 
   int64_t real = RealUs();
-  if (presents_ == 0 && lastPumpUs_ == 0) offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real;
+  if (!paced_) {
+    // The first call puts emulated time in step with real time.
+    offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real;
+    paced_ = true;
+  }
   if (real - lastPumpUs_ >= 1000) {
     PumpEvents(m, 0);
     real = RealUs();
@@ -217,14 +220,19 @@ void Backend::Sync(Machine& m, Wait why) {
     lead = 0;
   }
   if (lead > kLeadUs) {
-    // Ahead of real time: wait, still answering the window.
-    PumpEvents(m, static_cast<int>(std::min(lead, frameUs_) / 1000));
+    // Ahead of real time: wait (a frame at most), still answering the
+    // window; only input cuts the wait short.
+    const int64_t until = real + std::min(lead, frameUs_);
+    const uint64_t seen = inputEvents_;
+    for (int64_t left = until - real; left >= 1000 && inputEvents_ == seen && !m.QuitRequested();
+         left = until - RealUs())
+      PumpEvents(m, static_cast<int>(left / 1000));
     return;
   }
   if (idle) {
-    // Only polling: sleep until something happens or a frame has passed,
-    // and let emulated time follow real time meanwhile.
-    PumpEvents(m, static_cast<int>(std::max<int64_t>(1, frameUs_ / 1000)));
+    // Only polling: sleep until something could change what the program
+    // sees, and let emulated time follow real time meanwhile.
+    PumpEvents(m, IdleWaitMs(m));
     int64_t now = RealUs() + offsetUs_;
     if (now > static_cast<int64_t>(m.clock.nowUs)) m.clock.nowUs = static_cast<uint64_t>(now);
   }
@@ -246,11 +254,39 @@ void Backend::ApplyHeldReleases(Machine& m) {
   HostMouse(lastX_, lastY_, buttons_);
 }
 
+int Backend::IdleWaitMs(Machine& m) const {
+  int64_t us = kMaxIdleWaitUs;
+  // A held button: the program may be timing a repeat.
+  if (buttons_ & ~heldRelease_) us = std::min(us, frameUs_);
+  for (int slot = 0; slot < 3; ++slot)
+    if (heldRelease_ & (1 << slot))
+      us = std::min<int64_t>(us, static_cast<int64_t>(pressedAtUs_[slot] + kMinPressUs) -
+                                     static_cast<int64_t>(m.clock.nowUs));
+  if (const uint64_t due = m.NextWake())
+    us = std::min<int64_t>(us, static_cast<int64_t>(due - m.clock.nowUs));
+  // The next minute of the emulated clock (the desktop's clock shows it).
+  const int64_t minuteUs = 60'000'000;
+  const int64_t day = std::clamp<int64_t>(m.clock.startSecondOfDay, 0, 86399) * 1'000'000 +
+                      static_cast<int64_t>(m.clock.nowUs);
+  us = std::min(us, minuteUs - day % minuteUs);
+  // Rounded up, so the wake lands after the moment, not just before it.
+  return static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, kMaxIdleWaitUs / 1000));
+}
+
 void Backend::PumpEvents(Machine& m, int waitMs) {
   ApplyHeldReleases(m);
   SDL_Event e;
   bool more = true;
-  if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) more = HandleEvent(m, e);
+  if (waitMs > 0) {
+    // A wait that ended with nothing leaves nothing to drain.
+    if (!SDL_WaitEventTimeout(&e, waitMs)) {
+      lastPumpUs_ = RealUs();
+      ApplyHeldReleases(m);
+      if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
+      return;
+    }
+    more = HandleEvent(m, e);
+  }
   while (more && !DisplayGone().load(std::memory_order_relaxed) && SDL_PollEvent(&e)) more = HandleEvent(m, e);
   lastPumpUs_ = RealUs();
   if (DisplayGone().load(std::memory_order_relaxed)) m.RequestQuit();
@@ -258,14 +294,21 @@ void Backend::PumpEvents(Machine& m, int waitMs) {
 }
 
 bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
+  if (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+      e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_QUIT || e.type == SDL_WINDOWEVENT)
+    ++inputEvents_;
   switch (e.type) {
     case SDL_QUIT:
       m.RequestQuit();
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.RequestQuit();
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // A new surface: redrawn whole, letterbox bars included.
+        presenter_->Invalidate();
         exposed_ = true;
+      }
       break;
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
@@ -290,9 +333,9 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       }
       int ww, wh, dw, dh;
       SDL_GetWindowSize(window_, &ww, &wh);
-      SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+      SDL_GetWindowSizeInPixels(window_, &dw, &dh);
       // An event's point names a window pixel: map its centre.
-      Point p = WindowToScreen(x + 0.5, y + 0.5, ww, wh, dw, dh);
+      Point p = WindowToScreen(x + 0.5, y + 0.5, ww, wh, dw, dh, presenter_->fit());
       lastX_ = p.x;
       lastY_ = p.y;
       HostMouse(p.x, p.y, buttons_);
@@ -347,42 +390,52 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
 void Backend::ToggleFullscreen() {
   bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  UpdateFit();
+  presenter_->Invalidate();
   exposed_ = true;
 }
 
-void Backend::Present(Machine& m) {
-  if (!renderer_ || DisplayGone().load(std::memory_order_relaxed)) return;
-  RenderFrame(m.video, frame_);
-  if (frame_.width <= 0 || frame_.height <= 0) return;
-  if (!texture_ || textureW_ != frame_.width || textureH_ != frame_.height) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
-                                 frame_.height);
-    if (!texture_) return;
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    textureW_ = frame_.width;
-    textureH_ = frame_.height;
-  }
-  SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
-  int dw, dh;
-  SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-  Rect r = PictureRect(dw, dh);
-  SDL_Rect dst{r.x, r.y, r.w, r.h};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+void Backend::UpdateFit() {
+  // Full screen fills the screen unless a whole scale was asked for.
+  bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  presenter_->SetFit(scaleFit_ || (full && !integerScale_));
+}
 
-  bool pointer = PointerShown(m);
-  if (pointer && arrow_) {
-    // Driver coordinates are 640x480 whatever the mode.
-    SDL_Rect a{r.x + m.mouse.x * r.w / kScreenW, r.y + m.mouse.y * r.h / kScreenH,
-               std::max(1, kArrowW * r.w / kScreenW), std::max(1, kArrowH * r.h / kScreenH)};
-    SDL_RenderCopy(renderer_, arrow_, nullptr, &a);
+void Backend::Present(Machine& m) {
+  if (!window_ || DisplayGone().load(std::memory_order_relaxed)) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  // Pixels of another size go through a 32-bit copy, converted by SDL per band.
+  SDL_Surface* draw = surface;
+  if (surface->format->BytesPerPixel != 4) {
+    if (!shadow_ || shadow_->w != surface->w || shadow_->h != surface->h) {
+      if (shadow_) SDL_FreeSurface(shadow_);
+      shadow_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+      if (!shadow_) return;
+      presenter_->Invalidate();
+    }
+    draw = shadow_;
   }
-  SDL_RenderPresent(renderer_);
+  if (SDL_MUSTLOCK(draw) && SDL_LockSurface(draw) != 0) return;
+  const SDL_PixelFormat* f = draw->format;
+  Target t{static_cast<uint32_t*>(draw->pixels), draw->pitch / 4, draw->w, draw->h, f->Rshift, f->Gshift, f->Bshift,
+           f->Amask};
+  Pointer pointer{PointerShown(m), m.mouse.x, m.mouse.y};
+  const std::vector<Rect>& rects = presenter_->Present(m.video, pointer, t);
+  if (SDL_MUSTLOCK(draw)) SDL_UnlockSurface(draw);
+  std::vector<SDL_Rect> send;
+  if (exposed_) {
+    // Uncovered or resized: the window gets all of it again.
+    send.push_back({0, 0, surface->w, surface->h});
+  } else {
+    for (const Rect& r : rects) send.push_back({r.x, r.y, r.w, r.h});
+  }
+  if (draw != surface)
+    for (SDL_Rect r : send) SDL_BlitSurface(draw, &r, surface, &r);
+  if (!send.empty()) SDL_UpdateWindowSurfaceRects(window_, send.data(), static_cast<int>(send.size()));
   ++presents_;
   shownGeneration_ = m.video.generation;
-  shownPointer_ = pointer;
+  shownPointer_ = pointer.shown;
   shownX_ = m.mouse.x;
   shownY_ = m.mouse.y;
   exposed_ = false;
@@ -416,8 +469,8 @@ std::string Backend::SaveScreenshot(Machine& m) {
 void Backend::SetIcon(const std::string& programName) {
   if (!window_) return;
   constexpr int kSize = 64;
-  std::vector<uint32_t> px = IconPixels(programName, kSize);
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  const uint32_t* pixels = programName == "leafmere" ? kWindowIcon_leafmere : kWindowIcon_veltmoor;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!icon) return;
   SDL_SetWindowIcon(window_, icon);  // copies the pixels
   SDL_FreeSurface(icon);

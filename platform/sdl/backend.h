@@ -28,6 +28,8 @@ void InstallQuitSignals();
 // the program's name.
 std::filesystem::path PicturesDir(const std::string& programName);
 
+class Presenter;
+
 class Backend final : public platform::Backend {
  public:
   Backend();
@@ -55,12 +57,17 @@ class Backend final : public platform::Backend {
   void UpdateTitle(Machine& m);
 
   SDL_Window* window() const { return window_; }
-  SDL_Renderer* renderer() const { return renderer_; }
+  // The window's own pixels (what was last presented).
+  SDL_Surface* surface() const { return window_ ? SDL_GetWindowSurface(window_) : nullptr; }
   int presents() const { return presents_; }
 
   // Polls before the backend counts a program as only waiting for input.
   static constexpr uint64_t kIdlePolls = 40;
   static constexpr uint64_t kMinPressUs = 60000;  // shortest press a program gets to see
+  // Longest sleep of a program that only polls with nothing pending.
+  static constexpr int64_t kMaxIdleWaitUs = 1'000'000;
+  // How long the next idle sleep may last, in milliseconds.
+  int IdleWaitMs(Machine& m) const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -71,20 +78,22 @@ class Backend final : public platform::Backend {
   bool PointerShown(const Machine& m) const;
   void ToggleFullscreen();
 
+  void UpdateFit();
+
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  SDL_Texture* arrow_ = nullptr;
-  int textureW_ = 0, textureH_ = 0;
-  Frame frame_;
+  SDL_Surface* shadow_ = nullptr;  // only for a window surface that is not 32-bit
   bool videoInit_ = false;
+  bool scaleFit_ = false, integerScale_ = false;
 
   // Pacing: real time corresponding to emulated time zero.
   Clock::time_point start_;
+  std::unique_ptr<Presenter> presenter_;  // what the window shows, drawn by rows
   int64_t offsetUs_ = 0;  // emulated = real + offset while in step
+  bool paced_ = false;
   int64_t frameUs_ = 16667;
   bool maxSpeed_ = false;
   int64_t lastPumpUs_ = 0;
+  uint64_t inputEvents_ = 0;  // events that may change what the program sees
 
   // What was last shown.
   uint64_t shownGeneration_ = ~uint64_t{0};

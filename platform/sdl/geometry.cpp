@@ -5,11 +5,11 @@
 
 namespace platform::sdl {
 
-Rect PictureRect(int dw, int dh) {
+Rect PictureRect(int dw, int dh, bool fit) {
   if (dw <= 0 || dh <= 0) return {};
   int scale = std::min(dw / kScreenW, dh / kScreenH);
   int w, h;
-  if (scale >= 1) {
+  if (scale >= 1 && !fit) {
     w = kScreenW * scale;
     h = kScreenH * scale;
   } else if (dw * 3 <= dh * 4) {
@@ -26,9 +26,9 @@ int FittingScale(int usableW, int usableH) {
   return std::max(1, std::min(usableW / kScreenW, usableH / kScreenH));
 }
 
-Point WindowToScreen(double wx, double wy, int windowW, int windowH, int drawableW, int drawableH) {
+Point WindowToScreen(double wx, double wy, int windowW, int windowH, int drawableW, int drawableH, bool fit) {
   if (windowW <= 0 || windowH <= 0) return {};
-  Rect r = PictureRect(drawableW, drawableH);
+  Rect r = PictureRect(drawableW, drawableH, fit);
   if (r.w <= 0 || r.h <= 0) return {};
   // Window points to drawable pixels, then into the picture.
   double px = wx * drawableW / windowW - r.x;
@@ -38,8 +38,8 @@ Point WindowToScreen(double wx, double wy, int windowW, int windowH, int drawabl
   return {std::clamp(x, 0, kScreenW - 1), std::clamp(y, 0, kScreenH - 1)};
 }
 
-PointF ScreenToWindow(int sx, int sy, int windowW, int windowH, int drawableW, int drawableH) {
-  Rect r = PictureRect(drawableW, drawableH);
+PointF ScreenToWindow(int sx, int sy, int windowW, int windowH, int drawableW, int drawableH, bool fit) {
+  Rect r = PictureRect(drawableW, drawableH, fit);
   if (drawableW <= 0 || drawableH <= 0) return {};
   double px = r.x + (sx + 0.5) * r.w / kScreenW;
   double py = r.y + (sy + 0.5) * r.h / kScreenH;

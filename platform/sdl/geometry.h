@@ -16,7 +16,8 @@ struct Rect {
 // multiple of 640x480 that fits, centred (letterboxed); a drawable smaller
 // than 640x480 gets the largest 4:3 area that fits, which is no longer a
 // whole multiple.
-Rect PictureRect(int drawableW, int drawableH);
+// With fit, the largest 4:3 area that fits, whatever its scale.
+Rect PictureRect(int drawableW, int drawableH, bool fit = false);
 
 // The largest integer scale whose window fits an area (at least 1).
 int FittingScale(int usableW, int usableH);
@@ -27,12 +28,14 @@ struct Point {
   int x = 0, y = 0;
   bool operator==(const Point&) const = default;
 };
-Point WindowToScreen(double wx, double wy, int windowW, int windowH, int drawableW, int drawableH);
+Point WindowToScreen(double wx, double wy, int windowW, int windowH, int drawableW, int drawableH,
+                     bool fit = false);
 // The window point at the centre of screen pixel (sx, sy); WindowToScreen of
 // it gives (sx, sy) back.
 struct PointF {
   double x = 0, y = 0;
 };
-PointF ScreenToWindow(int sx, int sy, int windowW, int windowH, int drawableW, int drawableH);
+PointF ScreenToWindow(int sx, int sy, int windowW, int windowH, int drawableW, int drawableH,
+                      bool fit = false);
 
 }  // namespace platform::sdl

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include <atomic>
+
 #include "music/player.h"
+#include "platform/audio.h"
 #include "tests/music/mod_writer.h"
 
 namespace {
@@ -237,6 +240,26 @@ TEST(Engine, DamagedFilesNeverCrash) {
       Render(e, 100);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> wakes{0};
+
+// A sleeping backend is woken when the song moves to a new position and at
+// its end (the program then shows the next title), and not for every chunk.
+TEST(Engine, WakesTheProgramAtEachNewPositionAndAtTheEnd) {
+  platform::audio::SetWakeHandler([] { ++wakes; });
+  wakes = 0;
+  auto file = modtest::Write(modtest::SimpleSong(3, 3, false));
+  ModuleEngine e;
+  ASSERT_EQ(e.Play(music::kOutputCard, 12000, file), 0);
+  RenderToEnd(e, Tick(12000));
+  platform::audio::SetWakeHandler(nullptr);
+  // Positions 1 and 2 begin, then the end.
+  EXPECT_EQ(wakes.load(), 3);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(SettingsFile, BadValuesRefuseUnknownNamesAreNamedWithFileAndLine) {
     Args warnings;
   };
   const Case cases[] = {
-      {"a bad value refuses", "[common]\n\nscale=huge\n", {}, "/c/s.ini:3: scale: expected a whole number from 0 to 64, not \"huge\"", {}},
+      {"a bad value refuses", "[common]\n\nscale=huge\n", {}, "/c/s.ini:3: scale: expected fit or a whole number from 0 to 64, not \"huge\"", {}},
       {"a bad flag refuses", "[veltmoor]\nfullscreen=maybe\n", {}, "/c/s.ini:2: fullscreen: expected yes or no, not \"maybe\"", {}},
       {"a bad value in the other program's section is not read", "[leafmere]\nscale=huge\n", {}, "", {}},
       {"an environment value hides a bad file value", "[common]\nscale=huge\n", {"ORS_SCALE=2"}, "", {}},

@@ -47,6 +47,13 @@ TEST(HostSettings, LeadingSettingsThenDosParameters) {
   EXPECT_EQ(s.printDir, "/p");
   EXPECT_EQ(s.driveC, "/c");
   EXPECT_EQ(s.audio, "none");
+  EXPECT_FALSE(s.scaleFit);
+  // fit and a whole scale: the last one given wins, the environment's loses.
+  EXPECT_TRUE(ParseHostSettings({"--scale=fit"}, {}).settings.scaleFit);
+  EXPECT_FALSE(ParseHostSettings({"--scale=fit", "--scale=2"}, {}).settings.scaleFit);
+  EXPECT_EQ(ParseHostSettings({"--scale=2", "--scale=fit"}, {}).settings.scale, 0);
+  EXPECT_TRUE(ParseHostSettings({}, {"ORS_SCALE=fit"}).settings.scaleFit);
+  EXPECT_FALSE(ParseHostSettings({"--scale=1"}, {"ORS_SCALE=fit"}).settings.scaleFit);
 }
 
 TEST(HostSettings, FlagValues) {

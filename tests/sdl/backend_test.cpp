@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/audio.h"
+#include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/machine.h"
@@ -217,7 +220,10 @@ TEST_F(SdlBackend, PresentsThePictureAndTheDriverArrowOverIt) {
     platform::MouseShow();
     // Idle polling presents what changed.
     for (int i = 0; i < 60; ++i) platform::KeyPressed();
-    SDL_RenderReadPixels(backend.renderer(), nullptr, SDL_PIXELFORMAT_RGB888, shot.data(), 1280 * 4);
+    {
+      SDL_Surface* s = backend.surface();
+      SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGB888, shot.data(), 1280 * 4);
+    }
     underArrow = platform::PlanarPixel(platform::M().video, 101, 55);
   });
   ASSERT_GT(backend.presents(), 0);
@@ -243,6 +249,75 @@ TEST_F(SdlBackend, PausesKeepStepWithRealTime) {
   // 150 ms of pauses are not skipped (the backend falls in step at the
   // first one, and may end a millisecond ahead).
   EXPECT_GE(ms, 135);
+}
+
+// An idle program sleeps long, yet misses nothing: the clock's next minute
+// and the music thread's news reach it within a frame of their time.
+TEST_F(SdlBackend, IdleSleepsEndForTheClocksMinuteAndForTheMusic) {
+  Machine m(settings, &backend);
+  m.clock.startSecondOfDay = 10 * 3600 + 59 * 60 + 59;  // 10:59:59, the minute changes 1 s in
+  uint64_t minuteSeenUs = 0;
+  long pollsBeforeMinute = 0, pollsBeforeNews = 0;
+  std::atomic<int64_t> newsAtUs{0};
+  int64_t newsSeenUs = 0;
+  auto realUs = [] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  std::thread music;
+  RunProgram(m, [&] {
+    platform::BiosSetMode(0x12);
+    long polls = 0;
+    while (platform::con::GetTime().minute == 59) {
+      platform::KeyPressed();
+      ++polls;
+    }
+    minuteSeenUs = platform::M().clock.nowUs;
+    pollsBeforeMinute = polls;
+    // The music thread has news 300 ms later (a song ended).
+    music = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      newsAtUs = realUs();
+      platform::audio::WakeProgram();
+    });
+    polls = 0;
+    while (newsAtUs.load() == 0) {
+      platform::KeyPressed();
+      ++polls;
+    }
+    newsSeenUs = realUs();
+    pollsBeforeNews = polls;
+  });
+  music.join();
+  const uint64_t frameUs = 17'000;
+  EXPECT_GE(minuteSeenUs, 1'000'000u);
+  EXPECT_LE(minuteSeenUs, 1'000'000u + frameUs);
+  EXPECT_LE(newsSeenUs - newsAtUs.load(), static_cast<int64_t>(frameUs));
+  // Waking once a frame would have taken some 2400 polls in that second.
+  EXPECT_LT(pollsBeforeMinute, 500);
+  EXPECT_LT(pollsBeforeNews, 300);
+}
+
+// Something due in emulated time (a song's end without a sound device)
+// ends an idle sleep on time too.
+TEST_F(SdlBackend, IdleSleepsEndWhenSomethingTimedIsDue) {
+  Machine m(settings, &backend);
+  m.clock.startSecondOfDay = 10 * 3600;  // no minute ends in this second
+  uint64_t due = 0, seen = 0;
+  long polls = 0;
+  RunProgram(m, [&] {
+    platform::BiosSetMode(0x12);
+    due = platform::M().clock.nowUs + 400'000;
+    platform::M().WakeBy(due);
+    while (platform::M().clock.nowUs < due) {
+      platform::KeyPressed();
+      ++polls;
+    }
+    seen = platform::M().clock.nowUs;
+  });
+  EXPECT_LE(seen, due + 17'000);
+  EXPECT_LT(polls, 300);  // asleep, not waking every frame
 }
 
 TEST(SdlAudio, FeedsTheDeviceFromTheRenderCallback) {

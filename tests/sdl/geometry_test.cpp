@@ -2,6 +2,8 @@
 // the driver's 640x480.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/sdl/geometry.h"
 
 namespace {
@@ -102,6 +104,52 @@ TEST(PointerMapping, WholeWindowPointsCoverEveryPixelInOrder) {
     if (r.w * w.ww / w.dw >= 640) {
       EXPECT_FALSE(gap) << w.ww << "x" << w.wh;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Fit scaling: odd window sizes, a full screen, high DPI.
+const Window kFitWindows[] = {
+    {1366, 768, 1366, 768}, {1001, 777, 1001, 777}, {700, 523, 700, 523}, {683, 384, 1366, 768},
+};
+
+TEST(FitScaling, FillsTheDrawableKeeping4To3) {
+  EXPECT_EQ(PictureRect(1366, 768, true), (Rect{171, 0, 1024, 768}));
+  EXPECT_EQ(PictureRect(1001, 777, true), (Rect{0, 13, 1001, 750}));
+  EXPECT_EQ(PictureRect(700, 523, true), (Rect{1, 0, 697, 523}));
+  EXPECT_EQ(PictureRect(1280, 960, true), (Rect{0, 0, 1280, 960}));
+}
+
+TEST(FitScaling, PointerMappingIsExactAtOddSizes) {
+  for (const auto& w : kFitWindows) {
+    SCOPED_TRACE(std::to_string(w.ww) + "x" + std::to_string(w.wh));
+    for (int sy = 0; sy < 480; sy += 3)
+      for (int sx = 0; sx < 640; sx += 3) {
+        auto p = ScreenToWindow(sx, sy, w.ww, w.wh, w.dw, w.dh, true);
+        ASSERT_EQ(WindowToScreen(p.x, p.y, w.ww, w.wh, w.dw, w.dh, true), (Point{sx, sy}));
+      }
+    // Every window pixel row and column lands in order, none skipped
+    // where the picture is larger than 640x480.
+    Rect r = PictureRect(w.dw, w.dh, true);
+    int last = -1;
+    for (int wy = 0; wy < w.wh; ++wy) {
+      int y = WindowToScreen(w.ww / 2.0, wy + 0.5, w.ww, w.wh, w.dw, w.dh, true).y;
+      ASSERT_GE(y, last);
+      if (r.h * w.wh / w.dh >= 480) {
+        ASSERT_LE(y, last + 1);
+      }
+      last = y;
+    }
+    EXPECT_EQ(last, 479);
+    // The picture's first and last pixels are the screen's corners.
+    EXPECT_EQ(WindowToScreen((r.x + 0.5) * w.ww / w.dw, (r.y + 0.5) * w.wh / w.dh, w.ww, w.wh, w.dw, w.dh, true),
+              (Point{0, 0}));
+    EXPECT_EQ(WindowToScreen((r.x + r.w - 0.5) * w.ww / w.dw, (r.y + r.h - 0.5) * w.wh / w.dh, w.ww, w.wh, w.dw,
+                             w.dh, true),
+              (Point{639, 479}));
   }
 }
 

@@ -60,7 +60,7 @@ TEST(HostMain, AnswersAndUsageErrors) {
        "settings file: " + ini + " (read)\n", ini + ":3: unknown setting \"wheel-speed\" (ignored)"},
       {"an unknown variable is named", {"--version"}, "ORS_FULLSCREAN=1", 0, "veltmoor 2.10",
        "unknown variable ORS_FULLSCREAN"},
-      {"a bad argument", {"--scale=huge"}, nullptr, 2, "", "--scale: expected a whole number"},
+      {"a bad argument", {"--scale=huge"}, nullptr, 2, "", "--scale: expected fit or a whole number"},
       {"an unknown argument", {"--scael=2"}, nullptr, 2, "", "unknown setting --scael\nTry 'veltmoor --help'."},
       {"a bad variable", {}, "ORS_SPEED=warp", 2, "", "ORS_SPEED: expected pc, slow, fast or max"},
       {"help names status 2", {"--help"}, nullptr, 0, "veltmoor 2.10 - test", ""},

@@ -1,5 +1,6 @@
-// mkicons OUTDIR SIZE...: writes OUTDIR/scalable/apps/<program>.svg and
-// OUTDIR/<N>x<N>/apps/<program>.png for both programs.
+// mkicons OUTDIR SIZE...: writes OUTDIR/scalable/apps/<program>.svg,
+// OUTDIR/<N>x<N>/apps/<program>.png for both programs, and
+// OUTDIR/window_icons.h, the 64x64 window icons as C++ arrays.
 #include <png.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/icon.h"
+#include "tools/icons/raster.h"
 
 namespace {
 
@@ -65,11 +67,30 @@ int main(int argc, char** argv) {
       int size = std::atoi(argv[i]);
       fs::path dir = out / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
       fs::create_directories(dir);
-      if (!WritePng((dir / (std::string(program) + ".png")).string(), platform::IconPixels(program, size), size)) {
+      if (!WritePng((dir / (std::string(program) + ".png")).string(), icons::IconPixels(program, size), size)) {
         std::fprintf(stderr, "mkicons: cannot write %s\n", (dir / (std::string(program) + ".png")).c_str());
         return 1;
       }
     }
   }
+  // The window icons, compiled into the SDL backend.
+  std::string header = "// Made by tools/icons/mkicons: the window icons, 64x64, 0xAARRGGBB.\n#pragma once\n#include <cstdint>\n";
+  for (const char* program : {"veltmoor", "leafmere"}) {
+    header += std::string("inline constexpr uint32_t kWindowIcon_") + program + "[64 * 64] = {";
+    int n = 0;
+    for (uint32_t p : icons::IconPixels(program, 64)) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%s0x%08X", n++ % 8 ? ", " : ",\n    ", p);
+      header += n == 1 ? b + 1 : b;
+    }
+    header += "};\n";
+  }
+  std::string temp = (out / "window_icons.h.part").string();
+  {
+    std::ofstream h(temp, std::ios::binary);
+    h << header;
+    if (!h.flush()) return 1;
+  }
+  fs::rename(temp, out / "window_icons.h");
   return 0;
 }

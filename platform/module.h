@@ -1,0 +1,30 @@
+// Parts of the programs built as shared modules and opened at their first
+// use, so that a run that never prints or plays music never maps the large
+// libraries behind them (cairo and its closure, libopenmpt). A module
+// "orvane-NAME.so" exports one C function "ors_module_NAME" returning a
+// pointer to its table of functions.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform::module {
+
+// The module's table, or null with a one-line reason (also written once to
+// the terminal's error stream). Loaded once; later calls return the same.
+const void* Load(const std::string& name, std::string& why);
+
+template <class Table>
+const Table* LoadTable(const std::string& name, std::string& why) {
+  return static_cast<const Table*>(Load(name, why));
+}
+
+// Where modules are looked for, in order: beside the executable, the
+// install's lib/orvane beside its bin, and the build tree's module folder.
+std::vector<std::filesystem::path> SearchPath();
+
+// Whether a module is open in this process (tests, benchmarks).
+bool IsLoaded(const std::string& name);
+
+}  // namespace platform::module

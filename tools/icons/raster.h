@@ -1,0 +1,14 @@
+// The icons' shapes drawn as size x size pixels, 0xAARRGGBB, rows top to bottom.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/icon.h"
+
+namespace icons {
+
+std::vector<uint32_t> IconPixels(const std::string& programName, int size);
+
+}  // namespace icons
