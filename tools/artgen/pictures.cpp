@@ -290,7 +290,12 @@ Canvas AboutPicture() {
   for (int y = 5; y <= 85; ++y) c.Dither(5, y, 302, y, Black, Blue, std::min(16, (y - 5) / 4));
   unsigned seed = 777;
   auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
-  for (int i = 0; i < 70; ++i) c.Set(6 + next() % 296, 6 + next() % 78, i % 4 ? White : LightCyan);
+  for (int i = 0; i < 70; ++i) {
+    // Named in turn: the order of a call's arguments is the compiler's choice.
+    const int y = 6 + static_cast<int>(next() % 78);
+    const int x = 6 + static_cast<int>(next() % 296);
+    c.Set(x, y, i % 4 ? White : LightCyan);
+  }
   const std::string title = "Veltmoor";
   const int tw = Canvas::TextWidth(title, 4), tx = (W - tw) / 2, ty = 14;
   Canvas mask(W, H, 0);
