@@ -125,9 +125,10 @@ BENCHMARK(BM_OpenTheImageAsDataLocation)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::printf("image: %d MB around the issue; target: an article and a screen shot from the image in at most 2x "
-              "the folder's time\n",
-              static_cast<int>(kFillerFiles * (kFillerBytes >> 20)));
+  std::printf(
+      "image: %d MB around the issue; target: an article and a screen shot from the image in at most 2x "
+      "the folder's time\n",
+      static_cast<int>(kFillerFiles * (kFillerBytes >> 20)));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -63,7 +63,11 @@ void BM_MixMinute(benchmark::State& state) {
               output == music::kOutputCard ? "sound card" : "speaker", worst, kTargetSeconds,
               worst <= kTargetSeconds ? "" : "  MISSED");
 }
-BENCHMARK(BM_MixMinute)->Arg(music::kOutputCard)->Arg(music::kOutputSpeaker)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MixMinute)
+    ->Arg(music::kOutputCard)
+    ->Arg(music::kOutputSpeaker)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -43,9 +43,9 @@ std::vector<uint8_t> Header(uint8_t bits, uint8_t planes, int width, int height,
 // A screen shot's mix: flat areas, gradients and some noise.
 uint8_t PixelAt(int x, int y, int colours) {
   uint32_t noise = static_cast<uint32_t>(x * 73856093u ^ y * 19349663u);
-  if (y < 120) return static_cast<uint8_t>(1 + (y / 8) % 4);                    // sky bands
+  if (y < 120) return static_cast<uint8_t>(1 + (y / 8) % 4);                        // sky bands
   if ((noise >> 7) % 9 == 0) return static_cast<uint8_t>((noise >> 13) % colours);  // detail
-  return static_cast<uint8_t>(((x / 16) + (y / 12)) % colours);                  // shapes
+  return static_cast<uint8_t>(((x / 16) + (y / 12)) % colours);                     // shapes
 }
 
 std::vector<uint8_t> Picture256() {

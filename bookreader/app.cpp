@@ -6,8 +6,8 @@
 #include "fatal/fatal.h"
 #include "images/images.h"
 #include "platform/dos.h"
-#include "platform/host.h"
 #include "platform/graph.h"
+#include "platform/host.h"
 #include "toolkit/toolkit.h"
 
 namespace bookreader {
@@ -112,8 +112,7 @@ void ShowStartScreen() {
   gr::SetTextStyle(gr::SmallFont, gr::Horizontal, 4);
 
   if (!tk.MousePresent)
-    for (size_t i = 0; i < kNoMouseNote.size(); ++i)
-      gr::OutTextXY(40, 50 + 10 * static_cast<int>(i), kNoMouseNote[i]);
+    for (size_t i = 0; i < kNoMouseNote.size(); ++i) gr::OutTextXY(40, 50 + 10 * static_cast<int>(i), kNoMouseNote[i]);
 
   gr::SetFillColour(7);
   gr::Bar(35, 365, 391, 396);

@@ -58,8 +58,7 @@ void ReadBook(LineSource& in, Book& book) {
     // Skip to the next heading; after a full chapter, count what is lost.
     while (!IsHeadingLine(current) && !isEnd(current) && !in.Eof()) {
       current = in.ReadLine();
-      if (book.ChapterCount > 0 && !IsBlankLine(current) && !IsHeadingLine(current) && !isEnd(current))
-        ++counter;
+      if (book.ChapterCount > 0 && !IsBlankLine(current) && !IsHeadingLine(current) && !isEnd(current)) ++counter;
     }
     if (counter > kChapterLines && book.ChapterCount > 0) book.ChapterCut[book.ChapterCount - 1] = true;
 

@@ -18,12 +18,12 @@ void Main();
 // --- Program-wide state --------------------------------------------------------
 struct State {
   bookreader::Book Book;
-  Text BookParameter;        // first command-line parameter, for the first load only
+  Text BookParameter;  // first command-line parameter, for the first load only
   int16_t CurrentChapter = 1;
   int16_t FirstListed = 1, LastListed = 0;
   bool ListUpHeld = false, ListDownHeld = false;      // the chapter list's arrows
   bool SelectUpHeld = false, SelectDownHeld = false;  // the book selection's arrows
-  Calculator Calc;  // fresh at every opening of the calculator
+  Calculator Calc;                                    // fresh at every opening of the calculator
 };
 State& S();
 // A clean slate for a new run (the chapter records are allocated again by Main).

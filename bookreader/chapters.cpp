@@ -131,8 +131,9 @@ void CheckHeadingButton(int x, int y, std::string_view label) {
   const int h = y + 16;
   tk.ButtonClicked = false;
   toolkit::PollInput();
-  tk.ButtonClicked = toolkit::Press(toolkit::PressArea{x - 3, y - 3, w + 1, h + 1, false}, toolkit::kPressButton,
-                                    [&](bool down) { toolkit::DrawFlatButton(x, y, down ? toolkit::Down : toolkit::Up, label); });
+  tk.ButtonClicked =
+      toolkit::Press(toolkit::PressArea{x - 3, y - 3, w + 1, h + 1, false}, toolkit::kPressButton,
+                     [&](bool down) { toolkit::DrawFlatButton(x, y, down ? toolkit::Down : toolkit::Up, label); });
 }
 
 void DrawScrollArrow(int x, int y, bool up, bool raised) {
@@ -147,8 +148,7 @@ void DrawScrollArrow(int x, int y, bool up, bool raised) {
 
 void CheckScrollArrow(int x, int y, bool up, bool& held) {
   toolkit::HeldArrow(toolkit::PressArea{x, y, x + 15, y + 15, false}, up ? toolkit::Scroll::Up : toolkit::Scroll::Down,
-                     1, held,
-                     [&](bool pressed) { DrawScrollArrow(x, y, up, !pressed); });
+                     1, held, [&](bool pressed) { DrawScrollArrow(x, y, up, !pressed); });
 }
 
 void ShowChapter(int n) {
@@ -192,8 +192,7 @@ void ShowHelp() {
   gr::SetTextStyle(gr::SmallFont, gr::Horizontal, 4);
   gr::SetColour(8);
   toolkit::HidePointer();
-  for (size_t k = 1; k <= kHelpLines.size(); ++k)
-    gr::OutTextXY(185, 150 + 10 * static_cast<int>(k), kHelpLines[k - 1]);
+  for (size_t k = 1; k <= kHelpLines.size(); ++k) gr::OutTextXY(185, 150 + 10 * static_cast<int>(k), kHelpLines[k - 1]);
   toolkit::ShowPointer();
 
   do {

@@ -5,8 +5,8 @@
 #include "bookreader/files.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/host.h"
 #include "platform/graph.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "toolkit/toolkit.h"
 
@@ -28,10 +28,9 @@ constexpr int kListX1 = 220, kListY1 = 205, kListX2 = 390, kListY2 = 294;
 constexpr int kPickX1 = 225, kPickX2 = 390, kPickY1 = 204, kPickY2 = 295;
 
 bool TitleBefore(const BookEntry& a, const BookEntry& b) {
-  return std::lexicographical_compare(a.Title.begin(), a.Title.end(), b.Title.begin(), b.Title.end(),
-                                      [](char x, char y) {
-                                        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-                                      });
+  return std::lexicographical_compare(
+      a.Title.begin(), a.Title.end(), b.Title.begin(), b.Title.end(),
+      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
 }
 
 void WriteTitle(const BookEntry& entry, int y, int colour) {

@@ -154,9 +154,10 @@ std::string Package(ZipTarget& zip, std::vector<Item> items, const std::string& 
   items.push_back({"cover-image", "cover.png", "image/png", "cover-image", false});
   items.push_back({"style", "style.css", "text/css", "", false});
 
-  std::string opf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\" xml:lang=\"en\">\n"
-                    "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n";
+  std::string opf =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\" xml:lang=\"en\">\n"
+      "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n";
   opf += "<dc:identifier id=\"id\">" + Identifier(seed) + "</dc:identifier>\n";
   opf += "<dc:title>" + Escape(title) + "</dc:title>\n<dc:language>en</dc:language>\n";
   opf += "<dc:publisher>" + Escape(program) + "</dc:publisher>\n";
@@ -217,7 +218,8 @@ std::string WriteIssueEpub(const Issue& issue, const Look& look, const std::stri
       if (e.article < 0)
         list += "<li><span class=\"missing\">" + Escape(e.text) + " (missing: " + Escape(e.dosFile) + ")</span></li>\n";
       else
-        list += "<li><a href=\"" + issue.articles[size_t(e.article)].slug + ".xhtml\">" + Escape(e.text) + "</a></li>\n";
+        list +=
+            "<li><a href=\"" + issue.articles[size_t(e.article)].slug + ".xhtml\">" + Escape(e.text) + "</a></li>\n";
     }
     list += "</ol>\n</li>\n";
   }
@@ -237,17 +239,20 @@ std::string WriteIssueEpub(const Issue& issue, const Look& look, const std::stri
       std::string png = EncodePng(p);
       if (png.empty() && error.empty()) error = "cannot encode " + p.fileName;
       put("EPUB/pictures/" + p.fileName, std::move(png), false);
-      items.push_back({"p-" + p.fileName.substr(0, p.fileName.size() - 4), "pictures/" + p.fileName, "image/png", "", false});
+      items.push_back(
+          {"p-" + p.fileName.substr(0, p.fileName.size() - 4), "pictures/" + p.fileName, "image/png", "", false});
     }
   }
   if (!issue.closing.empty()) {
-    put("EPUB/next.xhtml", xhtml::Open("Next issue", "style.css", true) + "<main>\n" + ClosingMain(issue) + "</main>\n" +
-                               xhtml::Close());
+    put("EPUB/next.xhtml",
+        xhtml::Open("Next issue", "style.css", true) + "<main>\n" + ClosingMain(issue) + "</main>\n" + xhtml::Close());
     items.push_back({"next", "next.xhtml", "application/xhtml+xml", "", true});
   }
   std::string seed = title;
-  for (const Article& a : issue.articles) seed += "|" + a.dosFile + "|" + a.caption + "|" + std::to_string(a.lines.size());
-  if (error.empty()) error = Package(zip, items, title, issue.identity.empty() ? look.program : issue.identity, look.program, seed);
+  for (const Article& a : issue.articles)
+    seed += "|" + a.dosFile + "|" + a.caption + "|" + std::to_string(a.lines.size());
+  if (error.empty())
+    error = Package(zip, items, title, issue.identity.empty() ? look.program : issue.identity, look.program, seed);
   if (error.empty()) error = zip.Finish();
   return error;
 }
@@ -262,7 +267,9 @@ std::string WriteBookEpub(const Book& book, const Look& look, const std::string&
   std::string title = book.title.empty() ? book.dosFile : book.title;
   std::string list = "<ol>\n";
   for (size_t c = 0; c < book.chapters.size(); ++c)
-    list += "<li><a href=\"chapter-" + std::to_string(c + 1) + ".xhtml\">" + Escape(book.chapters[c].heading.empty() ? "Chapter " + std::to_string(c + 1) : book.chapters[c].heading) + "</a></li>\n";
+    list += "<li><a href=\"chapter-" + std::to_string(c + 1) + ".xhtml\">" +
+            Escape(book.chapters[c].heading.empty() ? "Chapter " + std::to_string(c + 1) : book.chapters[c].heading) +
+            "</a></li>\n";
   if (book.chapters.empty()) list += "<li><a href=\"cover.xhtml\">" + Escape(title) + "</a></li>\n";
   list += "</ol>\n";
   put("EPUB/nav.xhtml", NavPage(title, list));

@@ -207,7 +207,8 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
   std::printf("%s\n", place.final.c_str());
   std::fflush(stdout);
   if (!progress.problems().empty()) {
-    std::fprintf(stderr, "%s: %zu file(s) skipped or marked; see above\n", programName.c_str(), progress.problems().size());
+    std::fprintf(stderr, "%s: %zu file(s) skipped or marked; see above\n", programName.c_str(),
+                 progress.problems().size());
     return 1;
   }
   return 0;

@@ -54,7 +54,8 @@ std::string IssueTitle(const Issue& issue, const Look& look) {
 
 std::string EntryItem(const Entry& e, const Issue& issue, const std::string& ext) {
   if (e.article < 0)
-    return "<li class=\"missing\"><span>" + Escape(e.text) + "</span> <em>(missing: " + Escape(e.dosFile) + ")</em></li>\n";
+    return "<li class=\"missing\"><span>" + Escape(e.text) + "</span> <em>(missing: " + Escape(e.dosFile) +
+           ")</em></li>\n";
   return "<li><a href=\"" + issue.articles[size_t(e.article)].slug + ext + "\">" + Escape(e.text) + "</a></li>\n";
 }
 
@@ -152,7 +153,8 @@ std::string WriteIssueHtml(const Issue& issue, const Look& look, const std::stri
   }
   if (!issue.closing.empty()) {
     std::string page = xhtml::Open("Next issue", "style.css", false);
-    page += "<header>\n<nav aria-label=\"Issue\">\n<ul>\n<li><a href=\"index.html\">Contents</a></li>\n</ul>\n</nav>\n</header>\n";
+    page +=
+        "<header>\n<nav aria-label=\"Issue\">\n<ul>\n<li><a href=\"index.html\">Contents</a></li>\n</ul>\n</nav>\n</header>\n";
     page += "<main>\n" + ClosingMain(issue) + "</main>\n" + xhtml::Close();
     put("next.html", std::move(page));
   }
@@ -194,7 +196,8 @@ std::string WriteBooksHtml(const BookSet& books, const Look& look, const std::st
   put("index.html", std::move(t));
   for (const Book& b : books.books) {
     std::string page = xhtml::Open(b.title.empty() ? b.dosFile : b.title, "style.css", false);
-    page += "<header>\n<nav aria-label=\"Books\">\n<ul>\n<li><a href=\"index.html\">All books</a></li>\n</ul>\n</nav>\n</header>\n";
+    page +=
+        "<header>\n<nav aria-label=\"Books\">\n<ul>\n<li><a href=\"index.html\">All books</a></li>\n</ul>\n</nav>\n</header>\n";
     page += "<main>\n" + BookMain(b, true) + "</main>\n" + xhtml::Close();
     put(b.slug + ".html", std::move(page));
   }

@@ -370,7 +370,8 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
       // The closing screen shows 25 rows of 77 characters.
       while (!f.Eof()) {
         std::string line = f.ReadLine(255);
-        if (issue.closing.size() < 25) issue.closing.push_back(ToUtf8(TrimRight(line.substr(0, std::min<size_t>(77, line.size())))));
+        if (issue.closing.size() < 25)
+          issue.closing.push_back(ToUtf8(TrimRight(line.substr(0, std::min<size_t>(77, line.size())))));
       }
       if (f.IsOpen()) f.Close();
       if (int e = dos::IoResult(); e != 0) platform::RunError(e);

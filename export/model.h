@@ -48,8 +48,8 @@ struct Section {
 struct Tune {
   std::string dosName;
   std::string slug;
-  std::vector<uint8_t> module;  // the file as found
-  std::vector<int16_t> samples; // mono, as the player mixes it
+  std::vector<uint8_t> module;   // the file as found
+  std::vector<int16_t> samples;  // mono, as the player mixes it
   int rate = 0;
 };
 

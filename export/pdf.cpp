@@ -28,7 +28,7 @@ constexpr Rgb kGrey{0xc4 / 255.0, 0xc4 / 255.0, 0xc4 / 255.0};
 
 cairo_status_t ToFile(void* closure, const unsigned char* data, unsigned int n) {
   return std::fwrite(data, 1, n, static_cast<std::FILE*>(closure)) == n ? CAIRO_STATUS_SUCCESS
-                                                                         : CAIRO_STATUS_WRITE_ERROR;
+                                                                        : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // Quotes a value for cairo's tag attributes.
@@ -77,7 +77,8 @@ class Document {
   // One line of text; dest names a link target at it, link a target to go to.
   void Text(const std::string& text, double size, Rgb colour, bool bold = false, const std::string& dest = {},
             const std::string& link = {}, double indent = 0) {
-    cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr_, size);
     double lead = size * 1.35;
     Need(lead);
@@ -114,7 +115,8 @@ class Document {
     int stride = cairo_image_surface_get_stride(image);
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x)
-        reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride))[x] = p.rgb[size_t(y) * size_t(p.width) + size_t(x)];
+        reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride))[x] =
+            p.rgb[size_t(y) * size_t(p.width) + size_t(x)];
     cairo_surface_mark_dirty(image);
     cairo_save(cr_);
     cairo_translate(cr_, kMargin, y_);

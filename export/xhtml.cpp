@@ -147,8 +147,7 @@ std::string Figure(const Picture& p, const std::string& folder) {
 }  // namespace xhtml
 
 std::string EncodePng(const Picture& picture) {
-  if (picture.width <= 0 || picture.height <= 0 ||
-      picture.rgb.size() < size_t(picture.width) * size_t(picture.height))
+  if (picture.width <= 0 || picture.height <= 0 || picture.rgb.size() < size_t(picture.width) * size_t(picture.height))
     return {};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return {};

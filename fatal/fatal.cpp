@@ -89,8 +89,8 @@ const Entry* Find(int code) {
 }
 
 // Code page 437 single-line box characters.
-constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0', kBottomRight = '\xD9',
-               kVertical = '\xB3', kHorizontal = '\xC4', kTeeRight = '\xC3', kTeeLeft = '\xB4';
+constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0', kBottomRight = '\xD9', kVertical = '\xB3',
+               kHorizontal = '\xC4', kTeeRight = '\xC3', kTeeLeft = '\xB4';
 
 std::string Bar(int n) { return std::string(static_cast<size_t>(n), kHorizontal); }
 

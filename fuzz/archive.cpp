@@ -18,9 +18,7 @@ void Require(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-bool Plain(const std::string& n) {
-  return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos;
-}
+bool Plain(const std::string& n) { return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos; }
 
 }  // namespace
 

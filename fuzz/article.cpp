@@ -21,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   steps.push_back(KeyStep(0, k::CtrlPgDn));
   steps.push_back(KeyStep(0, k::CtrlPgUp));
   steps.push_back(KeyStep(0, k::PgUp));
-  Append(steps, Click(537 + 7, 332 + 7));  // line down
-  Append(steps, Click(537 + 7, 78 + 7));   // line up
+  Append(steps, Click(537 + 7, 332 + 7));    // line down
+  Append(steps, Click(537 + 7, 78 + 7));     // line up
   Append(steps, Click(154 + 30, 362 + 20));  // Print
   steps.push_back(KeyStep('Y'));
-  steps.push_back(KeyStep(13, 28));          // a box after printing, if any
-  Append(steps, Click(373 + 40, 382 + 8));   // View Screen Shots..., when listed
+  steps.push_back(KeyStep(13, 28));         // a box after printing, if any
+  Append(steps, Click(373 + 40, 382 + 8));  // View Screen Shots..., when listed
   for (int i = 0; i < 16; ++i) steps.push_back(KeyStep(' ', 57));
   steps.push_back(KeyStep(27, 1));
   steps.push_back(KeyStep(27, 1));

@@ -32,9 +32,7 @@ struct Step {
   uint8_t character = 0, scan = 0;
 };
 
-inline std::vector<Step> Click(int x, int y) {
-  return {{Step::Move, x, y}, {Step::Down, x, y}, {Step::Up, x, y}};
-}
+inline std::vector<Step> Click(int x, int y) { return {{Step::Move, x, y}, {Step::Down, x, y}, {Step::Up, x, y}}; }
 inline Step KeyStep(uint8_t character, uint8_t scan = 0) { return {Step::Key, 0, 0, character, scan}; }
 
 class Script final : public platform::Backend {
@@ -54,8 +52,8 @@ class Script final : public platform::Backend {
       return;
     }
     if (std::getenv("ORS_FUZZ_TRACE")) {
-      std::fprintf(stderr, "step %zu at %llu ms, mode %d\n", next_, static_cast<unsigned long long>(m.clock.nowUs / 1000),
-                   static_cast<int>(m.video.mode));
+      std::fprintf(stderr, "step %zu at %llu ms, mode %d\n", next_,
+                   static_cast<unsigned long long>(m.clock.nowUs / 1000), static_cast<int>(m.video.mode));
       if (const char* dir = std::getenv("ORS_FUZZ_SHOTS")) {
         platform::Frame frame;
         platform::RenderFrame(m.video, frame);
@@ -65,8 +63,14 @@ class Script final : public platform::Backend {
     const Step& s = steps_[next_++];
     switch (s.kind) {
       case Step::Move: platform::HostMouse(s.x, s.y, buttons_); break;
-      case Step::Down: buttons_ = 1; platform::HostMouse(s.x, s.y, buttons_); break;
-      case Step::Up: buttons_ = 0; platform::HostMouse(s.x, s.y, buttons_); break;
+      case Step::Down:
+        buttons_ = 1;
+        platform::HostMouse(s.x, s.y, buttons_);
+        break;
+      case Step::Up:
+        buttons_ = 0;
+        platform::HostMouse(s.x, s.y, buttons_);
+        break;
       case Step::Key: platform::PushKey(s.character, s.scan); break;
     }
   }
@@ -136,7 +140,8 @@ struct Scratch {
     for (const auto& e : fs::directory_iterator(dir, ec))
       if (e.path() != driveC) fs::remove_all(e.path(), ec);
     for (const auto& e : fs::directory_iterator(driveC, ec)) fs::remove_all(e.path(), ec);
-    const std::string index = IndexLine("A first article", "FIRST") + "\r\n" + IndexLine("Zebra notes", "SECOND") + "\r\n";
+    const std::string index =
+        IndexLine("A first article", "FIRST") + "\r\n" + IndexLine("Zebra notes", "SECOND") + "\r\n";
     for (const char* name : {"ARTICLES.VMX", "REVIEWS.VMX", "CHEATS.VMX", "H&T.VMX"}) WriteFile(dir / name, index);
     WriteFile(dir / "FIRST.TXT", "~`  First\r\n1\r\nSHOT.PCX\r\nSome text.\r\n");
     WriteFile(dir / "SECOND.TXT", "Second\r\nMore text.\r\n");
@@ -163,6 +168,8 @@ inline int LetterY(char c) { return (c - 'A') < 13 ? 159 : 179; }
 inline int TabX(int i) { return 193 + 66 * (i - 1) + 28; }
 constexpr int kTabY = 132;
 
-inline void Append(std::vector<Step>& to, const std::vector<Step>& more) { to.insert(to.end(), more.begin(), more.end()); }
+inline void Append(std::vector<Step>& to, const std::vector<Step>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 }  // namespace fuzzdrv

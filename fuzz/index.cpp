@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Append(steps, Click(434 + 7, 287 + 7));  // down arrow
   Append(steps, Click(LetterX('B'), LetterY('B')));
   Append(steps, Click(kRowX, RowY(2)));
-  Append(steps, Click(kViewX, kViewY));     // opens the entry, or a box says why not
-  steps.push_back(KeyStep(27, 1));          // closes the viewer or the box
+  Append(steps, Click(kViewX, kViewY));  // opens the entry, or a box says why not
+  steps.push_back(KeyStep(27, 1));       // closes the viewer or the box
   steps.push_back(KeyStep(27, 1));
   Append(steps, Click(TabX(2), kTabY));
   Append(steps, Click(kRowX, RowY(3)));

@@ -310,7 +310,9 @@ bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed, int whe
 
 // --- Index files ------------------------------------------------------------------------
 
-std::string_view ListedText(std::string_view entry) { return entry.substr(0, std::min<size_t>(entry.size(), kRowChars)); }
+std::string_view ListedText(std::string_view entry) {
+  return entry.substr(0, std::min<size_t>(entry.size(), kRowChars));
+}
 
 std::vector<Section> Sections() {
   std::vector<Section> sections;

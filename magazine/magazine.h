@@ -46,7 +46,7 @@ enum class ContentsResult { View, Exit };
 
 // Everything the magazine keeps for a run; ResetState gives a clean slate.
 struct State {
-  Text IdentityLine;          // first line of VELTMOOR.CFG
+  Text IdentityLine;  // first line of VELTMOOR.CFG
   bool PageScrollOnly = false;
 
   // Allocated once at start (150 x 39 bytes in one block; 2000 slots of 71

@@ -1,6 +1,6 @@
 // veltmoor, the disk-magazine reader.
-#include "magazine/magazine.h"
 #include "export/launch.h"
+#include "magazine/magazine.h"
 #include "platform/app.h"
 
 int main(int argc, char** argv) {

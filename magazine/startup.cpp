@@ -35,9 +35,8 @@ struct EssentialFile {
   const char* kind;
 };
 constexpr EssentialFile kEssentialFiles[] = {
-    {"ARTICLES.VMX", "Index"}, {"REVIEWS.VMX", "Index"}, {"CHEATS.VMX", "Index"},
-    {"H&T.VMX", "Index"},      {"NEXT.TXT", "text"},     {"SCRLWIN.VGA", "interface"},
-    {"VELTMOOR.CFG", "Identity"},
+    {"ARTICLES.VMX", "Index"}, {"REVIEWS.VMX", "Index"},     {"CHEATS.VMX", "Index"},      {"H&T.VMX", "Index"},
+    {"NEXT.TXT", "text"},      {"SCRLWIN.VGA", "interface"}, {"VELTMOOR.CFG", "Identity"},
 };
 
 constexpr const char* kWelcomeLine = "Welcome to Veltmoor, please wait...";
@@ -178,7 +177,8 @@ void PaintWelcomeScreen(const std::function<void()>& afterEachStep) {
 
   const auto& tile = images::BackgroundTile();
   for (int i = 0; i < kTileColumns; ++i)
-    for (int j = 0; j < kTileRows; ++j) g::PutImage(kTileX + kTilePitch * i, kTileY + kTilePitch * j, tile, g::PutMode::Copy);
+    for (int j = 0; j < kTileRows; ++j)
+      g::PutImage(kTileX + kTilePitch * i, kTileY + kTilePitch * j, tile, g::PutMode::Copy);
   step();
 
   g::SetFillColour(7);

@@ -245,10 +245,10 @@ bool ParseWholeNumber(std::string_view text, int& value) {
   long n = 0;
   for (; i < text.size(); ++i) {
     char c = text[i];
-    int digit = c >= '0' && c <= '9'                  ? c - '0'
-                : hex && c >= 'a' && c <= 'f'         ? c - 'a' + 10
-                : hex && c >= 'A' && c <= 'F'         ? c - 'A' + 10
-                                                      : -1;
+    int digit = c >= '0' && c <= '9'          ? c - '0'
+                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : -1;
     if (digit < 0) return false;
     n = n * (hex ? 16 : 10) + digit;
     if (n > 32768) return false;  // a 16-bit integer
@@ -274,8 +274,7 @@ void DrawArticleLine(int x, int y, std::string_view text) {
   }
   if (!text.empty() && text[0] == '`') {
     text.remove_prefix(1);
-    for (size_t i = 0; i < text.size(); ++i)
-      g::OutTextXY(x + kFixedPitch * static_cast<int>(i), y, text.substr(i, 1));
+    for (size_t i = 0; i < text.size(); ++i) g::OutTextXY(x + kFixedPitch * static_cast<int>(i), y, text.substr(i, 1));
   } else {
     while (!text.empty() && g::TextWidth(text) > kMaxWidth) text.remove_suffix(1);
     g::OutTextXY(x, y, text);

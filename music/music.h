@@ -18,15 +18,15 @@ constexpr int16_t kDeviceCard = 7;
 constexpr int16_t kDeviceNone = 255;
 
 struct State {
-  int16_t SoundDevice = 0;     // 0 PC speaker, 7 sound card, 255 none
-  int16_t SoundRate = 6000;    // samples per second
+  int16_t SoundDevice = 0;   // 0 PC speaker, 7 sound card, 255 none
+  int16_t SoundRate = 6000;  // samples per second
   bool MusicStopped = false;
   std::string ShownTitle;
 
   platform::dos::SearchRec ModuleSearch;  // its name is the current module
   std::string ModuleTitle;                // 20 bytes of the file, NULs included
   uint16_t SongLength = 0;
-  PlayerStatus PlayerState;               // as of the last PollMusic
+  PlayerStatus PlayerState;  // as of the last PollMusic
 };
 State& S();
 void ResetState();
@@ -52,7 +52,7 @@ void DrawModuleTitle();
 // Bytes a module header is read from: the title and both song-length bytes.
 constexpr size_t kModuleHeaderBytes = 951;
 struct ModuleInfo {
-  std::string title;     // 20 characters
+  std::string title;  // 20 characters
   uint16_t songLength = 0;
 };
 // head holds the first bytes of the file (as many as it has, up to

@@ -1,17 +1,16 @@
 // The module player over libopenmpt, and the six operations around it.
 #include "music/player.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "music/openmpt_table.h"
 #include "platform/audio.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/module.h"
-#include "music/openmpt_table.h"
 
 namespace music {
 
@@ -65,16 +64,15 @@ int ModuleEngine::Play(uint16_t output, int rate, std::span<const uint8_t> file,
   if (!HaveLibrary()) return 1;
   int error = 0;
   const char* message = nullptr;
-  openmpt_module_ext* ext =
-      Api().ext_create_from_memory(file.data(), file.size(), Api().log_func_silent, nullptr,
-                                            Api().error_func_ignore, nullptr, &error, &message, nullptr);
+  openmpt_module_ext* ext = Api().ext_create_from_memory(file.data(), file.size(), Api().log_func_silent, nullptr,
+                                                         Api().error_func_ignore, nullptr, &error, &message, nullptr);
   if (message) Api().free_string(message);
   if (!ext) return 1;
   auto* m = new Module;
   m->ext = ext;
   m->mod = Api().ext_get_module(ext);
-  m->haveInteractive = Api().ext_get_interface(ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
-                                                        &m->interactive, sizeof m->interactive) != 0;
+  m->haveInteractive =
+      Api().ext_get_interface(ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &m->interactive, sizeof m->interactive) != 0;
   m->channels = Api().get_num_channels(m->mod);
   // Once through the position list, then silence: no fade-out tail, which
   // would already have started the song again.
@@ -311,8 +309,8 @@ void PlayerSetVolumes(uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4) {
   P().engine.SetVolumes(v1, v2, v3, v4);
 }
 
-void PlayerPlay(uint16_t& result, uint16_t output, int16_t rate, uint16_t /*effects: always all*/,
-                uint16_t endMode, std::string_view fileName) {
+void PlayerPlay(uint16_t& result, uint16_t output, int16_t rate, uint16_t /*effects: always all*/, uint16_t endMode,
+                std::string_view fileName) {
   Player& p = P();
   ArmHook();
   if (p.engine.Loaded()) {

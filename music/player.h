@@ -63,7 +63,7 @@ class ModuleEngine {
   int rate_ = 0;
   size_t chunk_ = 1;
   bool once_ = true;
-  float lowPass_ = 0.0f;       // speaker filter state
+  float lowPass_ = 0.0f;  // speaker filter state
   float lowPassGain_ = 1.0f;
 };
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -100,7 +100,8 @@ ArchiveListing ReadListing(archive* a, int openRc) {
       ArchiveEntry entry;
       entry.path = clean;
       entry.directory = type == AE_IFDIR;
-      entry.size = archive_entry_size_is_set(e) ? static_cast<uint64_t>(std::max<int64_t>(archive_entry_size(e), 0)) : 0;
+      entry.size =
+          archive_entry_size_is_set(e) ? static_cast<uint64_t>(std::max<int64_t>(archive_entry_size(e), 0)) : 0;
       entry.index = index;
       if (entry.directory)
         folders.insert(clean);

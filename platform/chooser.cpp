@@ -100,7 +100,8 @@ ChooserResult AskForDataLocation(const std::string& programName, const std::stri
                                  const std::map<std::string, std::string>& env) {
   ChooserResult r;
   const bool books = programName == "leafmere";
-  const std::string prompt = title + ": choose the " + (books ? "books (a BOOK file" : "magazine issue (its index file") +
+  const std::string prompt = title + ": choose the " +
+                             (books ? "books (a BOOK file" : "magazine issue (its index file") +
                              ", a folder or an archive)";
   const std::string patterns = books ? "BOOK.* book.*" : "*.VMX *.vmx";
   const std::string archives = "*.zip *.ZIP *.lha *.LHA *.lzh *.LZH *.7z *.rar *.RAR *.tar *.tar.gz *.tgz *.iso *.ISO";

@@ -77,8 +77,7 @@ Date GetDate() {
   const Clock& c = M().clock;
   int64_t elapsedDays = static_cast<int64_t>(SinceStartMidnight(c) / kUsPerDay);
   Date d;
-  CivilFromDays(DaysFromCivil(c.startYear, c.startMonth, c.startDay) + elapsedDays, d.year, d.month,
-                d.day);
+  CivilFromDays(DaysFromCivil(c.startYear, c.startMonth, c.startDay) + elapsedDays, d.year, d.month, d.day);
   d.dayOfWeek = static_cast<int>(((c.startDow % 7 + 7) % 7 + elapsedDays) % 7);
   return d;
 }

@@ -30,10 +30,8 @@ int OpenErrorFor(int e) {
     case EXDEV:  // a link leading out of the data folder
       return err::FileNotFound;
     case EMFILE:
-    case ENFILE:
-      return err::TooManyFiles;
-    default:
-      return err::AccessDenied;
+    case ENFILE: return err::TooManyFiles;
+    default: return err::AccessDenied;
   }
 }
 
@@ -76,7 +74,10 @@ int OpenBeneath(int dirfd, const std::string& name, int flags, mode_t mode) {
 class FolderLocation final : public DataLocation {
  public:
   FolderLocation(std::string path, int dirfd, bool followLinks, std::function<void(const std::string&)> tell)
-      : path_(std::move(path)), real_(RealPath(path_)), dirfd_(dirfd), followLinks_(followLinks),
+      : path_(std::move(path)),
+        real_(RealPath(path_)),
+        dirfd_(dirfd),
+        followLinks_(followLinks),
         tell_(std::move(tell)) {}
   ~FolderLocation() override {
     if (dirfd_ >= 0) close(dirfd_);
@@ -206,11 +207,10 @@ class FolderLocation final : public DataLocation {
   }
 
   void TellLeaving(const std::string& name) {
-    if (!tell_ || told_.size() > 64 ||
-        std::find(told_.begin(), told_.end(), name) != told_.end())
-      return;
+    if (!tell_ || told_.size() > 64 || std::find(told_.begin(), told_.end(), name) != told_.end()) return;
     told_.push_back(name);
-    tell_(path_ + "/" + name + " is a link that leads out of the data folder; treated as missing (--follow-links allows it)");
+    tell_(path_ + "/" + name +
+          " is a link that leads out of the data folder; treated as missing (--follow-links allows it)");
   }
 
   std::string path_, real_;
@@ -478,15 +478,15 @@ std::shared_ptr<DataLocation> MakeOverlay(std::shared_ptr<DataLocation> base, st
 }
 
 bool LooksLikeArchive(const std::string& path) {
-  static const char* kSuffixes[] = {".zip", ".lha", ".lzh", ".7z", ".rar", ".tar", ".tgz", ".tbz2",
+  static const char* kSuffixes[] = {".zip", ".lha",    ".lzh",     ".7z",     ".rar",     ".tar", ".tgz",  ".tbz2",
                                     ".txz", ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".iso", ".cpio", ".cab"};
   for (const char* s : kSuffixes)
     if (EndsWith(path, s)) return true;
   return false;
 }
 
-std::string OverlayFolderFor(const std::string& stateBase, const std::string& programName,
-                             const std::string& realPath, const std::vector<DataEntry>& listing) {
+std::string OverlayFolderFor(const std::string& stateBase, const std::string& programName, const std::string& realPath,
+                             const std::vector<DataEntry>& listing) {
   // The path alone would let another disc in the same drive share the
   // first one's state; the names and sizes of its files tell them apart.
   std::vector<std::string> parts;
@@ -534,8 +534,9 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
     }
     if (!listing.refused.empty() && o.tell) {
       std::string line = path + ": refused " + std::to_string(listing.refused.size()) +
-                         (listing.refused.size() == 1 ? " entry" : " entries") + " that would leave the archive or are links (" +
-                         listing.refused.front() + (listing.refused.size() > 1 ? ", ..." : "") + ")";
+                         (listing.refused.size() == 1 ? " entry" : " entries") +
+                         " that would leave the archive or are links (" + listing.refused.front() +
+                         (listing.refused.size() > 1 ? ", ..." : "") + ")";
       o.tell(line);
     }
     std::vector<std::string> candidates;

@@ -60,10 +60,10 @@ DataLocation& Data();
 std::shared_ptr<DataLocation> MakeMissingLocation(const std::string& path);
 
 struct DataLocationOptions {
-  std::string path;         // folder, archive or disc image
-  std::string programName;  // chooses the marker files of the sub-folder search
-  bool followLinks = false;  // folders: follow links that lead outside
-  std::string stateDir;      // base of overlays; empty: $XDG_STATE_HOME or ~/.local/state
+  std::string path;                              // folder, archive or disc image
+  std::string programName;                       // chooses the marker files of the sub-folder search
+  bool followLinks = false;                      // folders: follow links that lead outside
+  std::string stateDir;                          // base of overlays; empty: $XDG_STATE_HOME or ~/.local/state
   std::function<void(const std::string&)> tell;  // one line on the terminal
 };
 
@@ -94,9 +94,9 @@ struct ArchiveEntry {
 };
 
 struct ArchiveListing {
-  std::vector<ArchiveEntry> entries;     // regular files and folders
-  std::vector<std::string> refused;      // entries that try to leave, or links
-  std::string error;                     // non-empty: not a readable archive
+  std::vector<ArchiveEntry> entries;  // regular files and folders
+  std::vector<std::string> refused;   // entries that try to leave, or links
+  std::string error;                  // non-empty: not a readable archive
 };
 
 // Why an entry's name is refused, or empty when it is a plain relative name.
@@ -116,12 +116,11 @@ std::shared_ptr<DataLocation> OpenArchiveLocation(const std::string& path, Archi
 
 // A read-only location beneath a writable folder: names in the overlay
 // shadow the base; everything written goes to the overlay.
-std::shared_ptr<DataLocation> MakeOverlay(std::shared_ptr<DataLocation> base,
-                                          std::shared_ptr<DataLocation> overlay);
+std::shared_ptr<DataLocation> MakeOverlay(std::shared_ptr<DataLocation> base, std::shared_ptr<DataLocation> overlay);
 
 // The overlay folder of one issue: stable for the same data, different for
 // different data (keyed by the location's real path and its listing).
-std::string OverlayFolderFor(const std::string& stateBase, const std::string& programName,
-                             const std::string& realPath, const std::vector<DataEntry>& listing);
+std::string OverlayFolderFor(const std::string& stateBase, const std::string& programName, const std::string& realPath,
+                             const std::vector<DataEntry>& listing);
 
 }  // namespace platform

@@ -23,18 +23,16 @@
 namespace platform {
 
 namespace err {
-constexpr int FileNotFound = 2, PathNotFound = 3, TooManyFiles = 4, AccessDenied = 5,
-              NoMoreFiles = 18, ReadPastEnd = 100, WriteError = 101, NotAssigned = 102,
-              NotOpen = 103, NotOpenForInput = 104, NotOpenForOutput = 105,
-              BadNumber = 106, WriteProtected = 150, DriveNotReady = 152,
-              PrinterOutOfPaper = 159, DeviceWriteFault = 160, DeviceReadFault = 161,
-              HeapOverflow = 203;
+constexpr int FileNotFound = 2, PathNotFound = 3, TooManyFiles = 4, AccessDenied = 5, NoMoreFiles = 18,
+              ReadPastEnd = 100, WriteError = 101, NotAssigned = 102, NotOpen = 103, NotOpenForInput = 104,
+              NotOpenForOutput = 105, BadNumber = 106, WriteProtected = 150, DriveNotReady = 152,
+              PrinterOutOfPaper = 159, DeviceWriteFault = 160, DeviceReadFault = 161, HeapOverflow = 203;
 }  // namespace err
 
 struct DosState {
   bool ioChecking = true;
-  int ioResult = 0;          // pending error (0 = none)
-  int fileMode = 2;          // open mode of Reset for record/byte files: 0 read, 1 write, 2 read/write
+  int ioResult = 0;  // pending error (0 = none)
+  int fileMode = 2;  // open mode of Reset for record/byte files: 0 read, 1 write, 2 read/write
   // Test hook: bytes that may still be written to drive C: (-1 = no limit).
   int64_t driveCQuota = -1;
   // Test hook: free space reported for drive C: (-1 = ask the host).
@@ -150,11 +148,11 @@ int64_t DiskFree(int drive);
 // Directory search with DOS wildcards ("*.MOD", "book.*") in the data
 // directory, in name order; attributes as DOS gives them.
 namespace attr {
-constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, VolumeId = 0x08,
-                  Directory = 0x10, Archive = 0x20, AnyFile = 0x3F;
+constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, VolumeId = 0x08, Directory = 0x10, Archive = 0x20,
+                  AnyFile = 0x3F;
 }
 struct SearchRec {
-  std::string name;   // DOS name as found, upper case 8.3 where the host name allows
+  std::string name;  // DOS name as found, upper case 8.3 where the host name allows
   uint8_t attributes = 0;
   uint32_t size = 0;
   // search state

@@ -87,11 +87,9 @@ bool Proceed() {
 int OpenError(int e) {
   switch (e) {
     case ENOENT:
-    case ENOTDIR:
-      return err::FileNotFound;
+    case ENOTDIR: return err::FileNotFound;
     case EMFILE:
-    case ENFILE:
-      return err::TooManyFiles;
+    case ENFILE: return err::TooManyFiles;
     default:  // EACCES, EROFS, EPERM, ELOOP (a link where a file is made), EISDIR
       return err::AccessDenied;
   }
@@ -172,8 +170,7 @@ int OpenData(const std::string& name, int flags, mode_t mode, int& fd) {
 enum class Access { Read, Write, ReadWrite };
 
 // Opens name as the run-time's Reset/Rewrite/Append would.
-int OpenFile(std::string_view name, Access access, bool create, bool append,
-             std::unique_ptr<HostFile>& out) {
+int OpenFile(std::string_view name, Access access, bool create, bool append, std::unique_ptr<HostFile>& out) {
   Machine& m = M();
   auto host = ResolveName(name);
   if (!host) return err::FileNotFound;
@@ -302,8 +299,10 @@ void TextFile::Rewrite() {
 void CloseChecked(std::unique_ptr<HostFile>& file) {
   bool go = M().dos.ioResult == 0;
   if (!file) {
-    if (go) Fail(err::NotOpen);
-    else Proceed();  // checking on: the pending error is raised here as well
+    if (go)
+      Fail(err::NotOpen);
+    else
+      Proceed();  // checking on: the pending error is raised here as well
     return;
   }
   int rc = CloseHost(file);

@@ -214,14 +214,14 @@ struct Composed {
 };
 
 constexpr Composed kComposed[] = {
-    {128, 'C', Cedilla},    {129, 'u', Diaeresis}, {130, 'e', Acute},     {131, 'a', Circumflex},
-    {132, 'a', Diaeresis},  {133, 'a', Grave},     {134, 'a', Ring},      {135, 'c', Cedilla},
-    {136, 'e', Circumflex}, {137, 'e', Diaeresis}, {138, 'e', Grave},     {139, 1, Diaeresis},
-    {140, 1, Circumflex},   {141, 1, Grave},       {142, 'A', Diaeresis}, {143, 'A', Ring},
+    {128, 'C', Cedilla},    {129, 'u', Diaeresis},  {130, 'e', Acute},     {131, 'a', Circumflex},
+    {132, 'a', Diaeresis},  {133, 'a', Grave},      {134, 'a', Ring},      {135, 'c', Cedilla},
+    {136, 'e', Circumflex}, {137, 'e', Diaeresis},  {138, 'e', Grave},     {139, 1, Diaeresis},
+    {140, 1, Circumflex},   {141, 1, Grave},        {142, 'A', Diaeresis}, {143, 'A', Ring},
     {144, 'E', Acute},      {147, 'o', Circumflex}, {148, 'o', Diaeresis}, {149, 'o', Grave},
-    {150, 'u', Circumflex}, {151, 'u', Grave},     {152, 'y', Diaeresis}, {153, 'O', Diaeresis},
-    {154, 'U', Diaeresis},  {160, 'a', Acute},     {161, 1, Acute},       {162, 'o', Acute},
-    {163, 'u', Acute},      {164, 'n', Tilde},     {165, 'N', Tilde},
+    {150, 'u', Circumflex}, {151, 'u', Grave},      {152, 'y', Diaeresis}, {153, 'O', Diaeresis},
+    {154, 'U', Diaeresis},  {160, 'a', Acute},      {161, 1, Acute},       {162, 'o', Acute},
+    {163, 'u', Acute},      {164, 'n', Tilde},      {165, 'N', Tilde},
 };
 
 using Stroke = std::vector<std::pair<int, int>>;
@@ -300,14 +300,13 @@ struct Box {
   uint8_t code, up, down, left, right;
 };
 constexpr Box kBoxes[] = {
-    {179, 1, 1, 0, 0}, {180, 1, 1, 1, 0}, {181, 1, 1, 2, 0}, {182, 2, 2, 1, 0}, {183, 0, 2, 1, 0},
-    {184, 0, 1, 2, 0}, {185, 2, 2, 2, 0}, {186, 2, 2, 0, 0}, {187, 0, 2, 2, 0}, {188, 2, 0, 2, 0},
-    {189, 2, 0, 1, 0}, {190, 1, 0, 2, 0}, {191, 0, 1, 1, 0}, {192, 1, 0, 0, 1}, {193, 1, 0, 1, 1},
-    {194, 0, 1, 1, 1}, {195, 1, 1, 0, 1}, {196, 0, 0, 1, 1}, {197, 1, 1, 1, 1}, {198, 1, 1, 0, 2},
-    {199, 2, 2, 0, 1}, {200, 2, 0, 0, 2}, {201, 0, 2, 0, 2}, {202, 2, 0, 2, 2}, {203, 0, 2, 2, 2},
-    {204, 2, 2, 0, 2}, {205, 0, 0, 2, 2}, {206, 2, 2, 2, 2}, {207, 1, 0, 2, 2}, {208, 2, 0, 1, 1},
-    {209, 0, 1, 2, 2}, {210, 0, 2, 1, 1}, {211, 2, 0, 0, 1}, {212, 1, 0, 0, 2}, {213, 0, 1, 0, 2},
-    {214, 0, 2, 0, 1}, {215, 2, 2, 1, 1}, {216, 1, 1, 2, 2}, {217, 1, 0, 1, 0}, {218, 0, 1, 0, 1},
+    {179, 1, 1, 0, 0}, {180, 1, 1, 1, 0}, {181, 1, 1, 2, 0}, {182, 2, 2, 1, 0}, {183, 0, 2, 1, 0}, {184, 0, 1, 2, 0},
+    {185, 2, 2, 2, 0}, {186, 2, 2, 0, 0}, {187, 0, 2, 2, 0}, {188, 2, 0, 2, 0}, {189, 2, 0, 1, 0}, {190, 1, 0, 2, 0},
+    {191, 0, 1, 1, 0}, {192, 1, 0, 0, 1}, {193, 1, 0, 1, 1}, {194, 0, 1, 1, 1}, {195, 1, 1, 0, 1}, {196, 0, 0, 1, 1},
+    {197, 1, 1, 1, 1}, {198, 1, 1, 0, 2}, {199, 2, 2, 0, 1}, {200, 2, 0, 0, 2}, {201, 0, 2, 0, 2}, {202, 2, 0, 2, 2},
+    {203, 0, 2, 2, 2}, {204, 2, 2, 0, 2}, {205, 0, 0, 2, 2}, {206, 2, 2, 2, 2}, {207, 1, 0, 2, 2}, {208, 2, 0, 1, 1},
+    {209, 0, 1, 2, 2}, {210, 0, 2, 1, 1}, {211, 2, 0, 0, 1}, {212, 1, 0, 0, 2}, {213, 0, 1, 0, 2}, {214, 0, 2, 0, 1},
+    {215, 2, 2, 1, 1}, {216, 1, 1, 2, 2}, {217, 1, 0, 1, 0}, {218, 0, 1, 0, 1},
 };
 
 // The cell of box and block characters: x 0-4, rows 0-10, centre (2, 5).
@@ -432,8 +431,8 @@ void SmallGlyphPixels(uint8_t code, int size, std::vector<std::pair<int, int>>& 
       continue;
     }
     for (size_t i = 1; i < stroke.size(); ++i)
-      LinePixels(Scale(stroke[i - 1].first, size), Scale(stroke[i - 1].second, size),
-                 Scale(stroke[i].first, size), Scale(stroke[i].second, size), out);
+      LinePixels(Scale(stroke[i - 1].first, size), Scale(stroke[i - 1].second, size), Scale(stroke[i].first, size),
+                 Scale(stroke[i].second, size), out);
   }
   std::sort(out.begin() + first, out.end());
   out.erase(std::unique(out.begin() + first, out.end()), out.end());

@@ -15,7 +15,7 @@ inline constexpr int kStrokeDesignSize = 4;
 inline constexpr int kStrokeCellHeight = 11;  // rows 0-10 at the design size
 
 struct StrokeGlyph {
-  int advance = 0;  // at the design size, the gap to the next glyph included
+  int advance = 0;                                        // at the design size, the gap to the next glyph included
   std::vector<std::vector<std::pair<int, int>>> strokes;  // polylines; one point = a dot
 };
 

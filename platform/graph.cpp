@@ -3,8 +3,8 @@
 #include "platform/graph.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/font_bitmap_data.h"
 #include "platform/font_stroke.h"
@@ -99,9 +99,7 @@ uint64_t DrawLine(VideoState& v, int x1, int y1, int x2, int y2, uint8_t colour)
 bool IsBitmapFont(int font) { return font == DefaultFont; }
 int BitmapScale(int size) { return std::max(size, 1); }
 int StrokeSize(int size) { return size <= 0 ? fonts::kStrokeDesignSize : size; }
-int ScaleStroke(int v, int size) {
-  return (v * size + fonts::kStrokeDesignSize / 2) / fonts::kStrokeDesignSize;
-}
+int ScaleStroke(int v, int size) { return (v * size + fonts::kStrokeDesignSize / 2) / fonts::kStrokeDesignSize; }
 
 int ImageBytesPerPlaneRow(int w) { return (w + 7) / 8; }
 
@@ -138,9 +136,12 @@ Detection DetectAdapter() {
 int StartGraphics(Adapter adapter, int mode) {
   VideoState& v = V();
   int result = 0;
-  if (adapter == Adapter::None || v.adapter == AdapterKind::None) result = kNotDetected;
-  else if (adapter != Adapter::VGA || v.adapter != AdapterKind::VGA) result = kNoDriver;
-  else if (mode != 2) result = kInvalidMode;
+  if (adapter == Adapter::None || v.adapter == AdapterKind::None)
+    result = kNotDetected;
+  else if (adapter != Adapter::VGA || v.adapter != AdapterKind::VGA)
+    result = kNoDriver;
+  else if (mode != 2)
+    result = kInvalidMode;
   v.gfx.result = result;
   if (result != 0) return result;
   if (!v.gfx.started) {
@@ -160,8 +161,10 @@ void CloseGraphics() {
   VideoState& v = V();
   if (!v.gfx.started) return;
   v.gfx.started = false;
-  if (v.gfx.savedText8x8) vga::SetText8x8(v);
-  else vga::SetMode(v, 3);
+  if (v.gfx.savedText8x8)
+    vga::SetText8x8(v);
+  else
+    vga::SetMode(v, 3);
 }
 
 void SetGraphicsMode() {

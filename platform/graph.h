@@ -15,7 +15,17 @@ namespace platform::graph {
 
 // Adapter classes as the detection reports them.
 enum class Adapter : uint8_t {
-  None, CGA, MCGA, EGA, EGA64, EGAMono, IBM8514, Hercules, ATT400, VGA, PC3270,
+  None,
+  CGA,
+  MCGA,
+  EGA,
+  EGA64,
+  EGAMono,
+  IBM8514,
+  Hercules,
+  ATT400,
+  VGA,
+  PC3270,
 };
 struct Detection {
   Adapter adapter = Adapter::None;
@@ -58,7 +68,7 @@ enum Justify : int { Left = 0, Centre = 1, Right = 2, Top = 2, Bottom = 0 };
 struct TextSettings {
   int font = DefaultFont;
   int direction = Horizontal;
-  int size = 1;          // default font: 0 and 1 both give 8x8; small font: 4
+  int size = 1;  // default font: 0 and 1 both give 8x8; small font: 4
   int horizontal = Left;
   int vertical = Top;
 };

@@ -17,30 +17,30 @@ struct Keyboard {
   std::deque<Key> buffer;
   bool pendingScan = false;  // the 0 of an extended key was read; its scan code is next
   uint8_t scan = 0;
-  bool breakCheck = true;    // Ctrl+Break checking
+  bool breakCheck = true;                  // Ctrl+Break checking
   static constexpr size_t kCapacity = 15;  // a full buffer drops further keys
 };
 
 // Scan codes and characters the programs compare with.
 namespace keys {
-constexpr uint8_t F1 = 59, Up = 72, PgUp = 73, Left = 75, Right = 77, Down = 80, PgDn = 81,
-                  CtrlF10 = 103, CtrlPgDn = 118, CtrlPgUp = 132;
+constexpr uint8_t F1 = 59, Up = 72, PgUp = 73, Left = 75, Right = 77, Down = 80, PgDn = 81, CtrlF10 = 103,
+                  CtrlPgDn = 118, CtrlPgUp = 132;
 constexpr uint8_t Backspace = 8, Enter = 13, Esc = 27, Space = 32;
 }  // namespace keys
 
 struct MouseState {
-  bool installed = true;     // a mouse driver is loaded (host setting --no-mouse clears it)
-  int x = 320, y = 240;      // driver coordinates, 0..639 / 0..479 after clamping to the range
-  int buttons = 0;           // bit 0 left, bit 1 right, bit 2 middle
-  int showCounter = -1;      // the driver draws its pointer while this is 0
-  bool wheelOn = true;       // a wheel-aware driver (host setting --wheel)
-  int wheel = 0;             // notches since the last read: + towards the user, - away
+  bool installed = true;  // a mouse driver is loaded (host setting --no-mouse clears it)
+  int x = 320, y = 240;   // driver coordinates, 0..639 / 0..479 after clamping to the range
+  int buttons = 0;        // bit 0 left, bit 1 right, bit 2 middle
+  int showCounter = -1;   // the driver draws its pointer while this is 0
+  bool wheelOn = true;    // a wheel-aware driver (host setting --wheel)
+  int wheel = 0;          // notches since the last read: + towards the user, - away
   int minX = 0, maxX = 639, minY = 0, maxY = 479;
 };
 
 // --- Keyboard services ------------------------------------------------------
-bool KeyPressed();       // a key is waiting (or the scan code of an extended key)
-uint8_t ReadKey();       // waits for a key; extended keys read as 0, then the scan code
+bool KeyPressed();  // a key is waiting (or the scan code of an extended key)
+uint8_t ReadKey();  // waits for a key; extended keys read as 0, then the scan code
 void SetBreakCheck(bool on);
 
 // Host side: a typed key enters the buffer.
@@ -54,8 +54,8 @@ void HostCtrlBreak();
 // Service 0: reset. Returns 0 when no driver is installed, else -1 (0xFFFF);
 // hides the driver's pointer (counter -1), centres it, resets the ranges.
 int MouseReset();
-void MouseShow();   // service 1: counter + 1 (up to 0)
-void MouseHide();   // service 2: counter - 1
+void MouseShow();                                  // service 1: counter + 1 (up to 0)
+void MouseHide();                                  // service 2: counter - 1
 void MouseGetState(int& x, int& y, int& buttons);  // service 3
 void MouseSetPosition(int x, int y);               // service 4
 void MouseSetVerticalRange(int minY, int maxY);    // service 8

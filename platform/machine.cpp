@@ -29,11 +29,10 @@ AdapterKind AdapterFromName(const std::string& name) {
   std::string n;
   for (char c : name) n += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   static const std::pair<const char*, AdapterKind> table[] = {
-      {"VGA", AdapterKind::VGA},          {"EGA", AdapterKind::EGA},
-      {"EGA64", AdapterKind::EGA64},      {"EGAMONO", AdapterKind::EGAMono},
-      {"CGA", AdapterKind::CGA},          {"MCGA", AdapterKind::MCGA},
-      {"HERCULES", AdapterKind::Hercules}, {"ATT400", AdapterKind::ATT400},
-      {"PC3270", AdapterKind::PC3270},    {"NONE", AdapterKind::None},
+      {"VGA", AdapterKind::VGA},           {"EGA", AdapterKind::EGA},       {"EGA64", AdapterKind::EGA64},
+      {"EGAMONO", AdapterKind::EGAMono},   {"CGA", AdapterKind::CGA},       {"MCGA", AdapterKind::MCGA},
+      {"HERCULES", AdapterKind::Hercules}, {"ATT400", AdapterKind::ATT400}, {"PC3270", AdapterKind::PC3270},
+      {"NONE", AdapterKind::None},
   };
   for (const auto& [text, kind] : table)
     if (n == text) return kind;
@@ -110,8 +109,8 @@ void Machine::Sync(Wait why) {
   constexpr uint64_t kBusyGapUs = 2000;
   const bool worked = why == Wait::Poll && clock.nowUs - lastSyncUs_ > kBusyGapUs;
   lastSyncUs_ = clock.nowUs;
-  bool unchanged = video.generation == seenVideo_ && inputGeneration_ == seenInput_ &&
-                   workGeneration_ == seenWork_ && !worked;
+  bool unchanged =
+      video.generation == seenVideo_ && inputGeneration_ == seenInput_ && workGeneration_ == seenWork_ && !worked;
   if ((why == Wait::Poll || why == Wait::Pause) && unchanged)
     ++idlePolls_;
   else
@@ -161,9 +160,7 @@ void SetExitHandler(std::function<void(int exitCode, bool runtimeError)> handler
   RunState::Get().exitHandler = std::move(handler);
 }
 
-void AddShutdownHook(std::function<void()> hook) {
-  RunState::Get().shutdownHooks.push_back(std::move(hook));
-}
+void AddShutdownHook(std::function<void()> hook) { RunState::Get().shutdownHooks.push_back(std::move(hook)); }
 
 void SetQuitHandler(std::function<void()> handler) { RunState::Get().quitHandler = std::move(handler); }
 

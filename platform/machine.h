@@ -20,8 +20,8 @@ namespace platform {
 
 // How a program ends. Thrown by Halt and RunError, caught by RunProgram.
 struct ProgramEnd {
-  int exitCode = 0;       // what the exit handler sees (DOS exit code / run-time error number)
-  int hostStatus = 0;     // process exit status on the host
+  int exitCode = 0;    // what the exit handler sees (DOS exit code / run-time error number)
+  int hostStatus = 0;  // process exit status on the host
   bool runtimeError = false;
 };
 
@@ -51,13 +51,13 @@ class Backend {
 
 // Emulated time and the cost model of a mid-1990s PC.
 struct Clock {
-  uint64_t nowUs = 0;          // emulated microseconds since the machine started
+  uint64_t nowUs = 0;  // emulated microseconds since the machine started
   // Time of day and date at emulated time 0 (taken from the host at start,
   // or set by the test harness).
   int startYear = 1995, startMonth = 8, startDay = 21, startDow = 1;
   int64_t startSecondOfDay = 10 * 3600;
-  double speed = 1.0;          // cost multiplier (host setting --speed)
-  double pendingUs = 0;        // charged cost below one microsecond, carried to the next charge
+  double speed = 1.0;    // cost multiplier (host setting --speed)
+  double pendingUs = 0;  // charged cost below one microsecond, carried to the next charge
 };
 
 // Emulated cost of one input poll (key waiting, mouse state): an INT 16h or
@@ -168,10 +168,10 @@ void AddShutdownHook(std::function<void()> hook);
 void SetQuitHandler(std::function<void()> handler);
 
 struct RunResult {
-  int status = 0;          // host exit status
-  int exitCode = 0;        // DOS exit code or run-time error number
+  int status = 0;    // host exit status
+  int exitCode = 0;  // DOS exit code or run-time error number
   bool runtimeError = false;
-  std::string finalText;   // the text screen left behind (UTF-8), empty in graphics
+  std::string finalText;  // the text screen left behind (UTF-8), empty in graphics
 };
 
 // Runs a program entry on the machine: makes it current, catches the ends,

@@ -12,8 +12,7 @@
 namespace platform {
 
 bool WritePng(const std::string& path, const Frame& frame) {
-  if (frame.width <= 0 || frame.height <= 0 ||
-      frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
+  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
     return false;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!file) return false;
@@ -61,8 +60,7 @@ void NoFlush(png_structp) {}
 }  // namespace
 
 bool WritePng(HostFileWriter& file, const Frame& frame) {
-  if (frame.width <= 0 || frame.height <= 0 ||
-      frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
+  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
     return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;

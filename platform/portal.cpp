@@ -127,7 +127,8 @@ ChooserResult AskPortal(const std::string& prompt, const std::map<std::string, s
   for (char c : sender.substr(1)) id += c == '.' ? '_' : c;
   std::string token = "ors" + std::to_string(getpid());
   std::string request = std::string(kPortalPath) + "/request/" + id + "/" + token;
-  std::string rule = "type='signal',interface='org.freedesktop.portal.Request',member='Response',path='" + request + "'";
+  std::string rule =
+      "type='signal',interface='org.freedesktop.portal.Request',member='Response',path='" + request + "'";
   dbus_bus_add_match(bus, rule.c_str(), &error);
   if (dbus_error_is_set(&error)) return done();
 

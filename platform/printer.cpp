@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/xdg.h"
 #include "platform/host_file.h"
 #include "platform/machine.h"
 #include "platform/module.h"
 #include "platform/pdf_module.h"
+#include "platform/xdg.h"
 
 extern char** environ;
 

@@ -31,8 +31,8 @@ struct PrinterDevice {
   std::unique_ptr<PrinterSink> sink;  // the job in progress, if any
   std::string everything;             // all bytes printed in this run (for tests)
   int jobs = 0;
-  int openFiles = 0;                  // DOS files open on the device; the job ends with the last
-  bool told = false;                  // this job's failure is already on the terminal
+  int openFiles = 0;  // DOS files open on the device; the job ends with the last
+  bool told = false;  // this job's failure is already on the terminal
 };
 
 class Machine;

@@ -28,7 +28,7 @@ struct Setting {
   Kind kind;
   const char* value;  // for the help text
   const char* help;
-  bool fromEnvironment;  // also from ORS_NAME and the settings file
+  bool fromEnvironment;     // also from ORS_NAME and the settings file
   const char* defaultText;  // for --print-settings; null: shown as empty
   bool notInFile;           // read from arguments and the environment only
 };
@@ -36,25 +36,39 @@ struct Setting {
 // Every host setting is one row here and one branch in Apply: the arguments,
 // ORS_ variables, the settings file, --help and --print-settings all read it.
 constexpr Setting kSettings[] = {
-    {"dir", Kind::Text, "PATH", "the data directory (the DOS current directory); default: the current directory", true, "."},
-    {"drive-c", Kind::Text, "PATH", "host directory for drive C:; default: a private directory under $XDG_RUNTIME_DIR or /tmp", true},
-    {"printer", Kind::Text, "SINK", "printer for LPT1 and PRN: pdf, text, lp, file:PATH or none; default: pdf", true, "pdf"},
-    {"print-dir", Kind::Text, "PATH", "where pdf and text jobs go; default: the documents folder, under the program's name", true},
-    {"scale", Kind::Number, "N|fit", "window scale, or fit: fill the window keeping 4:3; default: the largest integer scale that fits, fit in full screen", true, "0"},
+    {"dir", Kind::Text, "PATH", "the data directory (the DOS current directory); default: the current directory", true,
+     "."},
+    {"drive-c", Kind::Text, "PATH",
+     "host directory for drive C:; default: a private directory under $XDG_RUNTIME_DIR or /tmp", true},
+    {"printer", Kind::Text, "SINK", "printer for LPT1 and PRN: pdf, text, lp, file:PATH or none; default: pdf", true,
+     "pdf"},
+    {"print-dir", Kind::Text, "PATH",
+     "where pdf and text jobs go; default: the documents folder, under the program's name", true},
+    {"scale", Kind::Number, "N|fit",
+     "window scale, or fit: fill the window keeping 4:3; default: the largest integer scale that fits, fit in full screen",
+     true, "0"},
     {"fullscreen", Kind::Flag, nullptr, "start in full screen", true, "no"},
-    {"adapter", Kind::Text, "NAME", "emulated video adapter: VGA, EGA, EGA64, EGAMONO, CGA, MCGA, HERCULES, ATT400, PC3270, NONE; default: VGA", true, "VGA"},
+    {"adapter", Kind::Text, "NAME",
+     "emulated video adapter: VGA, EGA, EGA64, EGAMONO, CGA, MCGA, HERCULES, ATT400, PC3270, NONE; default: VGA", true,
+     "VGA"},
     {"no-mouse", Kind::Flag, nullptr, "no mouse driver (the keyboard pointer)", true, "no"},
-    {"wheel", Kind::Flag, nullptr, "the mouse wheel scrolls the lists and the article (no: off); default: yes", true, "yes"},
-    {"speed", Kind::Text, "NAME", "pacing of the emulated PC: pc (a mid-1990s PC), slow, fast or max; default: pc", true, "pc"},
+    {"wheel", Kind::Flag, nullptr, "the mouse wheel scrolls the lists and the article (no: off); default: yes", true,
+     "yes"},
+    {"speed", Kind::Text, "NAME", "pacing of the emulated PC: pc (a mid-1990s PC), slow, fast or max; default: pc",
+     true, "pc"},
     {"audio", Kind::Text, "NAME", "sound device, or none; default: the default device", true},
-    {"clipboard", Kind::Flag, nullptr, "Ctrl+C and Ctrl+Insert copy the article, chapter or list to the clipboard (--clipboard=no: they go to the program); default: yes", true, "yes"},
+    {"clipboard", Kind::Flag, nullptr,
+     "Ctrl+C and Ctrl+Insert copy the article, chapter or list to the clipboard (--clipboard=no: they go to the program); default: yes",
+     true, "yes"},
     {"no-settings-file", Kind::Flag, nullptr, "do not read the settings file", true, "no", true},
     {"print-settings", Kind::Flag, nullptr, "print the effective settings and where each came from, and exit", false},
     {"export", Kind::Text, "FORMAT", "write the issue or the books as html, pdf or epub instead of running", false},
     {"output", Kind::Text, "PATH", "where --export writes (a folder for html and for a set of books)", false},
     {"force", Kind::Flag, nullptr, "let --export replace an earlier export at --output", false},
-    {"follow-links", Kind::Flag, nullptr, "open data files that are links leading out of the data location", true, "no"},
-    {"ask-data", Kind::Flag, nullptr, "with no data named or found, ask for it with the desktop's file chooser (desktop launchers)", true, "no"},
+    {"follow-links", Kind::Flag, nullptr, "open data files that are links leading out of the data location", true,
+     "no"},
+    {"ask-data", Kind::Flag, nullptr,
+     "with no data named or found, ask for it with the desktop's file chooser (desktop launchers)", true, "no"},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
@@ -79,8 +93,7 @@ const Setting* Find(std::string_view name) {
 }
 
 // Stores value into the setting; returns an error text or empty.
-std::string Apply(HostSettings& out, const Setting& s, const std::string& value, bool bare,
-                  const std::string& where) {
+std::string Apply(HostSettings& out, const Setting& s, const std::string& value, bool bare, const std::string& where) {
   if (s.kind == Kind::Flag) {
     bool on;
     if (bare || value == "1" || value == "yes" || value == "true")
@@ -139,7 +152,8 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
     return where + ": expected pdf, text, lp, file:PATH or none, not \"" + value + "\"";
   }
   if (n == "adapter") {
-    static const char* names[] = {"VGA", "EGA", "EGA64", "EGAMONO", "CGA", "MCGA", "HERCULES", "ATT400", "PC3270", "NONE"};
+    static const char* names[] = {"VGA",  "EGA",      "EGA64",  "EGAMONO", "CGA",
+                                  "MCGA", "HERCULES", "ATT400", "PC3270",  "NONE"};
     std::string u = Upper(value);
     for (const char* a : names)
       if (u == a) {
@@ -238,8 +252,8 @@ std::map<std::string, FileEntry> ReadFileEntries(const SettingsFile& file, const
   return common;
 }
 
-ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                  const SettingsFile* file, const std::string& programName) {
+ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::string>& env, const SettingsFile* file,
+                  const std::string& programName) {
   ParseResult r;
   HostSettings& s = r.settings;
   for (const std::string& entry : env) {
@@ -389,8 +403,10 @@ std::string PrintedSettings(const ParseResult& parsed) {
     auto o = parsed.origins.find(s.name);
     std::string left = std::string(s.name) + "=" +
                        (v != parsed.values.end() ? v->second : std::string(s.defaultText ? s.defaultText : ""));
-    if (left.size() < 28) left.resize(28, ' ');
-    else left += ' ';
+    if (left.size() < 28)
+      left.resize(28, ' ');
+    else
+      left += ' ';
     t += left + "(" + (o != parsed.origins.end() ? o->second : std::string("default")) + ")\n";
   }
   return t;
@@ -497,8 +513,10 @@ std::string HostSettingsHelp(const std::string& programName) {
   t += "Settings (each also from the environment variable shown):\n";
   for (const Setting& s : kSettings) {
     std::string left = std::string("  --") + s.name + (s.value ? std::string("=") + s.value : "");
-    if (left.size() < 22) left.resize(22, ' ');
-    else left += ' ';
+    if (left.size() < 22)
+      left.resize(22, ' ');
+    else
+      left += ' ';
     t += left + s.help;
     if (s.fromEnvironment) t += " [" + EnvName(s.name) + "]";
     t += "\n";

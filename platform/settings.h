@@ -22,27 +22,27 @@ struct HostSettings {
   bool fullscreen = false;
   std::string adapter = "VGA";
   bool noMouse = false;
-  bool wheel = true;            // the mouse driver counts wheel notches
-  std::string speed = "pc";     // pacing of the emulated PC
-  std::string audio;            // empty: default device; "none"
+  bool wheel = true;         // the mouse driver counts wheel notches
+  std::string speed = "pc";  // pacing of the emulated PC
+  std::string audio;         // empty: default device; "none"
   bool help = false, version = false;
-  bool clipboard = true;         // Ctrl+C / Ctrl+Insert copy to the desktop clipboard
-  bool printSettings = false;    // print the effective settings and exit
-  bool noSettingsFile = false;   // do not read settings.ini
+  bool clipboard = true;        // Ctrl+C / Ctrl+Insert copy to the desktop clipboard
+  bool printSettings = false;   // print the effective settings and exit
+  bool noSettingsFile = false;  // do not read settings.ini
   // Export instead of running: html, pdf or epub into output (never from
   // the environment, so no variable turns a start into an export).
   std::string exportFormat;
   std::string output;
   bool force = false;
-  bool followLinks = false;     // data files may be links that lead out of the data location
-  bool askData = false;         // with no data found, ask with the desktop's file chooser
-  bool dataNamed = false;       // the data location was given (--dir, ORS_DIR, the first argument)
-  std::string stateDir;         // base of the overlays of read-only data; empty: XDG state folder
+  bool followLinks = false;  // data files may be links that lead out of the data location
+  bool askData = false;      // with no data found, ask with the desktop's file chooser
+  bool dataNamed = false;    // the data location was given (--dir, ORS_DIR, the first argument)
+  std::string stateDir;      // base of the overlays of read-only data; empty: XDG state folder
   // The opened data location (folder, archive, overlay); null: the folder
   // dir, opened on first use.
   std::shared_ptr<DataLocation> data;
 
-  std::vector<std::string> dosParams;          // DOS parameters 1..n
+  std::vector<std::string> dosParams;              // DOS parameters 1..n
   std::map<std::string, std::string> environment;  // DOS environment (from the host)
 };
 
@@ -56,7 +56,7 @@ struct ParseResult {
   // "environment ORS_DIR", "PATH:LINE". Missing: the default.
   std::map<std::string, std::string> origins;
   std::map<std::string, std::string> values;  // the text given, by name
-  std::string file;  // the settings file considered, and whether it was read
+  std::string file;                           // the settings file considered, and whether it was read
 };
 // args excludes the program name; env is the host environment ("NAME=value").
 // Reads no settings file.

@@ -13,9 +13,7 @@ constexpr uint8_t kAttribute = 0x07;
 
 int Rows(const VideoState& v) { return std::clamp(v.textRows, 1, 50); }
 
-void ScrollUp(VideoState& v) {
-  vga::ScrollWindow(v, 1, kAttribute, 0, 0, Rows(v) - 1, 79);
-}
+void ScrollUp(VideoState& v) { vga::ScrollWindow(v, 1, kAttribute, 0, 0, Rows(v) - 1, 79); }
 
 void NewLine(VideoState& v) {
   if (++v.cursorRow >= Rows(v)) {

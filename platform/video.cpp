@@ -17,9 +17,7 @@ constexpr int kPlaneBytesPerRow = 80;  // 640 pixels in mode 12h
 constexpr int kPlanarRows = 480;
 constexpr int kLinearWidth = 320, kLinearHeight = 200;
 
-bool IsEgaClass(AdapterKind a) {
-  return a == AdapterKind::EGA || a == AdapterKind::EGA64 || a == AdapterKind::EGAMono;
-}
+bool IsEgaClass(AdapterKind a) { return a == AdapterKind::EGA || a == AdapterKind::EGA64 || a == AdapterKind::EGAMono; }
 
 // The standard 256-colour table of mode 13h: the 16 colours, 16 greys, then
 // 24 hues at three saturations for each of three intensities, then black.
@@ -31,9 +29,8 @@ std::array<std::array<uint8_t, 3>, 256> Default256() {
   for (int i = 0; i < 16; ++i) t[16 + i] = {kGrey[i], kGrey[i], kGrey[i]};
   // Ramps of five levels from "low" to "high" for each intensity/saturation.
   static constexpr uint8_t kRamps[9][5] = {
-      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-      {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}, {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28},
+      {20, 22, 24, 26, 28}, {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
   };
   int n = 32;
   for (const auto& r : kRamps) {
@@ -42,12 +39,30 @@ std::array<std::array<uint8_t, 3>, 256> Default256() {
       int seg = k / 4, step = k % 4;
       uint8_t red = lo, green = lo, blue = lo;
       switch (seg) {
-        case 0: red = r[step]; blue = hi; break;           // blue -> magenta
-        case 1: red = hi; blue = r[4 - step]; break;       // magenta -> red
-        case 2: red = hi; green = r[step]; break;          // red -> yellow
-        case 3: red = r[4 - step]; green = hi; break;      // yellow -> green
-        case 4: green = hi; blue = r[step]; break;         // green -> cyan
-        default: green = r[4 - step]; blue = hi; break;    // cyan -> blue
+        case 0:
+          red = r[step];
+          blue = hi;
+          break;  // blue -> magenta
+        case 1:
+          red = hi;
+          blue = r[4 - step];
+          break;  // magenta -> red
+        case 2:
+          red = hi;
+          green = r[step];
+          break;  // red -> yellow
+        case 3:
+          red = r[4 - step];
+          green = hi;
+          break;  // yellow -> green
+        case 4:
+          green = hi;
+          blue = r[step];
+          break;  // green -> cyan
+        default:
+          green = r[4 - step];
+          blue = hi;
+          break;  // cyan -> blue
       }
       t[n++] = {red, green, blue};
     }
@@ -99,9 +114,7 @@ std::array<uint8_t, 3> StandardColour(int c) {
   return {component(2, 5), component(1, 4), component(0, 3)};
 }
 
-std::array<uint8_t, 16> DefaultAttributePalette() {
-  return {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-}
+std::array<uint8_t, 16> DefaultAttributePalette() { return {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}; }
 
 uint8_t PlanarPixel(const VideoState& v, int x, int y) {
   if (x < 0 || x >= 640 || y < 0 || y >= kPlanarRows) return 0;
@@ -118,8 +131,10 @@ void SetPlanarPixel(VideoState& v, int x, int y, uint8_t colour) {
   const int offset = y * kPlaneBytesPerRow + (x >> 3);
   const uint8_t mask = uint8_t(0x80 >> (x & 7));
   for (int b = 0; b < 4; ++b) {
-    if ((colour >> b) & 1) v.planes[b][offset] |= mask;
-    else v.planes[b][offset] &= uint8_t(~mask);
+    if ((colour >> b) & 1)
+      v.planes[b][offset] |= mask;
+    else
+      v.planes[b][offset] &= uint8_t(~mask);
   }
 }
 
@@ -150,8 +165,10 @@ void MarkBytes(VideoState& v, uint32_t offset, uint32_t count) {
   if (count == 0) return;
   const int perRow = v.mode == VideoMode::Linear320 ? kLinearWidth : kPlaneBytesPerRow;
   const uint32_t last = offset + count - 1;
-  if (last >= 65536) MarkAll(v);
-  else MarkRows(v, int(offset / perRow), int(last / perRow));
+  if (last >= 65536)
+    MarkAll(v);
+  else
+    MarkRows(v, int(offset / perRow), int(last / perRow));
 }
 
 }  // namespace
@@ -220,8 +237,7 @@ void LoadDacBlock(VideoState& v, int first, int count, const uint8_t* rgb) {
   if (!rgb || count <= 0) return;
   for (int i = 0; i < count && i < 256; ++i) {
     // The register number wraps like the DAC's own write index.
-    v.dac[(first + i) & 0xFF] = {uint8_t(rgb[3 * i] & 63), uint8_t(rgb[3 * i + 1] & 63),
-                                 uint8_t(rgb[3 * i + 2] & 63)};
+    v.dac[(first + i) & 0xFF] = {uint8_t(rgb[3 * i] & 63), uint8_t(rgb[3 * i + 1] & 63), uint8_t(rgb[3 * i + 2] & 63)};
   }
   MarkAll(v);
   Touch(v, 0);
@@ -285,8 +301,10 @@ void ScrollWindow(VideoState& v, int lines, uint8_t fill, int top, int left, int
     for (int k = 0; k <= y1 - y0; ++k) {
       const int y = up ? y0 + k : y1 - k;
       const int src = up ? y + shift : y - shift;
-      if (up ? src <= y1 : src >= y0) CopyPlanarRow(v, src, y, firstByte, bytes);
-      else FillPlanarRow(v, y, firstByte, bytes, fill & 0x0F);
+      if (up ? src <= y1 : src >= y0)
+        CopyPlanarRow(v, src, y, firstByte, bytes);
+      else
+        FillPlanarRow(v, y, firstByte, bytes, fill & 0x0F);
     }
     Touch(v, uint64_t(y1 - y0 + 1) * bytes * 8);
     // The BIOS moves the window a byte at a time through the latches.
@@ -297,8 +315,10 @@ void ScrollWindow(VideoState& v, int lines, uint8_t fill, int top, int left, int
       const int y = up ? y0 + k : y1 - k;
       const int src = up ? y + shift : y - shift;
       uint8_t* dst = &v.linear[y * kLinearWidth + x0];
-      if (up ? src <= y1 : src >= y0) std::memmove(dst, &v.linear[src * kLinearWidth + x0], w);
-      else std::memset(dst, fill, w);
+      if (up ? src <= y1 : src >= y0)
+        std::memmove(dst, &v.linear[src * kLinearWidth + x0], w);
+      else
+        std::memset(dst, fill, w);
     }
     Touch(v, uint64_t(y1 - y0 + 1) * w);
   }
@@ -352,9 +372,7 @@ void BiosSetPaletteRegister(int entry, int value) { vga::SetPaletteRegister(M().
 void BiosSetDacRegister(int index, uint8_t red, uint8_t green, uint8_t blue) {
   vga::SetDacRegister(M().video, index, red, green, blue);
 }
-void BiosLoadDacBlock(int first, int count, const uint8_t* rgb) {
-  vga::LoadDacBlock(M().video, first, count, rgb);
-}
+void BiosLoadDacBlock(int first, int count, const uint8_t* rgb) { vga::LoadDacBlock(M().video, first, count, rgb); }
 std::array<uint8_t, 3> BiosReadDacRegister(int index) { return M().video.dac[index & 0xFF]; }
 void BiosSelectRom8x8(uint8_t /*rowCode*/) {
   // The row code only sets the text rows for BIOS teletype output, which

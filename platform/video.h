@@ -10,14 +10,23 @@
 namespace platform {
 
 enum class VideoMode : uint8_t {
-  Text,        // 80 columns, 25 rows (8x16 font) or 43/50 rows (8x8 font)
-  Planar640,   // mode 12h: 640x480, 16 colours, four planes
-  Linear320,   // mode 13h: 320x200, 256 colours
+  Text,       // 80 columns, 25 rows (8x16 font) or 43/50 rows (8x8 font)
+  Planar640,  // mode 12h: 640x480, 16 colours, four planes
+  Linear320,  // mode 13h: 320x200, 256 colours
 };
 
 // Adapter classes the emulated PC can pretend to be (host setting --adapter).
 enum class AdapterKind : uint8_t {
-  VGA, EGA, EGA64, EGAMono, CGA, MCGA, Hercules, ATT400, PC3270, None,
+  VGA,
+  EGA,
+  EGA64,
+  EGAMono,
+  CGA,
+  MCGA,
+  Hercules,
+  ATT400,
+  PC3270,
+  None,
 };
 
 // The graphics library's drawing state, kept per machine so that every run
@@ -26,8 +35,8 @@ struct GraphicsState {
   int colour = 15;
   int fillColour = 15;
   int font = 0, direction = 0, size = 1;
-  int horizontal = 0, vertical = 2;   // left, top
-  int result = 0;                     // of the last StartGraphics
+  int horizontal = 0, vertical = 2;  // left, top
+  int result = 0;                    // of the last StartGraphics
   bool started = false;
   // The text mode to return to at CloseGraphics.
   int savedTextRows = 25;
@@ -40,8 +49,8 @@ struct VideoState {
 
   AdapterKind adapter = AdapterKind::VGA;
   VideoMode mode = VideoMode::Text;
-  int textRows = 25;          // 25, 43 or 50
-  bool textFont8x8 = false;   // text mode uses the 8x8 font (43/50 rows)
+  int textRows = 25;         // 25, 43 or 50
+  bool textFont8x8 = false;  // text mode uses the 8x8 font (43/50 rows)
 
   std::array<std::array<uint8_t, 65536>, 4> planes{};  // mode 12h
   std::array<uint8_t, 65536> linear{};                 // mode 13h
@@ -55,7 +64,7 @@ struct VideoState {
 
   uint8_t sequencerIndex = 0;
   uint8_t mapMask = 0x0F;
-  bool rom8x8 = false;        // INT 10h 1123h selected the ROM 8x8 set for graphics text
+  bool rom8x8 = false;  // INT 10h 1123h selected the ROM 8x8 set for graphics text
 
   GraphicsState gfx;
 
@@ -81,8 +90,7 @@ void SetDacRegister(VideoState& v, int index, uint8_t red, uint8_t green, uint8_
 void LoadDacBlock(VideoState& v, int first, int count, const uint8_t* rgb);
 void SetPaletteRegister(VideoState& v, int entry, int value);
 // lines > 0 scrolls up, lines < 0 down, 0 blanks the window.
-void ScrollWindow(VideoState& v, int lines, uint8_t fillAttribute, int top, int left, int bottom,
-                  int right);
+void ScrollWindow(VideoState& v, int lines, uint8_t fillAttribute, int top, int left, int bottom, int right);
 void PortOut(VideoState& v, uint16_t port, uint8_t value);
 void Poke(VideoState& v, uint16_t offset, uint8_t value);
 void Fill(VideoState& v, uint16_t offset, uint8_t value, uint32_t count);

@@ -127,9 +127,7 @@ void DrawPanel(int x1, int y1, int x2, int y2, std::string_view title) {
   DrawPanelTitle(x1, y1, x2, title);
 }
 
-void RedrawPanelTitle(int x1, int y1, int x2, int /*y2*/, std::string_view title) {
-  DrawPanelTitle(x1, y1, x2, title);
-}
+void RedrawPanelTitle(int x1, int y1, int x2, int /*y2*/, std::string_view title) { DrawPanelTitle(x1, y1, x2, title); }
 
 void CheckCloseBox(int x1, int y1) {
   State& s = S();

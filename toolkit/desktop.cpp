@@ -129,7 +129,7 @@ bool SettingsNumber(std::string_view line, int from, long& value) {
   long long n = 0;
   for (; i < line.size(); ++i) {
     char c = line[i];
-    int digit = c >= '0' && c <= '9'                ? c - '0'
+    int digit = c >= '0' && c <= '9'                 ? c - '0'
                 : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                      : -1;

@@ -15,12 +15,12 @@ struct Internal {
   int ButtonWord = 0;                        // last raw button word of the driver
   bool SpaceLatch = false, EnterLatch = false;
   int ClockHour = -1;
-  bool WaitShape = false;                    // the wait shape is current, else the arrow
+  bool WaitShape = false;  // the wait shape is current, else the arrow
   platform::graph::Image ArrowImage, WaitImage, UnderPointer;
-  std::string KeptKeys;                      // see KeepKeys
+  std::string KeptKeys;  // see KeepKeys
   uint8_t KeptKey = 0;
-  int WheelNotches = 0;                      // read from the driver, not yet used by an arrow
-  int WheelSteps = 0;                        // arrow steps left of the notch in use (+ down, - up)
+  int WheelNotches = 0;  // read from the driver, not yet used by an arrow
+  int WheelSteps = 0;    // arrow steps left of the notch in use (+ down, - up)
 };
 Internal& Own();
 

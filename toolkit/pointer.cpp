@@ -25,8 +25,8 @@ constexpr int kShapeW = 11, kShapeH = 17;
 struct Stroke {
   int x, y1, y2;
 };
-constexpr Stroke kArrow[] = {{1, 1, 11}, {2, 2, 10}, {3, 3, 9},  {4, 4, 10},  {5, 5, 12},
-                             {6, 6, 8},  {6, 11, 14}, {7, 7, 8}, {8, 8, 8}, {7, 13, 14}};
+constexpr Stroke kArrow[] = {{1, 1, 11}, {2, 2, 10},  {3, 3, 9}, {4, 4, 10}, {5, 5, 12},
+                             {6, 6, 8},  {6, 11, 14}, {7, 7, 8}, {8, 8, 8},  {7, 13, 14}};
 
 const gr::Image& Shape() {
   const detail::Internal& own = detail::Own();

@@ -30,8 +30,8 @@ struct State {
   bool DialogCancelled = false;
   bool WithCloseBox = false;
   bool ClockOn = true;
-  platform::graph::Image IconImage;   // one 32x32 picture (520 bytes)
-  platform::graph::Image SavedArea;   // the screen under the open box
+  platform::graph::Image IconImage;  // one 32x32 picture (520 bytes)
+  platform::graph::Image SavedArea;  // the screen under the open box
   uint16_t SavedAreaSize = 0;
 
   // The shortcut, the keyboard pointer and the clock, as programs tune them.

@@ -34,7 +34,8 @@ uint8_t AsciiScan(uint8_t c) {
   if (c == 9) return 15;
   for (int r = 0; r < 4; ++r)
     for (int i = 0; rows[r][i]; ++i)
-      if (static_cast<uint8_t>(rows[r][i]) == c || static_cast<uint8_t>(shifted[r][i]) == c) return static_cast<uint8_t>(first[r] + i);
+      if (static_cast<uint8_t>(rows[r][i]) == c || static_cast<uint8_t>(shifted[r][i]) == c)
+        return static_cast<uint8_t>(first[r] + i);
   return 0;
 }
 
@@ -88,8 +89,8 @@ struct Session::Impl final : Backend {
   uint64_t deadlineUs = kNever;
   bool stopOnIdle = false;
   bool stopAtFirstSync = true;
-  bool settled = false;   // the turn ended because the program went idle
-  bool kill = false;      // every Sync ends the program (the destructor's last resort)
+  bool settled = false;  // the turn ended because the program went idle
+  bool kill = false;     // every Sync ends the program (the destructor's last resort)
 
   int hostX = 320, hostY = 240, hostButtons = 0;
 
@@ -109,7 +110,8 @@ struct Session::Impl final : Backend {
     }
     // Idle means polling with nothing to do; a pause in the middle of an
     // animation is not idle, even when the screen holds still during it.
-    if (stopOnIdle && (waitingForKey || (why == Wait::Poll && m.IdlePolls() >= kIdlePolls && m.UnchangedForUs() >= kIdleUs))) {
+    if (stopOnIdle &&
+        (waitingForKey || (why == Wait::Poll && m.IdlePolls() >= kIdlePolls && m.UnchangedForUs() >= kIdleUs))) {
       settled = true;
       yield = true;
     }

@@ -16,11 +16,11 @@
 namespace platform::headless {
 
 struct Options {
-  std::filesystem::path dir;               // data directory (fixture)
-  std::filesystem::path driveC;            // empty: a fresh temporary directory
-  std::vector<std::string> params;         // DOS parameters
-  std::vector<std::string> hostArgs;       // extra host settings ("--no-mouse", "--printer=none")
-  std::vector<std::string> env;            // DOS environment ("BLASTER=A220 I5 D1")
+  std::filesystem::path dir;          // data directory (fixture)
+  std::filesystem::path driveC;       // empty: a fresh temporary directory
+  std::vector<std::string> params;    // DOS parameters
+  std::vector<std::string> hostArgs;  // extra host settings ("--no-mouse", "--printer=none")
+  std::vector<std::string> env;       // DOS environment ("BLASTER=A220 I5 D1")
   std::string programName = "test";
   // Time of day and date the emulated clock starts at.
   int year = 1995, month = 8, day = 21, dayOfWeek = 1, hour = 10, minute = 0;
@@ -48,30 +48,30 @@ class Session {
 
   // Input (each call leaves the program stopped; call WaitIdle after).
   void MoveTo(int x, int y);
-  void Press(int buttons = 1);    // hold mouse buttons (bit 0 left)
+  void Press(int buttons = 1);  // hold mouse buttons (bit 0 left)
   void Release();
   // Turns the mouse wheel by notches: positive towards the user (down).
   void Wheel(int notches);
   // Move, press, idle, release, idle.
   void Click(int x, int y);
   void Key(uint8_t character, uint8_t scan = 0);
-  void ExtendedKey(uint8_t scan);  // 0 then scan code
+  void ExtendedKey(uint8_t scan);      // 0 then scan code
   void Type(const std::string& text);  // each character, waiting idle after each
-  void AdvanceClock(uint64_t ms);  // the wall clock moves on (the program sees it at its next call)
-  void RequestQuit();              // like closing the window
+  void AdvanceClock(uint64_t ms);      // the wall clock moves on (the program sees it at its next call)
+  void RequestQuit();                  // like closing the window
 
   // What the user sees.
   bool Ended() const;
-  RunResult Result() const;        // valid once Ended()
-  int Pixel(int x, int y) const;   // palette index in mode 12h
-  uint32_t Rgb(int x, int y) const;  // what is shown, 0xRRGGBB (any mode)
+  RunResult Result() const;                   // valid once Ended()
+  int Pixel(int x, int y) const;              // palette index in mode 12h
+  uint32_t Rgb(int x, int y) const;           // what is shown, 0xRRGGBB (any mode)
   std::vector<std::string> TextRows() const;  // the text page (UTF-8)
   // True when text drawn in that font/size/colour at (x, y) matches the screen.
   bool TextAt(int x, int y, const std::string& text, int font = 0, int size = 1, int colour = -1) const;
   std::string PrinterOutput() const;  // all bytes sent to LPT1/PRN
   std::string Terminal() const;       // lines written to the host terminal
   bool SavePng(const std::filesystem::path& path) const;
-  Machine& machine();                 // direct access while the program is stopped
+  Machine& machine();  // direct access while the program is stopped
   const Options& options() const;
   std::filesystem::path DriveC() const;
 

@@ -75,7 +75,8 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   }
   HostSettings settings = std::move(parsed.settings);
   if (ShouldAskForData(settings, info.name)) {
-    ChooserResult choice = AskForDataLocation(info.name, info.title.empty() ? info.name : info.title, settings.environment);
+    ChooserResult choice =
+        AskForDataLocation(info.name, info.title.empty() ? info.name : info.title, settings.environment);
     if (!choice.path.empty()) {
       settings.dir = DataLocationFromChoice(choice.path);
       settings.dataNamed = true;

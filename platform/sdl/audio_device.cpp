@@ -86,8 +86,8 @@ bool AudioDevice::Open(int rate, audio::Render render) {
   want.samples = DeviceSamples(want.freq);
   want.callback = &AudioDevice::Callback;
   want.userdata = this;
-  SDL_AudioDeviceID dev = SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have,
-                                              SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  SDL_AudioDeviceID dev =
+      SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (dev == 0) return Fail(SDL_GetError());
   if (have.freq <= 0) {
     SDL_CloseAudioDevice(dev);

@@ -11,15 +11,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/host_file.h"
 #include "icons/window_icons.h"
+#include "platform/host_file.h"
 #include "platform/input.h"
 #include "platform/png.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/keymap.h"
-#include "platform/xdg.h"
-#include "platform/sdl/x_display.h"
 #include "platform/sdl/present.h"
+#include "platform/sdl/x_display.h"
+#include "platform/xdg.h"
 
 namespace platform::sdl {
 
@@ -48,8 +48,10 @@ void WatchQuitPipe() {
   char byte;
   for (;;) {
     ssize_t n = read(quitPipe[0], &byte, 1);
-    if (n == 1) audio::WakeProgram();
-    else if (n == 0 || errno != EINTR) return;
+    if (n == 1)
+      audio::WakeProgram();
+    else if (n == 0 || errno != EINTR)
+      return;
   }
 }
 
@@ -260,14 +262,13 @@ int Backend::IdleWaitMs(Machine& m) const {
   if (buttons_ & ~heldRelease_) us = std::min(us, frameUs_);
   for (int slot = 0; slot < 3; ++slot)
     if (heldRelease_ & (1 << slot))
-      us = std::min<int64_t>(us, static_cast<int64_t>(pressedAtUs_[slot] + kMinPressUs) -
-                                     static_cast<int64_t>(m.clock.nowUs));
-  if (const uint64_t due = m.NextWake())
-    us = std::min<int64_t>(us, static_cast<int64_t>(due - m.clock.nowUs));
+      us = std::min<int64_t>(
+          us, static_cast<int64_t>(pressedAtUs_[slot] + kMinPressUs) - static_cast<int64_t>(m.clock.nowUs));
+  if (const uint64_t due = m.NextWake()) us = std::min<int64_t>(us, static_cast<int64_t>(due - m.clock.nowUs));
   // The next minute of the emulated clock (the desktop's clock shows it).
   const int64_t minuteUs = 60'000'000;
-  const int64_t day = std::clamp<int64_t>(m.clock.startSecondOfDay, 0, 86399) * 1'000'000 +
-                      static_cast<int64_t>(m.clock.nowUs);
+  const int64_t day =
+      std::clamp<int64_t>(m.clock.startSecondOfDay, 0, 86399) * 1'000'000 + static_cast<int64_t>(m.clock.nowUs);
   us = std::min(us, minuteUs - day % minuteUs);
   // Rounded up, so the wake lands after the moment, not just before it.
   return static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, kMaxIdleWaitUs / 1000));
@@ -298,9 +299,7 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_QUIT || e.type == SDL_WINDOWEVENT)
     ++inputEvents_;
   switch (e.type) {
-    case SDL_QUIT:
-      m.RequestQuit();
-      break;
+    case SDL_QUIT: m.RequestQuit(); break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.RequestQuit();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
@@ -316,8 +315,10 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
       int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
       if (e.type != SDL_MOUSEMOTION) {
-        int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2
-                  : e.button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
+        int bit = e.button.button == SDL_BUTTON_LEFT     ? 1
+                  : e.button.button == SDL_BUTTON_RIGHT  ? 2
+                  : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                         : 0;
         int slot = bit == 1 ? 0 : bit == 2 ? 1 : 2;
         if (e.type == SDL_MOUSEBUTTONDOWN) {
           buttons_ |= bit;
@@ -381,8 +382,7 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
     case SDL_TEXTINPUT:
       for (uint8_t c : TypedCharacters(e.text.text)) PushKey(c, lastTypedScan_);
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -418,7 +418,13 @@ void Backend::Present(Machine& m) {
   }
   if (SDL_MUSTLOCK(draw) && SDL_LockSurface(draw) != 0) return;
   const SDL_PixelFormat* f = draw->format;
-  Target t{static_cast<uint32_t*>(draw->pixels), draw->pitch / 4, draw->w, draw->h, f->Rshift, f->Gshift, f->Bshift,
+  Target t{static_cast<uint32_t*>(draw->pixels),
+           draw->pitch / 4,
+           draw->w,
+           draw->h,
+           f->Rshift,
+           f->Gshift,
+           f->Bshift,
            f->Amask};
   Pointer pointer{PointerShown(m), m.mouse.x, m.mouse.y};
   const std::vector<Rect>& rects = presenter_->Present(m.video, pointer, t);
@@ -470,7 +476,8 @@ void Backend::SetIcon(const std::string& programName) {
   if (!window_) return;
   constexpr int kSize = 64;
   const uint32_t* pixels = programName == "leafmere" ? kWindowIcon_leafmere : kWindowIcon_veltmoor;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), kSize, kSize, 32, kSize * 4,
+                                                         SDL_PIXELFORMAT_ARGB8888);
   if (!icon) return;
   SDL_SetWindowIcon(window_, icon);  // copies the pixels
   SDL_FreeSurface(icon);

@@ -88,7 +88,7 @@ class Backend final : public platform::Backend {
   // Pacing: real time corresponding to emulated time zero.
   Clock::time_point start_;
   std::unique_ptr<Presenter> presenter_;  // what the window shows, drawn by rows
-  int64_t offsetUs_ = 0;  // emulated = real + offset while in step
+  int64_t offsetUs_ = 0;                  // emulated = real + offset while in step
   bool paced_ = false;
   int64_t frameUs_ = 16667;
   bool maxSpeed_ = false;

@@ -22,9 +22,7 @@ Rect PictureRect(int dw, int dh, bool fit) {
   return {(dw - w) / 2, (dh - h) / 2, w, h};
 }
 
-int FittingScale(int usableW, int usableH) {
-  return std::max(1, std::min(usableW / kScreenW, usableH / kScreenH));
-}
+int FittingScale(int usableW, int usableH) { return std::max(1, std::min(usableW / kScreenW, usableH / kScreenH)); }
 
 Point WindowToScreen(double wx, double wy, int windowW, int windowH, int drawableW, int drawableH, bool fit) {
   if (windowW <= 0 || windowH <= 0) return {};

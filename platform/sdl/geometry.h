@@ -28,14 +28,12 @@ struct Point {
   int x = 0, y = 0;
   bool operator==(const Point&) const = default;
 };
-Point WindowToScreen(double wx, double wy, int windowW, int windowH, int drawableW, int drawableH,
-                     bool fit = false);
+Point WindowToScreen(double wx, double wy, int windowW, int windowH, int drawableW, int drawableH, bool fit = false);
 // The window point at the centre of screen pixel (sx, sy); WindowToScreen of
 // it gives (sx, sy) back.
 struct PointF {
   double x = 0, y = 0;
 };
-PointF ScreenToWindow(int sx, int sy, int windowW, int windowH, int drawableW, int drawableH,
-                      bool fit = false);
+PointF ScreenToWindow(int sx, int sy, int windowW, int windowH, int drawableW, int drawableH, bool fit = false);
 
 }  // namespace platform::sdl

@@ -7,23 +7,9 @@
 namespace platform::sdl {
 
 const char* const kArrow[kArrowH] = {
-    "X           ",
-    "XX          ",
-    "X.X         ",
-    "X..X        ",
-    "X...X       ",
-    "X....X      ",
-    "X.....X     ",
-    "X......X    ",
-    "X.......X   ",
-    "X........X  ",
-    "X.....XXXXX ",
-    "X..X..X     ",
-    "X.X X..X    ",
-    "XX  X..X    ",
-    "X    X..X   ",
-    "     X..X   ",
-    "      XX    ",
+    "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ", "X....X      ",
+    "X.....X     ", "X......X    ", "X.......X   ", "X........X  ", "X.....XXXXX ", "X..X..X     ",
+    "X.X X..X    ", "XX  X..X    ", "X    X..X   ", "     X..X   ", "      XX    ",
 };
 
 namespace {
@@ -209,8 +195,10 @@ void Presenter::DrawArrow(const Rect& a, int y0, int y1, const Target& t) {
     uint32_t* dst = t.pixels + size_t(y) * t.pitch;
     for (int x = c.x; x < c.x + c.w; ++x) {
       const char ch = row[(x - a.x) * kArrowW / a.w];
-      if (ch == 'X') dst[x] = black_;
-      else if (ch == '.') dst[x] = white_;
+      if (ch == 'X')
+        dst[x] = black_;
+      else if (ch == '.')
+        dst[x] = white_;
     }
   }
 }
@@ -267,8 +255,10 @@ const std::vector<Rect>& Presenter::Present(VideoState& v, const Pointer& pointe
   std::sort(bands.begin(), bands.end());
   std::vector<std::pair<int, int>> merged;
   for (const auto& b : bands) {
-    if (!merged.empty() && b.first <= merged.back().second) merged.back().second = std::max(merged.back().second, b.second);
-    else merged.push_back(b);
+    if (!merged.empty() && b.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, b.second);
+    else
+      merged.push_back(b);
   }
 
   const Rect arrow = ArrowRect(pointer);

@@ -68,7 +68,7 @@ class Presenter {
   bool nearest_ = true;
   // The current frame, converted to the target's pixel layout.
   std::vector<uint32_t> frame_;
-  Frame render_;  // text and mode 13h go through RenderFrame first
+  Frame render_;      // text and mode 13h go through RenderFrame first
   int intScale_ = 0;  // picture width as a whole multiple of the source's, or 0
   std::vector<uint32_t> lineA_, lineB_;
   int lineARow_ = -1, lineBRow_ = -1;

@@ -58,7 +58,8 @@ TEST(BookFormat, WhatTheStoreHolds) {
        }},
       {"@ alone gives 20 small squares", Dos({"T", "@", "text"}), 1,
        [&](const Book& b) { EXPECT_EQ(b.At(1).Heading, squares); }},
-      {"title, heading and line are cut", Dos({std::string(30, 'T'), "@" + std::string(25, 'H'), std::string(80, 'x')}), 1,
+      {"title, heading and line are cut", Dos({std::string(30, 'T'), "@" + std::string(25, 'H'), std::string(80, 'x')}),
+       1,
        [](const Book& b) {
          EXPECT_EQ(b.Title, std::string(20, 'T'));
          EXPECT_EQ(b.At(1).Heading, std::string(20, 'H'));
@@ -69,8 +70,7 @@ TEST(BookFormat, WhatTheStoreHolds) {
          EXPECT_EQ(b.At(1).Line(2), "");
          EXPECT_EQ(b.At(1).Line(3), "three");
        }},
-      {"$ first or second leaves a blank position",
-       Dos({"T", "@A", "$cost", "a$b", "ab$", "$", "last"}), 1,
+      {"$ first or second leaves a blank position", Dos({"T", "@A", "$cost", "a$b", "ab$", "$", "last"}), 1,
        [](const Book& b) {
          EXPECT_EQ(b.At(1).Line(1), "");
          EXPECT_EQ(b.At(1).Line(2), "");
@@ -80,19 +80,22 @@ TEST(BookFormat, WhatTheStoreHolds) {
        }},
       {"~ lines are stored with the ~", Dos({"T", "@A", "~Bright", "plain"}), 1,
        [](const Book& b) { EXPECT_EQ(b.At(1).Line(1), "~Bright"); }},
-      {"exactly 40 lines, then a heading", Dos(std::vector<std::string>{"T", "@A"} + Repeat("a", 40) + std::vector<std::string>{"@B", "b"}), 2,
+      {"exactly 40 lines, then a heading",
+       Dos(std::vector<std::string>{"T", "@A"} + Repeat("a", 40) + std::vector<std::string>{"@B", "b"}), 2,
        [](const Book& b) {
          EXPECT_EQ(b.At(1).Line(40), "a40");
          EXPECT_FALSE(b.Cut(1));
          EXPECT_EQ(b.At(2).Line(1), "b");
        }},
-      {"a 41st line marks the chapter", Dos(std::vector<std::string>{"T", "@A"} + Repeat("a", 41) + std::vector<std::string>{"@B", "b"}), 2,
+      {"a 41st line marks the chapter",
+       Dos(std::vector<std::string>{"T", "@A"} + Repeat("a", 41) + std::vector<std::string>{"@B", "b"}), 2,
        [](const Book& b) {
          EXPECT_TRUE(b.Cut(1));
          EXPECT_FALSE(b.Cut(2));
          EXPECT_EQ(b.At(1).Line(40), "a40");
        }},
-      {"only blanks after the 40th line", Dos(std::vector<std::string>{"T", "@A"} + Repeat("a", 40) + std::vector<std::string>{"", "   ", "@B", "b"}), 2,
+      {"only blanks after the 40th line",
+       Dos(std::vector<std::string>{"T", "@A"} + Repeat("a", 40) + std::vector<std::string>{"", "   ", "@B", "b"}), 2,
        [](const Book& b) { EXPECT_FALSE(b.Cut(1)); }},
       {"a cut last chapter at the end of the file", Dos(std::vector<std::string>{"T", "@A"} + Repeat("a", 45)), 1,
        [](const Book& b) { EXPECT_TRUE(b.Cut(1)); }},

@@ -33,35 +33,35 @@ TEST(Calculator, SessionsOfKeys) {
     const char* shows;
   };
   const std::vector<Case> cases = {
-      {"2+3x4=", "20"},                 // left to right, no precedence
-      {"5+=", "5"},                     // an empty entry applies nothing
-      {"5+=x4=", "20"},                 // an operator after = goes on with the result
-      {"5+3=7=", "7"},                  // a digit after = starts afresh
+      {"2+3x4=", "20"},  // left to right, no precedence
+      {"5+=", "5"},      // an empty entry applies nothing
+      {"5+=x4=", "20"},  // an operator after = goes on with the result
+      {"5+3=7=", "7"},   // a digit after = starts afresh
       {"7/0=", " - ERROR! -"},
-      {"7/0=2+2=", "4"},                // the error starts afresh
+      {"7/0=2+2=", "4"},  // the error starts afresh
       {"99999999999+", "99999999999"},
       {"99999999999+1=", " - ERROR! -"},
       {"0-9999999999=", "-9999999999"},
       {"0-9999999999=-1=", " - ERROR! -"},
       {"9999999999x10=", "99999999990"},
-      {"1/3=", "0.333333333"},          // first 11 characters, not rounded
+      {"1/3=", "0.333333333"},  // first 11 characters, not rounded
       {"2/3=", "0.666666666"},
       {"1.50+0=", "1.5"},
       {"0.1-0.1=", "0"},
       {"0.1+0.2=", "0.3"},
-      {"12345678901.", "12345678901"},  // the 12th character is not shown
-      {"12345678901.5", "12345678901"}, // and further digits are refused
+      {"12345678901.", "12345678901"},   // the 12th character is not shown
+      {"12345678901.5", "12345678901"},  // and further digits are refused
       {"123<", "12"},
       {"<", "0"},
-      {"1..2", "1.2"},                  // a second point changes nothing
+      {"1..2", "1.2"},  // a second point changes nothing
       {".5+.5=", "1"},
-      {".+1=", "1"},                    // the point alone is 0
+      {".+1=", "1"},  // the point alone is 0
       {"5.+1=", "6"},
       {"2+3C", "0"},
-      {"2+3C4=", "4"},                  // C forgets the pending operation
-      {"5+-3=", "2"},                   // two operators in a row: the last one counts
-      {"5-8=x0=", "0"},                 // no "-0"
-      {"9=<", "0"},                     // "<" after = starts afresh
+      {"2+3C4=", "4"},   // C forgets the pending operation
+      {"5+-3=", "2"},    // two operators in a row: the last one counts
+      {"5-8=x0=", "0"},  // no "-0"
+      {"9=<", "0"},      // "<" after = starts afresh
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);

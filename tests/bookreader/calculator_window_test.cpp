@@ -24,9 +24,9 @@ TEST(CalculatorWindow, TypedKeysAndWhatTheDisplayShows) {
   };
   const std::vector<Case> cases = {
       {"2+3x4=", "20"},
-      {"2+3X4\r", "20"},            // X and Enter
-      {"2+3*4=", "20"},             // * multiplies
-      {"8/2=", "4"},                // / divides
+      {"2+3X4\r", "20"},  // X and Enter
+      {"2+3*4=", "20"},   // * multiplies
+      {"8/2=", "4"},      // / divides
       {"5+=x4=", "20"},
       {"5+3=7=", "7"},
       {"7/0=", "- ERROR! -"},

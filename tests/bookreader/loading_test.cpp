@@ -43,54 +43,77 @@ TEST(Loading, WhatEachBookShows) {
     std::function<void(Session&)> check;
   };
   const std::vector<Case> cases = {
-      {"no heading line: no chapters", Dos({"Empty", "some words", "more words"}), {},
+      {"no heading line: no chapters",
+       Dos({"Empty", "some words", "more words"}),
+       {},
        [](Session& s) {
          EXPECT_TRUE(TitleBarShows(s, "Leafmere - Empty"));
          EXPECT_TRUE(AllOf(s, 421, 36, 627, 471, 7));
          EXPECT_TRUE(PageBlank(s));
        }},
-      {"@ alone", Dos({"Squares", "@", "under squares"}), {},
+      {"@ alone",
+       Dos({"Squares", "@", "under squares"}),
+       {},
        [](Session& s) {
          EXPECT_TRUE(HeadingShows(s, 1, std::string(20, '\xFE')));
          EXPECT_TRUE(PageLineShows(s, 1, "under squares"));
        }},
-      {"long heading and line are cut", Dos({"Cuts", "@" + std::string(24, 'H'), std::string(70, 'w')}), {},
+      {"long heading and line are cut",
+       Dos({"Cuts", "@" + std::string(24, 'H'), std::string(70, 'w')}),
+       {},
        [](Session& s) {
          EXPECT_TRUE(HeadingShows(s, 1, std::string(20, 'H')));
          EXPECT_TRUE(PageLineShows(s, 1, std::string(65, 'w')));
        }},
-      {"exactly 40 lines and a heading", Dos(Join({{"Full", "@Long"}, Numbered("line ", 40), {"@Next", "x"}})), {},
+      {"exactly 40 lines and a heading",
+       Dos(Join({{"Full", "@Long"}, Numbered("line ", 40), {"@Next", "x"}})),
+       {},
        [](Session& s) {
          EXPECT_TRUE(PageLineShows(s, 40, "line 40"));
          EXPECT_TRUE(HeadingShows(s, 2, "Next"));
        }},
-      {"a 41st line", Dos(Join({{"Over", "@Long one"}, Numbered("line ", 41), {"@Next", "x"}})), {"Chapter: Long one"},
+      {"a 41st line",
+       Dos(Join({{"Over", "@Long one"}, Numbered("line ", 41), {"@Next", "x"}})),
+       {"Chapter: Long one"},
        [](Session& s) { EXPECT_TRUE(PageLineShows(s, 40, "line 40")); }},
-      {"only blanks after the 40th line", Dos(Join({{"Blank tail", "@Long"}, Numbered("line ", 40), {"", "  ", "@Next", "x"}})), {},
+      {"only blanks after the 40th line",
+       Dos(Join({{"Blank tail", "@Long"}, Numbered("line ", 40), {"", "  ", "@Next", "x"}})),
+       {},
        [](Session& s) { EXPECT_TRUE(HeadingShows(s, 2, "Next")); }},
       {"two cut chapters are named in order",
        Dos(Join({{"Twice", "@Alpha"}, Numbered("a", 42), {"@Beta", "b"}, {"@Gamma"}, Numbered("g", 50)})),
-       {"Chapter: Alpha", "Chapter: Gamma"}, nullptr},
-      {"$ lines leave blank positions", Dos({"Dollars", "@Costs", "first", "$ hidden", "x$ hidden", "fourth"}), {},
+       {"Chapter: Alpha", "Chapter: Gamma"},
+       nullptr},
+      {"$ lines leave blank positions",
+       Dos({"Dollars", "@Costs", "first", "$ hidden", "x$ hidden", "fourth"}),
+       {},
        [](Session& s) {
          EXPECT_TRUE(PageLineShows(s, 1, "first"));
          EXPECT_TRUE(AllOf(s, 23, 34 + 9 * 2, 402, 34 + 9 * 4 - 1, 15));
          EXPECT_TRUE(PageLineShows(s, 4, "fourth"));
        }},
-      {"highlighted lines", Dos({"Bright", "@Marks", "~Look here", "plain"}), {},
+      {"highlighted lines",
+       Dos({"Bright", "@Marks", "~Look here", "plain"}),
+       {},
        [](Session& s) {
          EXPECT_TRUE(PageLineShows(s, 1, "Look here", 3));
          EXPECT_FALSE(PageLineShows(s, 1, "~Look here", 3));
          EXPECT_TRUE(PageLineShows(s, 2, "plain"));
        }},
-      {"Ctrl-Z ends the book", Dos({"Short", "@One", "kept"}) + "\x1A" + Dos({"lost", "@Two", "lost too"}), {},
+      {"Ctrl-Z ends the book",
+       Dos({"Short", "@One", "kept"}) + "\x1A" + Dos({"lost", "@Two", "lost too"}),
+       {},
        [](Session& s) {
          EXPECT_TRUE(PageLineShows(s, 1, "kept"));
          EXPECT_TRUE(AllOf(s, 421, HeadingY(2) - 1, 627, HeadingY(2) + 17, 7));
        }},
-      {"the end marker", Dos({"Ends", "@One", "kept", "$$END$$", "@Two", "lost"}), {},
+      {"the end marker",
+       Dos({"Ends", "@One", "kept", "$$END$$", "@Two", "lost"}),
+       {},
        [](Session& s) { EXPECT_TRUE(AllOf(s, 421, HeadingY(2) - 1, 627, HeadingY(2) + 17, 7)); }},
-      {"the end marker with a blank after it", Dos({"Ends", "@One", "kept", "$$END$$ ", "@Two", "read"}), {},
+      {"the end marker with a blank after it",
+       Dos({"Ends", "@One", "kept", "$$END$$ ", "@Two", "read"}),
+       {},
        [](Session& s) { EXPECT_TRUE(HeadingShows(s, 2, "Two")); }},
   };
   for (const auto& c : cases) {

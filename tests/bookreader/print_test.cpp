@@ -8,7 +8,8 @@ using platform::headless::DumpScreenOnFailure;
 
 std::string Printout(const Lines& lines) {
   std::string out;
-  for (int k = 0; k < 40; ++k) out += (k < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(k)] : "") + "\r\n";
+  for (int k = 0; k < 40; ++k)
+    out += (k < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(k)] : "") + "\r\n";
   return out;
 }
 
@@ -23,8 +24,8 @@ void PrintAndAnswer(Session& s, const std::string& answer) {
 
 TEST(Printing, TheChapterOnScreenAsFortyLines) {
   BookDir dir;
-  dir.Book("BOOK.001", {"Printable", "@First", "one", "two", "@Second", "Line A", "~Marked line", "", "$hidden",
-                        "Line E \x9C 5"});
+  dir.Book("BOOK.001",
+           {"Printable", "@First", "one", "two", "@Second", "Line A", "~Marked line", "", "$hidden", "Line E \x9C 5"});
   auto s = Start(dir, {"001"}, {"--printer=text"});
   DumpScreenOnFailure dump(*s);
   ClickHeading(*s, 2);

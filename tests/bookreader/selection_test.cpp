@@ -14,7 +14,8 @@ void ManyBooks(const BookDir& dir, int count) {
     std::snprintf(ext, sizeof ext, "%03d", n);
     char title[32];
     std::snprintf(title, sizeof title, "Volume %02d", n);
-    dir.Book(std::string("BOOK.") + ext, {title, "@In volume " + std::to_string(n), "Page of volume " + std::to_string(n)});
+    dir.Book(std::string("BOOK.") + ext,
+             {title, "@In volume " + std::to_string(n), "Page of volume " + std::to_string(n)});
   }
 }
 

@@ -15,8 +15,8 @@ TEST(Startup, ParametersChooseTheBookAndThePointer) {
   struct Case {
     std::vector<std::string> params;
     bool mouse;
-    bool selection;            // the book selection opens
-    const char* title;         // else this book is shown
+    bool selection;     // the book selection opens
+    const char* title;  // else this book is shown
     bool driverPointer;
   };
   const std::vector<Case> cases = {

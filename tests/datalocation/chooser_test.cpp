@@ -27,8 +27,9 @@ struct Bin {
   // A stand-in that logs its arguments one a line, prints out, exits with status.
   void Tool(const std::string& name, const std::string& out, int status) const {
     fs::path p = root / "bin" / name;
-    std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (root / (name + ".log")).string()
-                     << "'\nprintf '%s\\n' '" << out << "'\nexit " << status << "\n";
+    std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                     << (root / (name + ".log")).string() << "'\nprintf '%s\\n' '" << out << "'\nexit " << status
+                     << "\n";
     fs::permissions(p, fs::perms::owner_all);
   }
   std::map<std::string, std::string> Env() const { return {{"PATH", (root / "bin").string() + ":/usr/bin:/bin"}}; }
@@ -91,9 +92,10 @@ TEST(Chooser, ZenityFirstThenKdialogAndACancelIsNoChoice) {
   EXPECT_EQ(z.tool, "zenity");
   EXPECT_EQ(z.path, index);
   // Each argument arrives whole: no shell split the title with its spaces.
-  EXPECT_NE(b.Log("zenity").find("--file-selection\n--title=Veltmoor: choose the magazine issue (its index file, a folder "
-                                 "or an archive)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      b.Log("zenity").find("--file-selection\n--title=Veltmoor: choose the magazine issue (its index file, a folder "
+                           "or an archive)\n"),
+      std::string::npos)
       << b.Log("zenity");
 
   b.Tool("zenity", "", 1);  // cancelled

@@ -122,9 +122,9 @@ TEST(FirstArgument, NamesTheDataLocationOnlyWhenItIsOne) {
   const std::vector<Case> cases = {
       {{root + "/mag", "/SB"}, root + "/mag", {"/SB"}},
       {{"--no-mouse", root + "/issue.zip"}, root + "/issue.zip", {}},
-      {{"/tmp"}, ".", {"/tmp"}},                 // a DOS switch, though /tmp exists
+      {{"/tmp"}, ".", {"/tmp"}},                            // a DOS switch, though /tmp exists
       {{"/M", root + "/mag"}, ".", {"/M", root + "/mag"}},  // only the first argument
-      {{"001", "/XT"}, ".", {"001", "/XT"}},     // a book extension, though ./001 exists
+      {{"001", "/XT"}, ".", {"001", "/XT"}},                // a book extension, though ./001 exists
       {{"./001"}, "./001", {}},
       {{root + "/missing"}, ".", {root + "/missing"}},
       {{root + "/notes.txt"}, ".", {root + "/notes.txt"}},  // a file that is no archive
@@ -176,9 +176,9 @@ TEST(Archive, ZipIsoTarAnd7zHoldingAnIssueInASubFolderReadLikeTheFolder) {
 
 TEST(Archive, BooksInAnArchiveOpenTheSelection) {
   TempDir t;
-  ASSERT_EQ(archivewriter::Write((t.path / "books.tar").string(), "tar",
-                                 archivewriter::FolderEntries((fs::path(ORS_SOURCE_DIR) / "demo" / "books").string(),
-                                                              "library/", true)),
+  ASSERT_EQ(archivewriter::Write(
+                (t.path / "books.tar").string(), "tar",
+                archivewriter::FolderEntries((fs::path(ORS_SOURCE_DIR) / "demo" / "books").string(), "library/", true)),
             "");
   Options o;
   o.dir = t.path / "books.tar";
@@ -409,8 +409,10 @@ TEST(Overlay, AReadOnlyFolderRunsWithItsStateInTheOverlay) {
   fs::copy(DemoIssue(), issue);
   fs::create_directories(state);
   fs::permissions(t.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  for (const auto& e : fs::directory_iterator(issue)) fs::permissions(e.path(), fs::perms::owner_read | fs::perms::others_read);
-  fs::permissions(issue, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+  for (const auto& e : fs::directory_iterator(issue))
+    fs::permissions(e.path(), fs::perms::owner_read | fs::perms::others_read);
+  fs::permissions(issue,
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
   const uid_t nobody = 65534;
   if (geteuid() == 0 && chown(state.c_str(), nobody, nobody) != 0) GTEST_SKIP() << "cannot hand a folder to nobody";
 
@@ -465,7 +467,8 @@ TEST(Links, ALinkLeavingTheFolderIsAMissingFileUnlessAllowed) {
       dos::SearchRec rec;
       for (int rc = dos::FindFirst("*.TXT", dos::attr::Archive, rec); rc == 0; rc = dos::FindNext(rec))
         found.push_back(rec.name);
-      for (auto [name, text] : {std::pair{"out.txt", &out}, std::pair{"ALIAS.TXT", &alias}, std::pair{"absolute.txt", &absolute}}) {
+      for (auto [name, text] :
+           {std::pair{"out.txt", &out}, std::pair{"ALIAS.TXT", &alias}, std::pair{"absolute.txt", &absolute}}) {
         dos::TextFile f;
         f.Assign(name);
         f.Reset();
@@ -487,7 +490,8 @@ TEST(Links, ALinkLeavingTheFolderIsAMissingFileUnlessAllowed) {
       EXPECT_EQ(found, (std::vector<std::string>{"ABSOLUTE.TXT", "ALIAS.TXT", "INSIDE.TXT"}));
       // One line naming it, however often it is asked for.
       EXPECT_EQ(std::count(m.terminal.begin(), m.terminal.end(), '\n'), 1) << m.terminal;
-      EXPECT_NE(m.terminal.find("OUT.TXT is a link that leads out of the data folder"), std::string::npos) << m.terminal;
+      EXPECT_NE(m.terminal.find("OUT.TXT is a link that leads out of the data folder"), std::string::npos)
+          << m.terminal;
     }
   }
 }

@@ -137,8 +137,8 @@ TEST(Portal, TheChosenFileComesBackAndACancelIsNoChoice) {
     const char* uri;
     const char* path;
   };
-  for (const Case& c : {Case{0, "file:///media/cd/Issue%2012/ARTICLES.VMX", "/media/cd/Issue 12/ARTICLES.VMX"},
-                        Case{1, "", ""}}) {
+  for (const Case& c :
+       {Case{0, "file:///media/cd/Issue%2012/ARTICLES.VMX", "/media/cd/Issue 12/ARTICLES.VMX"}, Case{1, "", ""}}) {
     SCOPED_TRACE(c.uri);
     std::atomic<bool> ready{false};
     std::string title;

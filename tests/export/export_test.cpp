@@ -26,8 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using magtest::Issue;
 using magtest::IndexLine;
+using magtest::Issue;
 
 class TempDir {
  public:
@@ -130,8 +130,15 @@ std::vector<uint32_t> ViewerScreen(const fs::path& dir, const std::string& name,
 
 TEST(ExportModel, ArticleLinesAreWhatTheViewerLoads) {
   Issue issue;
-  std::vector<std::string> lines = {"~`The Caption", "2", "SHOT.PCX", "!SHOT.PCX", "~Highlighted", "`fixed  pitch",
-                                    std::string(75, 'x'), std::string(69, 'W') + "i", ""};
+  std::vector<std::string> lines = {"~`The Caption",
+                                    "2",
+                                    "SHOT.PCX",
+                                    "!SHOT.PCX",
+                                    "~Highlighted",
+                                    "`fixed  pitch",
+                                    std::string(75, 'x'),
+                                    std::string(69, 'W') + "i",
+                                    ""};
   issue.Article("ART", lines);
   exporter::Progress progress(stderr, true);
   exporter::Issue model = exporter::LoadIssue(Settings(issue.dir(), "html", "unused"), progress, false);
@@ -165,7 +172,8 @@ TEST(ExportModel, LongArticlesStopAt2000LinesAndSectionsKeepTheirEntries) {
   std::vector<std::string> lines = {"Long"};
   for (int i = 2; i <= 2100; ++i) lines.push_back("Line " + std::to_string(i));
   issue.WriteLines("LONG.TXT", lines);
-  issue.WriteLines("REVIEWS.VMX", {IndexLine("Long one", "LONG"), IndexLine("Gone", "GONE"), IndexLine("Again", "LONG")});
+  issue.WriteLines("REVIEWS.VMX",
+                   {IndexLine("Long one", "LONG"), IndexLine("Gone", "GONE"), IndexLine("Again", "LONG")});
   exporter::Progress progress(stderr, true);
   exporter::Issue model = exporter::LoadIssue(Settings(issue.dir(), "html", "unused"), progress, false);
   ASSERT_EQ(model.sections.size(), 4u);
@@ -190,7 +198,8 @@ TEST(ExportHtml, PicturesArePixelForPixelWhatTheViewerShows) {
   issue.Write("!PLANES.PCX", Bytes(Picture16()));
   issue.Article("ART", {"Shots", "2", "WIDE.PCX", "!PLANES.PCX", "Text"});
   TempDir out;
-  ASSERT_EQ(exporter::Run(Settings(issue.dir(), "html", out.path() / "html"), exporter::Program::Magazine, "veltmoor"), 0);
+  ASSERT_EQ(exporter::Run(Settings(issue.dir(), "html", out.path() / "html"), exporter::Program::Magazine, "veltmoor"),
+            0);
   const std::pair<std::string, std::string> pictures[] = {{"WIDE.PCX", "wide.png"}, {"!PLANES.PCX", "_planes.png"}};
   for (const auto& [dosName, file] : pictures) {
     SCOPED_TRACE(dosName);
@@ -216,10 +225,11 @@ TEST(ExportHtml, PicturesArePixelForPixelWhatTheViewerShows) {
 
 TEST(ExportHtml, BadFilesAreReportedSkippedAndNeverLeaveTheOutput) {
   Issue issue;
-  issue.Write("BROKEN.PCX", std::string(300, '\x0A'));           // no palette trailer
-  issue.Write("SHORT.PCX", std::string("\x0A\x05", 2));          // a header cut short
+  issue.Write("BROKEN.PCX", std::string(300, '\x0A'));   // no palette trailer
+  issue.Write("SHORT.PCX", std::string("\x0A\x05", 2));  // a header cut short
   issue.Write("!ODD&NAME.PCX", Bytes(Picture16()));
-  issue.WriteLines("ART.TXT", {"Pictures", "4", "BROKEN.PCX", "..\\..\\ETC\\PASSWD", "SHORT.PCX", "!ODD&NAME.PCX", "Body"});
+  issue.WriteLines("ART.TXT",
+                   {"Pictures", "4", "BROKEN.PCX", "..\\..\\ETC\\PASSWD", "SHORT.PCX", "!ODD&NAME.PCX", "Body"});
   issue.WriteLines("ARTICLES.VMX", {IndexLine("Pictures", "ART"), IndexLine("Missing one", "NOTHERE"),
                                     IndexLine("Leaving", "../../EV"), IndexLine("Absolute", "/ETC/PAS")});
   auto before = std::set<std::string>();
@@ -290,8 +300,7 @@ TEST(ExportOutput, NeverReplacesWithoutForceNorWritesIntoTheData) {
   EXPECT_FALSE(fs::exists(issue.dir() / "inside"));
 
   // No temporary siblings are left behind.
-  for (const auto& e : fs::directory_iterator(out.path()))
-    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  for (const auto& e : fs::directory_iterator(out.path())) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST(ExportBooks, ChaptersAndHighlightsOfEachBook) {
@@ -315,7 +324,8 @@ TEST(ExportBooks, ChaptersAndHighlightsOfEachBook) {
   EXPECT_EQ(b.chapters[1].heading, "Closing");
 
   TempDir out;
-  ASSERT_EQ(exporter::Run(Settings(data.path(), "epub", out.path() / "books"), exporter::Program::Books, "leafmere"), 0);
+  ASSERT_EQ(exporter::Run(Settings(data.path(), "epub", out.path() / "books"), exporter::Program::Books, "leafmere"),
+            0);
   EXPECT_TRUE(fs::exists(out.path() / "books" / "book-001.epub"));
   EXPECT_TRUE(fs::exists(out.path() / "books" / "book-002.epub"));
   EXPECT_FALSE(fs::exists(out.path() / "books" / "book-bak.epub"));
@@ -324,8 +334,8 @@ TEST(ExportBooks, ChaptersAndHighlightsOfEachBook) {
 TEST(ExportNames, SanitisedAndUnique) {
   exporter::Names names;
   const std::pair<std::string, std::string> cases[] = {
-      {"ART.TXT", "art"}, {"art.txt", "art-2"}, {"!CHART.PCX", "_chart"}, {"..", "file_"}, {"A/B\\C", "a_b_c"},
-      {"", "file"},       {"\x80X.PCX", "_x"},
+      {"ART.TXT", "art"},  {"art.txt", "art-2"}, {"!CHART.PCX", "_chart"}, {"..", "file_"},
+      {"A/B\\C", "a_b_c"}, {"", "file"},         {"\x80X.PCX", "_x"},
   };
   for (const auto& [in, out] : cases) {
     SCOPED_TRACE(in);

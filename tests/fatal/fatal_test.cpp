@@ -106,27 +106,29 @@ TEST_P(FatalReport, IsShownUntilEnterAndTheStatusIsTheCode) {
   EXPECT_EQ(s.Result().exitCode, c.code);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, FatalReport,
-    ::testing::Values(
-        ReportCase{"FileNotFound", 2, [] { platform::RunError(2); }, "#", "File not found.", &kFileAccess},
-        ReportCase{"AccessDeniedIsHardware", 5, [] { platform::RunError(5); }, "■", "File access denied.", &kHardware},
-        ReportCase{"DiskReadError", 100, [] {
-                     // Reading past the end of a short file.
-                     platform::dos::RecordFile f;
-                     f.Assign("C:\\SHORT.TMP");
-                     f.Rewrite(1);
-                     f.Close();
-                     f.Reset(16);
-                     char record[16];
-                     f.Read(record);
-                   },
-                   "■", "Disk read error.", &kHardware},
-        ReportCase{"OutOfMemory", 203, [] { throw std::bad_alloc(); }, "*",
-                   "Heap overflow error. Please increase DOS memory.", &kSoftware},
-        ReportCase{"TooManyFilesIsTheLongest", 4, [] { platform::RunError(4); }, "#",
-                   "Too many open files - increase FILES in CONFIG.SYS", &kFileAccess}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, FatalReport,
+                         ::testing::Values(ReportCase{"FileNotFound", 2, [] { platform::RunError(2); }, "#",
+                                                      "File not found.", &kFileAccess},
+                                           ReportCase{"AccessDeniedIsHardware", 5, [] { platform::RunError(5); }, "■",
+                                                      "File access denied.", &kHardware},
+                                           ReportCase{"DiskReadError", 100,
+                                                      [] {
+                                                        // Reading past the end of a short file.
+                                                        platform::dos::RecordFile f;
+                                                        f.Assign("C:\\SHORT.TMP");
+                                                        f.Rewrite(1);
+                                                        f.Close();
+                                                        f.Reset(16);
+                                                        char record[16];
+                                                        f.Read(record);
+                                                      },
+                                                      "■", "Disk read error.", &kHardware},
+                                           ReportCase{"OutOfMemory", 203, [] { throw std::bad_alloc(); }, "*",
+                                                      "Heap overflow error. Please increase DOS memory.", &kSoftware},
+                                           ReportCase{"TooManyFilesIsTheLongest", 4, [] { platform::RunError(4); }, "#",
+                                                      "Too many open files - increase FILES in CONFIG.SYS",
+                                                      &kFileAccess}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Fatal, OtherEndsShowNothing) {
   struct Case {

@@ -43,7 +43,9 @@ const demoissue::Files& Issue() {
 }
 
 TEST(DemoIssue, CommittedFilesAreWhatTheGeneratorWrites) {
-  fs::path dir = fs::temp_directory_path() / ("demoissue-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(getpid()));
+  fs::path dir =
+      fs::temp_directory_path() / ("demoissue-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                   "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   ASSERT_TRUE(demoissue::WriteIssue(demoissue::MakeIssue(), dir.string()));
   std::set<std::string> generated, committed;

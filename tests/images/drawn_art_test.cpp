@@ -11,12 +11,20 @@
 namespace {
 
 TEST(DrawnArt, CommittedTextArtMatchesTheDrawing) {
-  struct Case { const char* file; const char* name; artgen::Canvas (*draw)(); };
+  struct Case {
+    const char* file;
+    const char* name;
+    artgen::Canvas (*draw)();
+  };
   const Case cases[] = {
-      {"welcome.txt", "BackgroundTile", artgen::BackgroundTile}, {"welcome.txt", "SidePicture", artgen::SidePicture},
-      {"welcome.txt", "BottomPanel", artgen::BottomPanel},       {"about.txt", "AboutPicture", artgen::AboutPicture},
-      {"buttons.txt", "ViewIcon", artgen::ViewIcon},             {"buttons.txt", "GoBackButton", artgen::GoBackButton},
-      {"buttons.txt", "PrintButton", artgen::PrintButton},       {"buttons.txt", "PlayButton", artgen::PlayButton},
+      {"welcome.txt", "BackgroundTile", artgen::BackgroundTile},
+      {"welcome.txt", "SidePicture", artgen::SidePicture},
+      {"welcome.txt", "BottomPanel", artgen::BottomPanel},
+      {"about.txt", "AboutPicture", artgen::AboutPicture},
+      {"buttons.txt", "ViewIcon", artgen::ViewIcon},
+      {"buttons.txt", "GoBackButton", artgen::GoBackButton},
+      {"buttons.txt", "PrintButton", artgen::PrintButton},
+      {"buttons.txt", "PlayButton", artgen::PlayButton},
       {"scroll_reference.txt", "ScrollReference", artgen::ScrollReference},
   };
   for (const Case& c : cases) {

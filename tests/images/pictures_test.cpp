@@ -19,15 +19,14 @@ Pixels Of(const images::Image& image) { return imgconv::Unpack(image); }
 TEST(SavedImage, PacksPlanesHighestFirstWithLeftmostPixelInBit7) {
   // 9 pixels wide: two bytes per plane line, the ninth pixel in bit 7 of the second.
   Pixels p{9, 2, std::vector<uint8_t>(18, 0)};
-  p.at(0, 0) = 8;   // plane 3 only
-  p.at(1, 0) = 1;   // plane 0 only
-  p.at(8, 0) = 15;  // every plane, second byte
-  p.at(7, 1) = 6;   // planes 2 and 1
-  std::vector<uint8_t> expected = {
-      8, 0, 1, 0,                                       // width-1, height-1
-      0x80, 0x80, 0x00, 0x80, 0x00, 0x80, 0x40, 0x80,   // row 0: planes 3, 2, 1, 0
-      0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,   // row 1
-      0, 0};                                            // padding
+  p.at(0, 0) = 8;                                                                   // plane 3 only
+  p.at(1, 0) = 1;                                                                   // plane 0 only
+  p.at(8, 0) = 15;                                                                  // every plane, second byte
+  p.at(7, 1) = 6;                                                                   // planes 2 and 1
+  std::vector<uint8_t> expected = {8,    0,    1,    0,                             // width-1, height-1
+                                   0x80, 0x80, 0x00, 0x80, 0x00, 0x80, 0x40, 0x80,  // row 0: planes 3, 2, 1, 0
+                                   0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,  // row 1
+                                   0,    0};                                        // padding
   EXPECT_EQ(imgconv::Pack(p), expected);
   EXPECT_EQ(imgconv::Unpack(expected).index, p.index);
 }
@@ -41,17 +40,30 @@ TEST(SavedImage, HeaderWordsAreLittleEndian) {
 }
 
 TEST(SavedImage, EveryPictureHasTheSizeTheGraphicsLayerGives) {
-  struct Case { const char* name; const images::Image& (*get)(); int w, h; };
+  struct Case {
+    const char* name;
+    const images::Image& (*get)();
+    int w, h;
+  };
   const Case cases[] = {
-      {"BackgroundTile", images::BackgroundTile, 32, 32}, {"SidePicture", images::SidePicture, 98, 360},
-      {"BottomPanel", images::BottomPanel, 254, 49},      {"AboutPicture", images::AboutPicture, 308, 272},
-      {"ViewIcon", images::ViewIcon, 63, 39},             {"GoBackButton", images::GoBackButton, 63, 39},
-      {"PrintButton", images::PrintButton, 63, 39},       {"PlayButton", images::PlayButton, 63, 39},
-      {"ScrollReference", images::ScrollReference, 41, 57}, {"PrintIcon", images::PrintIcon, 32, 32},
-      {"CalcIcon", images::CalcIcon, 32, 32},             {"BookIcon", images::BookIcon, 32, 32},
-      {"HelpIcon", images::HelpIcon, 32, 32},             {"QuitIcon", images::QuitIcon, 32, 32},
-      {"ArrowUpRaised", images::ArrowUpRaised, 15, 15},   {"ArrowUpPressed", images::ArrowUpPressed, 15, 15},
-      {"ArrowDownRaised", images::ArrowDownRaised, 15, 15}, {"ArrowDownPressed", images::ArrowDownPressed, 15, 15},
+      {"BackgroundTile", images::BackgroundTile, 32, 32},
+      {"SidePicture", images::SidePicture, 98, 360},
+      {"BottomPanel", images::BottomPanel, 254, 49},
+      {"AboutPicture", images::AboutPicture, 308, 272},
+      {"ViewIcon", images::ViewIcon, 63, 39},
+      {"GoBackButton", images::GoBackButton, 63, 39},
+      {"PrintButton", images::PrintButton, 63, 39},
+      {"PlayButton", images::PlayButton, 63, 39},
+      {"ScrollReference", images::ScrollReference, 41, 57},
+      {"PrintIcon", images::PrintIcon, 32, 32},
+      {"CalcIcon", images::CalcIcon, 32, 32},
+      {"BookIcon", images::BookIcon, 32, 32},
+      {"HelpIcon", images::HelpIcon, 32, 32},
+      {"QuitIcon", images::QuitIcon, 32, 32},
+      {"ArrowUpRaised", images::ArrowUpRaised, 15, 15},
+      {"ArrowUpPressed", images::ArrowUpPressed, 15, 15},
+      {"ArrowDownRaised", images::ArrowDownRaised, 15, 15},
+      {"ArrowDownPressed", images::ArrowDownPressed, 15, 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,8 +94,8 @@ TEST(TextArt, RejectsRowsOfTheWrongWidthAndUnknownCharacters) {
 TEST(ScrollReference, HoldsTheWordsTheBandAndTheBlackEdges) {
   Pixels p = Of(images::ScrollReference());
   Pixels expected{41, 57, std::vector<uint8_t>(41 * 57, 0)};
-  const std::pair<int, const char*> words[] = {{0, "One"}, {8, "Two"}, {24, "Three"}, {32, "Four"},
-                                               {40, "Six"}, {48, "Seven"}};
+  const std::pair<int, const char*> words[] = {{0, "One"},   {8, "Two"},  {24, "Three"},
+                                               {32, "Four"}, {40, "Six"}, {48, "Seven"}};
   for (auto [y, word] : words)
     for (auto [dx, dy] : platform::graph::TextPixels(platform::graph::DefaultFont, 1, word))
       expected.at(dx, y + dy) = 15;
@@ -99,8 +111,8 @@ TEST(ScrollReference, HoldsTheWordsTheBandAndTheBlackEdges) {
 }
 
 TEST(LeafmerePictures, LeaveOutTheTwoEntriesTheChapterDisplayRepaints) {
-  const images::Image& (*pictures[])() = {images::PrintIcon, images::CalcIcon, images::BookIcon,
-                                          images::HelpIcon, images::QuitIcon, images::ArrowUpRaised,
+  const images::Image& (*pictures[])() = {images::PrintIcon,      images::CalcIcon,        images::BookIcon,
+                                          images::HelpIcon,       images::QuitIcon,        images::ArrowUpRaised,
                                           images::ArrowUpPressed, images::ArrowDownRaised, images::ArrowDownPressed};
   for (auto get : pictures) {
     Pixels p = Of(get());
@@ -112,8 +124,12 @@ TEST(LeafmerePictures, LeaveOutTheTwoEntriesTheChapterDisplayRepaints) {
 }
 
 TEST(Arrows, RaisedHaveTheLightEdgeAndPressedShiftTheArrow) {
-  struct Pair { const images::Image& (*raised)(); const images::Image& (*pressed)(); };
-  for (Pair pair : {Pair{images::ArrowUpRaised, images::ArrowUpPressed}, Pair{images::ArrowDownRaised, images::ArrowDownPressed}}) {
+  struct Pair {
+    const images::Image& (*raised)();
+    const images::Image& (*pressed)();
+  };
+  for (Pair pair :
+       {Pair{images::ArrowUpRaised, images::ArrowUpPressed}, Pair{images::ArrowDownRaised, images::ArrowDownPressed}}) {
     Pixels r = Of(pair.raised()), p = Of(pair.pressed());
     for (int i = 0; i < 14; ++i) {
       EXPECT_EQ(r.at(i, 0), 15);
@@ -168,7 +184,7 @@ TEST(PictureButtons, ThePressAnimationPutsEachFaceBackUnchanged) {
   // CheckIconButton(x, y) presses (x + 1, y + 1) 60x36 of a picture drawn at (x, y).
   for (auto get : {images::ViewIcon, images::GoBackButton, images::PrintButton, images::PlayButton})
     ExpectPressRestores(Of(get()), 1, 1, 60, 36);
-  Pixels panel = Of(images::BottomPanel());  // drawn at (195, 390)
+  Pixels panel = Of(images::BottomPanel());                  // drawn at (195, 390)
   ExpectPressRestores(panel, 196 - 195, 401 - 390, 60, 36);  // Exit
   ExpectPressRestores(panel, 387 - 195, 401 - 390, 60, 36);  // About
   for (int sx : {265, 288, 311, 334, 357}) ExpectPressRestores(panel, sx - 195, 391 - 390, 21, 14);

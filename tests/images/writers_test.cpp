@@ -78,8 +78,8 @@ TEST(PcxWriter, SixteenColoursAreFourPlanesPerLinePlaneZeroFirst) {
   std::vector<uint8_t> px(640 * 480, 0);
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) px[y * 640 + x] = static_cast<uint8_t>((x / 8 + y) % 16);
-  px[0] = 1;     // plane 0 only, leftmost pixel of line 0
-  px[639] = 8;   // plane 3 only, rightmost pixel of line 0
+  px[0] = 1;    // plane 0 only, leftmost pixel of line 0
+  px[639] = 8;  // plane 3 only, rightmost pixel of line 0
   for (bool cross : {false, true}) {
     SCOPED_TRACE(cross);
     pcx::Options options;
@@ -135,11 +135,11 @@ TEST(ModWriter, ThirtyOneInstrumentLayout) {
   ASSERT_EQ(f.size(), 1084u + 2 * 1024 + 64);
   EXPECT_EQ(std::string(f.begin(), f.begin() + 9), "Test Tune");
   EXPECT_EQ(f[19], 0);
-  EXPECT_EQ(f[20 + 22], 0);   // length 32 words, big-endian
+  EXPECT_EQ(f[20 + 22], 0);  // length 32 words, big-endian
   EXPECT_EQ(f[20 + 23], 32);
-  EXPECT_EQ(f[20 + 25], 48);  // volume
-  EXPECT_EQ(f[20 + 27], 16);  // loop start in words
-  EXPECT_EQ(f[20 + 29], 16);  // loop length in words
+  EXPECT_EQ(f[20 + 25], 48);      // volume
+  EXPECT_EQ(f[20 + 27], 16);      // loop start in words
+  EXPECT_EQ(f[20 + 29], 16);      // loop length in words
   EXPECT_EQ(f[20 + 30 + 29], 1);  // an unused sample has loop length 1
   EXPECT_EQ(f[950], 3);
   EXPECT_EQ(f[952], 0);
@@ -147,7 +147,7 @@ TEST(ModWriter, ThirtyOneInstrumentLayout) {
   EXPECT_EQ(f[954], 1);
   EXPECT_EQ(std::string(f.begin() + 1080, f.begin() + 1084), "M.K.");
   size_t cell = 1084 + 1024 + 5 * 16 + 2 * 4;
-  EXPECT_EQ(f[cell], 0x01);      // instrument high nibble 0, period 428 = 0x1AC
+  EXPECT_EQ(f[cell], 0x01);  // instrument high nibble 0, period 428 = 0x1AC
   EXPECT_EQ(f[cell + 1], 0xAC);
   EXPECT_EQ(f[cell + 2], 0x1C);  // instrument low nibble 1, effect C
   EXPECT_EQ(f[cell + 3], 0x20);

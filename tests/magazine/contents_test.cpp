@@ -233,7 +233,8 @@ TEST(Contents, EscAsksBeforeQuittingAndCancelLeavesTheScreenAsItWas) {
 
 TEST(Contents, TypingALetterDoesNotJump) {
   Issue issue;
-  issue.Index("ARTICLES.VMX", 40, [](int k) { return std::string(1, static_cast<char>('A' + (k - 1) * 26 / 40)) + " x"; });
+  issue.Index("ARTICLES.VMX", 40,
+              [](int k) { return std::string(1, static_cast<char>('A' + (k - 1) * 26 / 40)) + " x"; });
   auto s = Start(issue);
   Type(*s, "Y");
   EXPECT_EQ(magazine::S().TopEntry, 1);

@@ -83,7 +83,7 @@ namespace {
 std::string TinyModule() {
   std::string mod(1084 + 1024, '\0');
   mod.replace(0, 8, "tinytune");
-  mod[950] = 1;     // song length
+  mod[950] = 1;  // song length
   mod[951] = 127;
   mod.replace(1080, 4, "M.K.");
   return mod;
@@ -217,9 +217,7 @@ void Snapshot(Session& s, const std::string& name) {
   if (dir && *dir) s.SavePng(fs::path(dir) / (name + ".png"));
 }
 
-bool RowShows(Session& s, int r, const std::string& text) {
-  return s.TextAt(195, 201 + 10 * (r - 1), text, 0, 1, 0);
-}
+bool RowShows(Session& s, int r, const std::string& text) { return s.TextAt(195, 201 + 10 * (r - 1), text, 0, 1, 0); }
 
 bool AnyHighlight(Session& s) {
   for (int y = 196; y <= 302; ++y)

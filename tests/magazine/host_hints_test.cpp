@@ -17,8 +17,8 @@ std::string What(Session& s) {
 TEST(HostHints, TheArticleCopiesAsPrintedInUnicodeAndTheListComesBack) {
   Issue issue;
   // Every marker, screen-shot lines and code page 437 letters and box lines.
-  issue.Article("ART", {"~`Amber Keys", "2", "A.PCX", "B.PCX", "~`A \x82\x90\xC9\xCD\xBB", "`~B", "~~C",
-                        "plain \x9C  "});
+  issue.Article("ART",
+                {"~`Amber Keys", "2", "A.PCX", "B.PCX", "~`A \x82\x90\xC9\xCD\xBB", "`~B", "~~C", "plain \x9C  "});
   auto s = Start(issue);
   EXPECT_EQ(s->machine().hints.title, "Veltmoor - Issue 7");
   EXPECT_EQ(What(*s), "the contents list");

@@ -31,8 +31,8 @@ using platform::headless::Session;
 class Fixture {
  public:
   Fixture() {
-    dir_ = fs::temp_directory_path() /
-           ("pictures-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    dir_ =
+        fs::temp_directory_path() / ("pictures-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -184,9 +184,9 @@ TEST(Picture256, RunCountAtTheEndOfABlockTakesItsValueFromTheNext) {
 }
 
 TEST(Picture256, AddressWrapsInsideTheVideoSegment) {
-  Bytes data = {0xFF, 0x01, 0xFF, 0x01};  // 126 pixels of 1
+  Bytes data = {0xFF, 0x01, 0xFF, 0x01};                                 // 126 pixels of 1
   for (int i = 0; i < 1092; ++i) data.insert(data.end(), {0xFC, 0x02});  // 60 each: 65520
-  data.insert(data.end(), {0xFF, 0x03});  // 63 pixels of 3: 65646 in all
+  data.insert(data.end(), {0xFF, 0x03});                                 // 63 pixels of 3: 65646 in all
   Fixture fx;
   fx.Write("E.PCX", Picture256(data));
   Decoded d = Decode(fx, "E.PCX", false);
@@ -351,7 +351,6 @@ TEST(ScreenShots, AClickHeldDownDoesNotEndTheNextPicture) {
   EXPECT_EQ(s.machine().video.mode, platform::VideoMode::Planar640);
   EXPECT_TRUE(run.keysAfter.empty());
 }
-
 
 // Pictures made by our own encoder come back pixel for pixel, with runs
 // kept inside lines and with runs crossing plane and line ends.

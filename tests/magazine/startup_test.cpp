@@ -72,8 +72,8 @@ TEST(StartUp, NeedsHalfAMegabyteFreeOnDriveC) {
     EXPECT_EQ(!s->Ended(), runs);
     if (!runs) {
       EXPECT_EQ(s->Result().status, 1);
-      EXPECT_EQ(TopRows(*s, 2),
-                (std::vector<std::string>{"Sorry, you need at least 500k free disk space on C: to run this program", ""}));
+      EXPECT_EQ(TopRows(*s, 2), (std::vector<std::string>{
+                                    "Sorry, you need at least 500k free disk space on C: to run this program", ""}));
       EXPECT_FALSE(issue.Has("VMRUN.INI"));
     }
   }
@@ -263,7 +263,8 @@ TEST(StartUp, WelcomeScreenIsBuiltInTheDarkAndRevealedAtOnce) {
         if (f.pixels[static_cast<size_t>(y) * 640 + x] != 0) {
           // Palette entry 5 is white for the welcome line, so artwork in
           // colour 5 shows while the screen is being built.
-          ASSERT_TRUE(inWelcomeLine(x, y)) << "visible at " << x << "," << y << " (rgb " << std::hex << f.pixels[static_cast<size_t>(y) * 640 + x] << ")";
+          ASSERT_TRUE(inWelcomeLine(x, y)) << "visible at " << x << "," << y << " (rgb " << std::hex
+                                           << f.pixels[static_cast<size_t>(y) * 640 + x] << ")";
           ++lit;
         }
     // First the dark, then the line alone, and dark again once it is erased.

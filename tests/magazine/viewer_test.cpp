@@ -203,8 +203,8 @@ TEST(Viewer, WithoutAMouseDriverThePageAndCtrlKeysScrollEveryTime) {
   s->WaitIdle();
   ASSERT_EQ(Bottom(), 33);
   const std::pair<uint8_t, int> steps[] = {
-      {k::CtrlPgDn, 34}, {k::CtrlPgDn, 35}, {k::PgDn, 68},    {k::PgDn, 101}, {k::PgUp, 68},
-      {k::CtrlPgUp, 67}, {k::CtrlPgUp, 66}, {k::CtrlPgDn, 67}, {k::PgUp, 34}, {k::PgUp, 33},
+      {k::CtrlPgDn, 34}, {k::CtrlPgDn, 35}, {k::PgDn, 68},     {k::PgDn, 101}, {k::PgUp, 68},
+      {k::CtrlPgUp, 67}, {k::CtrlPgUp, 66}, {k::CtrlPgDn, 67}, {k::PgUp, 34},  {k::PgUp, 33},
   };
   for (auto [scan, bottom] : steps) {
     SCOPED_TRACE(scan);

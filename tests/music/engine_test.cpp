@@ -98,8 +98,7 @@ TEST(Engine, StatusFollowsPositionsRowsAndSpeed) {
   EXPECT_EQ(rows, expected);
   // Each row lasts its speed in ticks (the first and last may be cut by the
   // chunking).
-  for (size_t i = 1; i + 1 < rows.size(); ++i)
-    EXPECT_EQ(ticksPerRow[i], rows[i].first == 0 ? 3 : 5) << "row " << i;
+  for (size_t i = 1; i + 1 < rows.size(); ++i) EXPECT_EQ(ticksPerRow[i], rows[i].first == 0 ? 3 : 5) << "row " << i;
 }
 
 TEST(Engine, SeekKeepsTheVolumesAndMovesThePosition) {

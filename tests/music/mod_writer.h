@@ -11,8 +11,8 @@
 namespace modtest {
 
 struct Cell {
-  uint8_t sample = 0;     // 1-based, 0 = none
-  uint16_t period = 0;    // Amiga period, 0 = no note
+  uint8_t sample = 0;   // 1-based, 0 = none
+  uint16_t period = 0;  // Amiga period, 0 = no note
   uint8_t effect = 0;
   uint8_t param = 0;
 };
@@ -23,10 +23,10 @@ struct Pattern {
 
 struct Song {
   std::string title = "test song";
-  bool fifteen = false;             // 15 instruments, no "M.K." tag
-  std::vector<uint8_t> orders;      // position list
+  bool fifteen = false;         // 15 instruments, no "M.K." tag
+  std::vector<uint8_t> orders;  // position list
   std::vector<Pattern> patterns;
-  std::vector<int8_t> sample;       // instrument 1, looped whole
+  std::vector<int8_t> sample;  // instrument 1, looped whole
   uint8_t volume = 64;
 };
 

@@ -94,8 +94,8 @@ TEST(MusicPanel, ButtonsReactInsideTheirRectanglesOnly) {
         b.before(s);
         s.WaitIdle();
       }
-      for (auto [x, y] : {std::pair{b.x1 - 1, cy}, std::pair{b.x2 + 1, cy}, std::pair{cx, b.y1 - 1},
-                          std::pair{cx, b.y2 + 1}}) {
+      for (auto [x, y] :
+           {std::pair{b.x1 - 1, cy}, std::pair{b.x2 + 1, cy}, std::pair{cx, b.y1 - 1}, std::pair{cx, b.y2 + 1}}) {
         s.Click(x, y);
         ASSERT_FALSE(b.happened(dir)) << "outside at " << x << ", " << y;
       }

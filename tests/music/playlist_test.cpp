@@ -38,10 +38,10 @@ TEST(StartMusic, ChoosesTheOutputFromBlasterAndSwitches) {
   const Case cases[] = {
       {{}, false, 0},
       {{}, true, 7},
-      {{"/sb"}, false, 7},                          // upper-cased first
-      {{"/SB", "/SILENT"}, false, 7},               // /SB is tested first
+      {{"/sb"}, false, 7},             // upper-cased first
+      {{"/SB", "/SILENT"}, false, 7},  // /SB is tested first
       {{"/SILENT", "/SB"}, false, 7},
-      {{"/SPEAKER"}, true, 0},                      // substring: /SP
+      {{"/SPEAKER"}, true, 0},  // substring: /SP
       {{"/SB220"}, false, 7},
       {{"/silent"}, true, 255},
       {{"1", "2", "3", "4", "5", "/SILENT"}, false, 0},  // the sixth is not looked at
@@ -49,7 +49,7 @@ TEST(StartMusic, ChoosesTheOutputFromBlasterAndSwitches) {
       {{"/SP"}, true, 0},
       {{"/SILENT"}, true, 255},
       {{"/M", "X/SBY"}, false, 7},
-      {{"/S", "B"}, false, 0},                      // joined by a blank: no /SB
+      {{"/S", "B"}, false, 0},  // joined by a blank: no /SB
   };
   for (const Case& c : cases) {
     std::string label;
@@ -162,7 +162,7 @@ TEST(ModuleTitle, IsTrimmedAndCutTo105Pixels) {
     std::string shown;
   };
   const Case cases[] = {
-      {std::string(20, '\0'), nul},          // one NUL, which shows nothing
+      {std::string(20, '\0'), nul},  // one NUL, which shows nothing
       {Title("Space Tune"), "Space Tune"},
       {"Tune" + std::string(16, ' '), "Tune"},
       {std::string("ab \0 ", 5) + std::string(15, ' '), "ab "},  // blanks, then NULs: a blank before stays
@@ -316,7 +316,7 @@ TEST(Playlist, AfterStopBackAndForwardDoNothingAndPlayRestarts) {
     int clears = o.device->clears;
     music::StepForward();  // would leave the one-position song
     music::StepBack();
-    music::PollMusic();    // Ended is 1, but stopped: stays
+    music::PollMusic();  // Ended is 1, but stopped: stays
     EXPECT_EQ(o.device->clears, clears);
     EXPECT_EQ(S().ModuleTitle, Title("first"));
     EXPECT_EQ(o.device->opens.size(), 1u);

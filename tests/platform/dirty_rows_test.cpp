@@ -47,40 +47,55 @@ TEST(DirtyRows, EachKindOfWriteMarksItsRows) {
       {"put clipped at the bottom", 0x12, [] { gr::PutImage(3, 475, kImage, gr::PutMode::Copy); }, 475, 479},
       {"poke", 0x12, [] { VideoPoke(80 * 7 + 3, 0xFF); }, 7, 7},
       {"fill", 0x12, [] { VideoFill(80 * 10 + 79, 0xFF, 2); }, 10, 11},
-      {"write", 0x12, [] { static const uint8_t d[81] = {}; VideoWrite(80 * 20, d, 81); }, 20, 21},
+      {"write", 0x12,
+       [] {
+         static const uint8_t d[81] = {};
+         VideoWrite(80 * 20, d, 81);
+       },
+       20, 21},
       {"fill wrapping the segment", 0x12, [] { VideoFill(65535, 0xFF, 2); }, 0, 479},
       {"poke in mode 13h", 0x13, [] { VideoPoke(320 * 5 + 10, 9); }, 5, 5},
-      {"BIOS scroll, 8x8 cells", 0x12, [] {
+      {"BIOS scroll, 8x8 cells", 0x12,
+       [] {
          BiosSelectRom8x8(2);
          BiosScrollUp(1, 0, 2, 0, 4, 79);
-       }, 16, 39},
+       },
+       16, 39},
       {"BIOS scroll, 16-pixel cells", 0x12, [] { BiosScrollDown(1, 0, 1, 0, 1, 10); }, 16, 31},
       {"BIOS scroll in mode 13h", 0x13, [] { BiosScrollUp(1, 0, 3, 0, 3, 39); }, 24, 31},
       {"text cell", 3, [] { con::PutDirect(1, 3, "x"); }, 32, 47},
       {"text running on", 3, [] { con::PutDirect(80, 3, "xy"); }, 32, 63},
-      {"text written at the cursor", 3, [] {
+      {"text written at the cursor", 3,
+       [] {
          con::GotoXY(5, 10);
          con::Write("ab");
-       }, 144, 159},
-      {"text scrolled at the bottom", 3, [] {
+       },
+       144, 159},
+      {"text scrolled at the bottom", 3,
+       [] {
          con::GotoXY(1, 25);
          con::WriteLine("a");
-       }, 0, 399},
+       },
+       0, 399},
       {"text 50 rows", -50, [] { con::PutDirect(1, 50, "x"); }, 392, 399},
       {"palette entry", 0x12, [] { gr::SetPaletteEntry(3, 20); }, 0, 479},
       {"DAC register", 0x12, [] { BiosSetDacRegister(5, 1, 2, 3); }, 0, 479},
-      {"DAC block", 0x13, [] {
+      {"DAC block", 0x13,
+       [] {
          static const uint8_t rgb[6] = {1, 2, 3, 4, 5, 6};
          BiosLoadDacBlock(10, 2, rgb);
-       }, 0, 199},
+       },
+       0, 199},
       {"mode set", 0x12, [] { BiosSetMode(3); }, 0, 399},
       {"graphics cleared", 0x12, [] { gr::ClearScreen(); }, 0, 479},
   };
   OnMachine([&](Machine& m) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      if (c.mode == -50) BiosSetText8x8();
-      else BiosSetMode(c.mode);
+      if (c.mode == -50)
+        BiosSetText8x8();
+      else
+        BiosSetMode(c.mode);
       vga::TakeDirtyRows(m.video);
       EXPECT_TRUE(vga::TakeDirtyRows(m.video).empty());
       c.write();

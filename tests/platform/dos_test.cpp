@@ -59,7 +59,9 @@ TEST_F(DosTest, TextLinesEndingsLimitsAndCtrlZ) {
   };
   const Case cases[] = {
       {"long line cut at 255", std::string(300, 'x') + "\r\nnext\r\n", 255, {std::string(255, 'x'), "next"}},
-      {"line cut at 38", "0123456789012345678901234567890123456789ABC\r\nB\r\n", 38,
+      {"line cut at 38",
+       "0123456789012345678901234567890123456789ABC\r\nB\r\n",
+       38,
        {"01234567890123456789012345678901234567", "B"}},
       {"CR LF", "one\r\ntwo\r\n", 255, {"one", "two"}},
       {"LF", "one\ntwo\n", 255, {"one", "two"}},
@@ -92,13 +94,27 @@ TEST_F(DosTest, ReadIntegerLikeARead) {
     int error;
   };
   const Case cases[] = {
-      {"6000\r\n", 6000, 0},  {"  \t\r\n -12", -12, 0}, {"+7", 7, 0},          {"$1F", 31, 0},
-      {"-$10", -16, 0},       {"", 0, 0},               {"\r\n  \r\n", 0, 0},  {"abc", 0, 106},
-      {"12abc", 0, 106},      {"$", 0, 106},            {"-", 0, 106},         {"99999999999999999999", 0, 106},
-      {"5\x1a" "7", 5, 0},
+      {"6000\r\n", 6000, 0},
+      {"  \t\r\n -12", -12, 0},
+      {"+7", 7, 0},
+      {"$1F", 31, 0},
+      {"-$10", -16, 0},
+      {"", 0, 0},
+      {"\r\n  \r\n", 0, 0},
+      {"abc", 0, 106},
+      {"12abc", 0, 106},
+      {"$", 0, 106},
+      {"-", 0, 106},
+      {"99999999999999999999", 0, 106},
+      {"5\x1a"
+       "7",
+       5, 0},
       // Too large for a long, also where the digits wrap 64 bits back into range.
-      {"20000000000000000000", 0, 106}, {"-20000000000000000000", 0, 106}, {"$10000000000000000", 0, 106},
-      {"9223372036854775807", 9223372036854775807L, 0}, {"-9223372036854775808", -9223372036854775807L - 1, 0},
+      {"20000000000000000000", 0, 106},
+      {"-20000000000000000000", 0, 106},
+      {"$10000000000000000", 0, 106},
+      {"9223372036854775807", 9223372036854775807L, 0},
+      {"-9223372036854775808", -9223372036854775807L - 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -189,8 +205,8 @@ TEST_F(DosTest, NamesMatchWithoutRegardToCaseAndCreateAsSpelled) {
 
 TEST_F(DosTest, NamesThatWouldLeaveAreRefused) {
   Put("X", "secret", "c");
-  for (const char* name : {"..\\X", "../X", "/etc/passwd", "D:\\X", "C:\\..\\X", "SUB\\X", "C:X", "..", "",
-                           "C:\\", "C:\\SUB\\X"}) {
+  for (const char* name :
+       {"..\\X", "../X", "/etc/passwd", "D:\\X", "C:\\..\\X", "SUB\\X", "C:X", "..", "", "C:\\", "C:\\SUB\\X"}) {
     SCOPED_TRACE(name);
     RunResult r = Run([&] {
       EXPECT_FALSE(ResolveName(name));
@@ -286,7 +302,7 @@ TEST_F(DosTest, ReadPastEndCheckedAndUnchecked) {
     EXPECT_TRUE(Blocked());
     f.Seek(0);
     EXPECT_EQ(f.BlockRead(rec, 1), 0u);  // blocked: does nothing
-    EXPECT_TRUE(f.Eof());                 // loops waiting for the end still end
+    EXPECT_TRUE(f.Eof());                // loops waiting for the end still end
     f.Close();
     EXPECT_EQ(IoResult(), 100);
     EXPECT_EQ(IoResult(), 0);
@@ -320,7 +336,8 @@ TEST_F(DosTest, APendingErrorIsRaisedByTheNextCheckedOperation) {
       {"text close, never opened", [] { TextFile().Close(); }},
       {"record close, never opened", [] { RecordFile().Close(); }},
       {"erase", [] { Erase("A.TXT"); }},
-      {"record reset", [] {
+      {"record reset",
+       [] {
          RecordFile f;
          f.Assign("A.TXT");
          f.Reset(1);
@@ -445,8 +462,8 @@ TEST_F(DosTest, FreeSpace) {
 }
 
 TEST_F(DosTest, DirectorySearchWithDosWildcards) {
-  for (const char* n : {"b.mod", "A.MOD", "song.Mod", "BOOK", "BOOK.BAK", "book.001", "H&T.VMX", "notes.txt",
-                        ".hidden.mod"})
+  for (const char* n :
+       {"b.mod", "A.MOD", "song.Mod", "BOOK", "BOOK.BAK", "book.001", "H&T.VMX", "notes.txt", ".hidden.mod"})
     Put(n, "x");
   fs::create_directories(root_ / "data" / "DIR.MOD");
   auto names = [&](const char* pattern, uint8_t attributes) {
@@ -481,10 +498,9 @@ TEST(Wildcard, DosRules) {
     bool match;
   };
   const Case cases[] = {
-      {"*.MOD", "song.mod", true}, {"*.MOD", "song.mo", false},  {"BOOK.*", "BOOK", true},
-      {"BOOK.*", "BOOKS.1", false}, {"B?OK.*", "BOOK.1", true},   {"BOO?", "BOO", true},
-      {"*", "BOOK", true},          {"*", "BOOK.1", false},       {"*.*", "BOOK.1", true},
-      {"BOOK.???", "book.1", true}, {"*.M*", "x.mod", true},      {"A*Z.TXT", "ABC.TXT", true},
+      {"*.MOD", "song.mod", true}, {"*.MOD", "song.mo", false},  {"BOOK.*", "BOOK", true}, {"BOOK.*", "BOOKS.1", false},
+      {"B?OK.*", "BOOK.1", true},  {"BOO?", "BOO", true},        {"*", "BOOK", true},      {"*", "BOOK.1", false},
+      {"*.*", "BOOK.1", true},     {"BOOK.???", "book.1", true}, {"*.M*", "x.mod", true},  {"A*Z.TXT", "ABC.TXT", true},
   };
   for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }

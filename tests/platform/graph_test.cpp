@@ -37,11 +37,16 @@ TEST(Graphics, DetectionStartAndClose) {
     bool starts;
   };
   const Case cases[] = {
-      {"VGA", Adapter::VGA, 2, true},          {"EGA", Adapter::EGA, 1, false},
-      {"EGA64", Adapter::EGA64, 1, false},     {"EGAMONO", Adapter::EGAMono, 3, false},
-      {"CGA", Adapter::CGA, 4, false},         {"MCGA", Adapter::MCGA, 5, false},
-      {"HERCULES", Adapter::Hercules, 0, false}, {"ATT400", Adapter::ATT400, 5, false},
-      {"PC3270", Adapter::PC3270, 0, false},   {"NONE", Adapter::None, 0, false},
+      {"VGA", Adapter::VGA, 2, true},
+      {"EGA", Adapter::EGA, 1, false},
+      {"EGA64", Adapter::EGA64, 1, false},
+      {"EGAMONO", Adapter::EGAMono, 3, false},
+      {"CGA", Adapter::CGA, 4, false},
+      {"MCGA", Adapter::MCGA, 5, false},
+      {"HERCULES", Adapter::Hercules, 0, false},
+      {"ATT400", Adapter::ATT400, 5, false},
+      {"PC3270", Adapter::PC3270, 0, false},
+      {"NONE", Adapter::None, 0, false},
   };
   for (const auto& c : cases) {
     OnMachine(
@@ -281,8 +286,8 @@ TEST(Images, OffScreenCapturesBlankAndPutModesCombine) {
       int expected;
     };
     // Screen colour 5 (0101) under an image of colour 3 (0011).
-    const Case cases[] = {{PutMode::Copy, 3}, {PutMode::Xor, 6}, {PutMode::Or, 7},
-                          {PutMode::And, 1},  {PutMode::Not, 12}};
+    const Case cases[] = {
+        {PutMode::Copy, 3}, {PutMode::Xor, 6}, {PutMode::Or, 7}, {PutMode::And, 1}, {PutMode::Not, 12}};
     SetFillColour(3);
     Bar(0, 0, 9, 9);
     const Image im = CaptureImage(0, 0, 9, 9);

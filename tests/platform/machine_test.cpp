@@ -247,11 +247,11 @@ TEST(Clock, MidnightRollsDateAndDayOfWeek) {
     int nextYear, nextMonth, nextDay, nextDow;
   };
   const Case cases[] = {
-      {1995, 8, 21, 1, 1995, 8, 22, 2},    // Monday to Tuesday
-      {1995, 12, 31, 0, 1996, 1, 1, 1},    // year end, Sunday to Monday
-      {1996, 2, 28, 3, 1996, 2, 29, 4},    // leap day
-      {1995, 2, 28, 2, 1995, 3, 1, 3},     // no leap day
-      {1995, 8, 26, 6, 1995, 8, 27, 0},    // Saturday to Sunday
+      {1995, 8, 21, 1, 1995, 8, 22, 2},  // Monday to Tuesday
+      {1995, 12, 31, 0, 1996, 1, 1, 1},  // year end, Sunday to Monday
+      {1996, 2, 28, 3, 1996, 2, 29, 4},  // leap day
+      {1995, 2, 28, 2, 1995, 3, 1, 3},   // no leap day
+      {1995, 8, 26, 6, 1995, 8, 27, 0},  // Saturday to Sunday
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.day);

@@ -138,8 +138,10 @@ TEST_F(PrintFaults, AFullDiskFailsTheJobAndLeavesNothing) {
     // The room comes back: nothing of the failed job holds on to it.
     EXPECT_EQ(Print({"a short job"}), 0);
     ASSERT_EQ(Left().size(), 1u);
-    if (std::string(sink) == "text") EXPECT_EQ(Read(Left()[0]), "a short job\r\n");
-    else EXPECT_TRUE(WholePdf(Left()[0]));
+    if (std::string(sink) == "text")
+      EXPECT_EQ(Read(Left()[0]), "a short job\r\n");
+    else
+      EXPECT_TRUE(WholePdf(Left()[0]));
     fs::remove(Left()[0]);
   }
 }
@@ -160,8 +162,10 @@ TEST_F(PrintFaults, WhatStandsAtTheJobsNameIsNeverWrittenThrough) {
     settings_.printer = c.sink;
     auto names = NextJobNames(c.ext);
     for (const auto& n : names) {
-      if (c.directory) fs::create_directory(prints_ / n);
-      else fs::create_symlink(root_ / "target", prints_ / n);
+      if (c.directory)
+        fs::create_directory(prints_ / n);
+      else
+        fs::create_symlink(root_ / "target", prints_ / n);
     }
     EXPECT_EQ(Print({"kept"}), 0);
     EXPECT_FALSE(fs::exists(root_ / "target"));
@@ -241,7 +245,8 @@ TEST_F(PrintFaults, ADeviceThatTakesNothingTimesOutAsPrinterNotReady) {
   // Each write waits 3 s at most; the kernel may free room once on its own.
   EXPECT_GE(took, std::chrono::seconds(3));
   EXPECT_LT(took, std::chrono::seconds(10));
-  EXPECT_EQ(machine_->terminal, "Print job failed: " + slave + ": the device took nothing for 3 s (printer not ready)\n");
+  EXPECT_EQ(machine_->terminal,
+            "Print job failed: " + slave + ": the device took nothing for 3 s (printer not ready)\n");
   close(master);
 }
 
@@ -253,13 +258,12 @@ TEST_F(PrintFaults, ThePrinterSettingIsCheckedBeforeAnyJob) {
     bool lpOnPath;
     std::string problem;  // empty: nothing to say
   };
-  for (const Case& c :
-       {Case{"file:" + (root_ / "gone" / "lpt").string(), false,
-             "printer file:" + (root_ / "gone" / "lpt").string() + ": the folder " + (root_ / "gone").string() +
-                 " does not exist; printing will fail"},
-        Case{"file:" + (root_ / "lpt").string(), false, ""}, Case{"lp", false,
-             "printer lp: lp is not found on PATH; printing will fail"},
-        Case{"lp", true, ""}, Case{"pdf", false, ""}, Case{"none", false, ""}}) {
+  for (const Case& c : {Case{"file:" + (root_ / "gone" / "lpt").string(), false,
+                             "printer file:" + (root_ / "gone" / "lpt").string() + ": the folder " +
+                                 (root_ / "gone").string() + " does not exist; printing will fail"},
+                        Case{"file:" + (root_ / "lpt").string(), false, ""},
+                        Case{"lp", false, "printer lp: lp is not found on PATH; printing will fail"},
+                        Case{"lp", true, ""}, Case{"pdf", false, ""}, Case{"none", false, ""}}) {
     SCOPED_TRACE(c.setting);
     fs::remove(root_ / "bin" / "lp");
     if (c.lpOnPath) {

@@ -73,8 +73,7 @@ TEST_F(PrinterTest, FileSinkGetsTheBytesExactlyAndAppends) {
 }
 
 TEST_F(PrinterTest, FailingSinksReportDeviceWriteFault) {
-  for (const std::string& setting :
-       {std::string("none"), "file:" + (root_ / "no" / "such" / "dir" / "f").string()}) {
+  for (const std::string& setting : {std::string("none"), "file:" + (root_ / "no" / "such" / "dir" / "f").string()}) {
     SCOPED_TRACE(setting);
     settings_.printer = setting;
     int error = -1;
@@ -199,8 +198,8 @@ TEST_F(PrinterTest, LpSinkSpoolsUtf8AndFailsWhenTheSpoolerFails) {
     fs::remove(root_ / "bin" / "lp");
     fs::remove(root_ / "spooled");
     if (c.exitStatus >= 0) {
-      std::ofstream(root_ / "bin" / "lp") << "#!/bin/sh\n/bin/cat > " << (root_ / "spooled").string() << "\nexit "
-                                          << c.exitStatus << "\n";
+      std::ofstream(root_ / "bin" / "lp")
+          << "#!/bin/sh\n/bin/cat > " << (root_ / "spooled").string() << "\nexit " << c.exitStatus << "\n";
       fs::permissions(root_ / "bin" / "lp", fs::perms::owner_all);
     }
     setenv("PATH", (root_ / "bin").c_str(), 1);

@@ -63,8 +63,8 @@ TEST(HostSettings, FlagValues) {
     bool ok;
   };
   const Case cases[] = {
-      {"--no-mouse", true, true},      {"--no-mouse=1", true, true},  {"--no-mouse=yes", true, true},
-      {"--no-mouse=true", true, true}, {"--no-mouse=0", false, true}, {"--no-mouse=no", false, true},
+      {"--no-mouse", true, true},        {"--no-mouse=1", true, true},       {"--no-mouse=yes", true, true},
+      {"--no-mouse=true", true, true},   {"--no-mouse=0", false, true},      {"--no-mouse=no", false, true},
       {"--no-mouse=false", false, true}, {"--no-mouse=maybe", false, false},
   };
   for (const Case& c : cases) {
@@ -78,8 +78,8 @@ TEST(HostSettings, FlagValues) {
 }
 
 TEST(HostSettings, ErrorsNameTheSetting) {
-  for (const char* bad : {"--colour=red", "--dir", "--scale=x", "--scale=-1", "--printer=laser", "--printer=file:",
-                          "--adapter=SVGA", "--speed=warp", "--dir="}) {
+  for (const char* bad : {"--colour=red", "--dir", "--scale=x", "--scale=-1", "--printer=laser",
+                          "--printer=file:", "--adapter=SVGA", "--speed=warp", "--dir="}) {
     SCOPED_TRACE(bad);
     ParseResult r = ParseHostSettings({bad}, {});
     EXPECT_NE(r.error, "");
@@ -112,8 +112,8 @@ TEST(HostSettings, AnArgumentOverridesABadVariable) {
       {{"--speed=fast"}, "ORS_SPEED=warp", true},
       {{"--no-mouse=no"}, "ORS_NO_MOUSE=maybe", true},
       {{"--scale=2"}, "ORS_SCALE=big", true},
-      {{"--printer=none"}, "ORS_SPEED=warp", false},            // another setting: still wrong
-      {{"--", "--speed=fast"}, "ORS_SPEED=warp", false},        // a DOS parameter, not a setting
+      {{"--printer=none"}, "ORS_SPEED=warp", false},      // another setting: still wrong
+      {{"--", "--speed=fast"}, "ORS_SPEED=warp", false},  // a DOS parameter, not a setting
       {{"/M", "--speed=fast"}, "ORS_SPEED=warp", false},
   };
   for (const Case& c : cases) {
@@ -154,8 +154,10 @@ TEST(HostSettings, PrivateDriveCDefault) {
   u.dir = (root / "missing").string();
   EXPECT_NE(ResolveHostDefaults(u, "leafmere"), "");
 
-  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
+  if (old)
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
   fs::remove_all(root);
 }
 

@@ -8,8 +8,8 @@
 #include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
-#include "tests/platform/on_machine.h"
 #include "platform/video.h"
+#include "tests/platform/on_machine.h"
 
 namespace platform {
 namespace {
@@ -31,9 +31,8 @@ TEST(Palette, StandardTableAndDefaults) {
     std::array<uint8_t, 3> rgb;
   };
   const Case cases[] = {
-      {0, {0, 0, 0}},    {1, {0, 0, 42}},    {6, {42, 42, 0}},   {7, {42, 42, 42}},
-      {12, {42, 0, 21}}, {20, {42, 21, 0}},  {56, {21, 21, 21}}, {57, {21, 21, 63}},
-      {62, {63, 63, 21}}, {63, {63, 63, 63}},
+      {0, {0, 0, 0}},    {1, {0, 0, 42}},    {6, {42, 42, 0}},   {7, {42, 42, 42}},  {12, {42, 0, 21}},
+      {20, {42, 21, 0}}, {56, {21, 21, 21}}, {57, {21, 21, 63}}, {62, {63, 63, 21}}, {63, {63, 63, 63}},
   };
   for (const auto& c : cases) EXPECT_EQ(StandardColour(c.hardware), c.rgb) << c.hardware;
 
@@ -151,8 +150,8 @@ void DrawWords() {
 graph::Image ExpectedAfterScrollDown() {
   graph::ClearScreen();
   graph::SetColour(15);
-  const std::pair<int, const char*> rows[] = {{240, "One"}, {248, "Two"}, {264, "Three"},
-                                             {272, "Four"}, {280, "Six"}, {288, "Seven"}};
+  const std::pair<int, const char*> rows[] = {{240, "One"},  {248, "Two"}, {264, "Three"},
+                                              {272, "Four"}, {280, "Six"}, {288, "Seven"}};
   for (auto [y, w] : rows) graph::OutTextXY(24, y, w);
   graph::SetFillColour(15);
   graph::Bar(24, 256, 63, 263);

@@ -36,8 +36,7 @@ TEST(Xdg, UserDirsFromTheVariableTheFileOrTheHome) {
       {"comments, relative values and other keys are not used",
        "#XDG_PICTURES_DIR=\"/no\"\nXDG_PICTURES_DIR=\"relative\"\nMY_XDG_DOCUMENTS_DIR=\"/no\"\n", nullptr,
        home + "/Pictures", home + "/Documents"},
-      {"the last line wins", "XDG_PICTURES_DIR=\"/a\"\nXDG_PICTURES_DIR=\"/b\"\n", nullptr, "/b",
-       home + "/Documents"},
+      {"the last line wins", "XDG_PICTURES_DIR=\"/a\"\nXDG_PICTURES_DIR=\"/b\"\n", nullptr, "/b", home + "/Documents"},
       {"the variable over the file", "XDG_PICTURES_DIR=\"/a\"\n", "/from/env", "/from/env", home + "/Documents"},
       {"a relative variable is not used", "XDG_PICTURES_DIR=\"/a\"\n", "rel", "/a", home + "/Documents"},
   };
@@ -45,8 +44,10 @@ TEST(Xdg, UserDirsFromTheVariableTheFileOrTheHome) {
     SCOPED_TRACE(c.what);
     fs::remove(root / "config" / "user-dirs.dirs");
     if (c.file) std::ofstream(root / "config" / "user-dirs.dirs") << c.file;
-    if (c.variable) setenv("XDG_PICTURES_DIR", c.variable, 1);
-    else unsetenv("XDG_PICTURES_DIR");
+    if (c.variable)
+      setenv("XDG_PICTURES_DIR", c.variable, 1);
+    else
+      unsetenv("XDG_PICTURES_DIR");
     unsetenv("XDG_DOCUMENTS_DIR");
     EXPECT_EQ(xdg::UserDir("PICTURES", "Pictures"), c.pictures);
     EXPECT_EQ(xdg::UserDir("DOCUMENTS", "Documents"), c.documents);

@@ -3,6 +3,7 @@
 // ends the run the normal way.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/audio.h"
@@ -222,18 +222,19 @@ TEST_F(SdlBackend, PresentsThePictureAndTheDriverArrowOverIt) {
     for (int i = 0; i < 60; ++i) platform::KeyPressed();
     {
       SDL_Surface* s = backend.surface();
-      SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGB888, shot.data(), 1280 * 4);
+      SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGB888, shot.data(),
+                        1280 * 4);
     }
     underArrow = platform::PlanarPixel(platform::M().video, 101, 55);
   });
   ASSERT_GT(backend.presents(), 0);
   auto at = [&](int x, int y) { return shot[static_cast<size_t>(y) * 1280 + x] & 0xFFFFFF; };
-  EXPECT_EQ(at(10, 10), 0xAA0000u);            // red, scaled 2
+  EXPECT_EQ(at(10, 10), 0xAA0000u);  // red, scaled 2
   EXPECT_EQ(at(1279, 959), 0xAA0000u);
-  EXPECT_EQ(at(200, 100), 0x000000u);          // the arrow's tip (outline) at (100, 50)
-  EXPECT_EQ(at(203, 110), 0xFFFFFFu);          // its white inside
-  EXPECT_EQ(at(240, 100), 0xAA0000u);          // beside it, the picture
-  EXPECT_EQ(underArrow, 4);                    // never drawn into video memory
+  EXPECT_EQ(at(200, 100), 0x000000u);  // the arrow's tip (outline) at (100, 50)
+  EXPECT_EQ(at(203, 110), 0xFFFFFFu);  // its white inside
+  EXPECT_EQ(at(240, 100), 0xAA0000u);  // beside it, the picture
+  EXPECT_EQ(underArrow, 4);            // never drawn into video memory
 }
 
 TEST_F(SdlBackend, PausesKeepStepWithRealTime) {
@@ -261,8 +262,7 @@ TEST_F(SdlBackend, IdleSleepsEndForTheClocksMinuteAndForTheMusic) {
   std::atomic<int64_t> newsAtUs{0};
   int64_t newsSeenUs = 0;
   auto realUs = [] {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   };
   std::thread music;

@@ -20,16 +20,12 @@ TEST(PictureRect, IntegerScaledWhereItFitsLetterboxedAround) {
     int dw, dh;
     Rect want;
   } cases[] = {
-      {640, 480, {0, 0, 640, 480}},
-      {1280, 960, {0, 0, 1280, 960}},
-      {1920, 1440, {0, 0, 1920, 1440}},
-      {1920, 1080, {320, 60, 1280, 960}},     // desktop fullscreen, scale 2
-      {1279, 959, {319, 239, 640, 480}},      // just short of 2: stays at 1, centred
-      {1300, 1000, {10, 20, 1280, 960}},
-      {2560, 1440, {320, 0, 1920, 1440}},
-      {500, 400, {0, 12, 500, 375}},          // smaller than 640x480: 4:3, not whole
-      {600, 300, {100, 0, 400, 300}},
-      {0, 480, {}},
+      {640, 480, {0, 0, 640, 480}},      {1280, 960, {0, 0, 1280, 960}},
+      {1920, 1440, {0, 0, 1920, 1440}},  {1920, 1080, {320, 60, 1280, 960}},  // desktop fullscreen, scale 2
+      {1279, 959, {319, 239, 640, 480}},                                      // just short of 2: stays at 1, centred
+      {1300, 1000, {10, 20, 1280, 960}}, {2560, 1440, {320, 0, 1920, 1440}},
+      {500, 400, {0, 12, 500, 375}},  // smaller than 640x480: 4:3, not whole
+      {600, 300, {100, 0, 400, 300}},    {0, 480, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(PictureRect(c.dw, c.dh), c.want) << c.dw << "x" << c.dh;
 }
@@ -61,11 +57,11 @@ TEST(PointerMapping, KnownPoints) {
       {0, 0, {1280, 960, 1280, 960}, {0, 0}},
       {1279, 959, {1280, 960, 1280, 960}, {639, 479}},
       {201, 101, {1280, 960, 1280, 960}, {100, 50}},
-      {330, 70, {1920, 1080, 1920, 1080}, {5, 5}},        // inside the letterbox frame
-      {100, 500, {1920, 1080, 1920, 1080}, {0, 220}},     // left border: clamped to the edge
-      {1900, 1075, {1920, 1080, 1920, 1080}, {639, 479}}, // bottom right border
-      {100.5, 50.25, {640, 480, 1280, 960}, {100, 50}},   // high DPI: points are 2 pixels
-      {250, 200, {500, 400, 500, 400}, {320, 240}},       // non-integer scale
+      {330, 70, {1920, 1080, 1920, 1080}, {5, 5}},         // inside the letterbox frame
+      {100, 500, {1920, 1080, 1920, 1080}, {0, 220}},      // left border: clamped to the edge
+      {1900, 1075, {1920, 1080, 1920, 1080}, {639, 479}},  // bottom right border
+      {100.5, 50.25, {640, 480, 1280, 960}, {100, 50}},    // high DPI: points are 2 pixels
+      {250, 200, {500, 400, 500, 400}, {320, 240}},        // non-integer scale
       {-5, -5, {640, 480, 640, 480}, {0, 0}},
       {5000, 5000, {640, 480, 640, 480}, {639, 479}},
   };
@@ -113,7 +109,10 @@ namespace {
 
 // Fit scaling: odd window sizes, a full screen, high DPI.
 const Window kFitWindows[] = {
-    {1366, 768, 1366, 768}, {1001, 777, 1001, 777}, {700, 523, 700, 523}, {683, 384, 1366, 768},
+    {1366, 768, 1366, 768},
+    {1001, 777, 1001, 777},
+    {700, 523, 700, 523},
+    {683, 384, 1366, 768},
 };
 
 TEST(FitScaling, FillsTheDrawableKeeping4To3) {
@@ -147,9 +146,9 @@ TEST(FitScaling, PointerMappingIsExactAtOddSizes) {
     // The picture's first and last pixels are the screen's corners.
     EXPECT_EQ(WindowToScreen((r.x + 0.5) * w.ww / w.dw, (r.y + 0.5) * w.wh / w.dh, w.ww, w.wh, w.dw, w.dh, true),
               (Point{0, 0}));
-    EXPECT_EQ(WindowToScreen((r.x + r.w - 0.5) * w.ww / w.dw, (r.y + r.h - 0.5) * w.wh / w.dh, w.ww, w.wh, w.dw,
-                             w.dh, true),
-              (Point{639, 479}));
+    EXPECT_EQ(
+        WindowToScreen((r.x + r.w - 0.5) * w.ww / w.dw, (r.y + r.h - 0.5) * w.wh / w.dh, w.ww, w.wh, w.dw, w.dh, true),
+        (Point{639, 479}));
   }
 }
 

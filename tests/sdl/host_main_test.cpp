@@ -33,14 +33,16 @@ Outcome RunHost(std::vector<std::string> args) {
   for (std::string& a : args) argv.push_back(a.data());
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int status = platform::HostMain(static_cast<int>(argv.size()), argv.data(), info, [] { FAIL() << "ran the program"; });
+  int status =
+      platform::HostMain(static_cast<int>(argv.size()), argv.data(), info, [] { FAIL() << "ran the program"; });
   std::string out = testing::internal::GetCapturedStdout();
   return {status, out, testing::internal::GetCapturedStderr()};
 }
 
 TEST(HostMain, AnswersAndUsageErrors) {
   std::random_device rd;
-  fs::path config = fs::temp_directory_path() / ("ors-hostmain-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+  fs::path config =
+      fs::temp_directory_path() / ("ors-hostmain-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
   fs::create_directories(config / "orvane");
   std::ofstream(config / "orvane" / "settings.ini") << "[veltmoor]\nspeed=fast\nwheel-speed=2\n";
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -56,9 +58,17 @@ TEST(HostMain, AnswersAndUsageErrors) {
   };
   const Case cases[] = {
       {"version", {"--version"}, nullptr, 0, "veltmoor 2.10 (build " ORS_PROJECT_VERSION ")\n", ""},
-      {"an unknown file key is named with file and line", {"--print-settings"}, nullptr, 0,
-       "settings file: " + ini + " (read)\n", ini + ":3: unknown setting \"wheel-speed\" (ignored)"},
-      {"an unknown variable is named", {"--version"}, "ORS_FULLSCREAN=1", 0, "veltmoor 2.10",
+      {"an unknown file key is named with file and line",
+       {"--print-settings"},
+       nullptr,
+       0,
+       "settings file: " + ini + " (read)\n",
+       ini + ":3: unknown setting \"wheel-speed\" (ignored)"},
+      {"an unknown variable is named",
+       {"--version"},
+       "ORS_FULLSCREAN=1",
+       0,
+       "veltmoor 2.10",
        "unknown variable ORS_FULLSCREAN"},
       {"a bad argument", {"--scale=huge"}, nullptr, 2, "", "--scale: expected fit or a whole number"},
       {"an unknown argument", {"--scael=2"}, nullptr, 2, "", "unknown setting --scael\nTry 'veltmoor --help'."},

@@ -165,8 +165,8 @@ TEST(SdlAudio, AMissingDeviceIsToldOnceAndNotProbedAgain) {
     int lines;
   };
   const Case cases[] = {
-      {"nosuch", "", 1},      // no sound driver at all
-      {"dummy", "none", 0},   // asked for none: silence without a word
+      {"nosuch", "", 1},     // no sound driver at all
+      {"dummy", "none", 0},  // asked for none: silence without a word
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver);

@@ -56,20 +56,31 @@ TEST(KeyTable, EveryKeyTheProgramsCompareWith) {
 
 TEST(KeyTable, ShiftCtrlAndAltAsTheBiosGivesThem) {
   const Case cases[] = {
-      {SDL_SCANCODE_UP, kShift, 0, 72},      {SDL_SCANCODE_PAGEDOWN, kShift, 0, 81},
-      {SDL_SCANCODE_LEFT, kCtrl, 0, 115},    {SDL_SCANCODE_RIGHT, kCtrl, 0, 116},
-      {SDL_SCANCODE_HOME, kCtrl, 0, 119},    {SDL_SCANCODE_END, kCtrl, 0, 117},
-      {SDL_SCANCODE_F1, kShift, 0, 84},      {SDL_SCANCODE_F10, kShift, 0, 93},
-      {SDL_SCANCODE_F1, kCtrl, 0, 94},       {SDL_SCANCODE_F1, kAlt, 0, 104},
-      {SDL_SCANCODE_F10, kAlt, 0, 113},      {SDL_SCANCODE_F10, kAlt | kCtrl, 0, 113},  // Alt wins
-      {SDL_SCANCODE_RETURN, kCtrl, 10, 28},  {SDL_SCANCODE_BACKSPACE, kCtrl, 127, 14},
-      {SDL_SCANCODE_TAB, kShift, 0, 15},     {SDL_SCANCODE_ESCAPE, kShift, 27, 1},
+      {SDL_SCANCODE_UP, kShift, 0, 72},
+      {SDL_SCANCODE_PAGEDOWN, kShift, 0, 81},
+      {SDL_SCANCODE_LEFT, kCtrl, 0, 115},
+      {SDL_SCANCODE_RIGHT, kCtrl, 0, 116},
+      {SDL_SCANCODE_HOME, kCtrl, 0, 119},
+      {SDL_SCANCODE_END, kCtrl, 0, 117},
+      {SDL_SCANCODE_F1, kShift, 0, 84},
+      {SDL_SCANCODE_F10, kShift, 0, 93},
+      {SDL_SCANCODE_F1, kCtrl, 0, 94},
+      {SDL_SCANCODE_F1, kAlt, 0, 104},
+      {SDL_SCANCODE_F10, kAlt, 0, 113},
+      {SDL_SCANCODE_F10, kAlt | kCtrl, 0, 113},  // Alt wins
+      {SDL_SCANCODE_RETURN, kCtrl, 10, 28},
+      {SDL_SCANCODE_BACKSPACE, kCtrl, 127, 14},
+      {SDL_SCANCODE_TAB, kShift, 0, 15},
+      {SDL_SCANCODE_ESCAPE, kShift, 27, 1},
       // The old read service drops what only the enhanced keyboard has.
-      {SDL_SCANCODE_UP, kCtrl, -1, -1},      {SDL_SCANCODE_DOWN, kCtrl, -1, -1},
-      {SDL_SCANCODE_UP, kAlt, -1, -1},       {SDL_SCANCODE_F11, kNone, -1, -1},
+      {SDL_SCANCODE_UP, kCtrl, -1, -1},
+      {SDL_SCANCODE_DOWN, kCtrl, -1, -1},
+      {SDL_SCANCODE_UP, kAlt, -1, -1},
+      {SDL_SCANCODE_F11, kNone, -1, -1},
       {SDL_SCANCODE_PAGEDOWN, kAlt, -1, -1},
       // Typing keys are not command keys: their characters come as text.
-      {SDL_SCANCODE_A, kNone, -1, -1},       {SDL_SCANCODE_P, kShift, -1, -1},
+      {SDL_SCANCODE_A, kNone, -1, -1},
+      {SDL_SCANCODE_P, kShift, -1, -1},
       {SDL_SCANCODE_KP_PLUS, kNone, -1, -1},
   };
   for (const auto& c : cases) {
@@ -87,10 +98,10 @@ TEST(KeyTable, ShiftCtrlAndAltAsTheBiosGivesThem) {
 
 TEST(KeyTable, KeypadIsTheCursorBlockWithNumLockOff) {
   const Case cases[] = {
-      {SDL_SCANCODE_KP_8, kNone, 0, keys::Up},      {SDL_SCANCODE_KP_2, kNone, 0, keys::Down},
-      {SDL_SCANCODE_KP_4, kNone, 0, keys::Left},    {SDL_SCANCODE_KP_6, kNone, 0, keys::Right},
-      {SDL_SCANCODE_KP_9, kNone, 0, keys::PgUp},    {SDL_SCANCODE_KP_3, kCtrl, 0, keys::CtrlPgDn},
-      {SDL_SCANCODE_KP_8, kNum, -1, -1},            {SDL_SCANCODE_KP_3, kNum, -1, -1},
+      {SDL_SCANCODE_KP_8, kNone, 0, keys::Up},   {SDL_SCANCODE_KP_2, kNone, 0, keys::Down},
+      {SDL_SCANCODE_KP_4, kNone, 0, keys::Left}, {SDL_SCANCODE_KP_6, kNone, 0, keys::Right},
+      {SDL_SCANCODE_KP_9, kNone, 0, keys::PgUp}, {SDL_SCANCODE_KP_3, kCtrl, 0, keys::CtrlPgDn},
+      {SDL_SCANCODE_KP_8, kNum, -1, -1},         {SDL_SCANCODE_KP_3, kNum, -1, -1},
   };
   for (const auto& c : cases) {
     auto k = CommandKey(c.key, c.mods);
@@ -124,14 +135,14 @@ TEST(TypedText, CharactersBecomeCodePage437) {
   } cases[] = {
       {"a", {'a'}},
       {"P", {'P'}},
-      {"\xC3\xA9", {130}},                       // é
-      {"\xC3\xBC\xC3\x9F", {129, 225}},          // ü ß
-      {"\xC3\xB7", {246}},                       // ÷
-      {"\xE2\x82\xAC", {}},                      // € is not in the code page
-      {" ", {}},                                 // Space arrives as a command key
+      {"\xC3\xA9", {130}},               // é
+      {"\xC3\xBC\xC3\x9F", {129, 225}},  // ü ß
+      {"\xC3\xB7", {246}},               // ÷
+      {"\xE2\x82\xAC", {}},              // € is not in the code page
+      {" ", {}},                         // Space arrives as a command key
       {"/*+-", {'/', '*', '+', '-'}},
-      {"\xFF", {}},                              // not UTF-8
-      {"\xF0\x9F\x98\x80x", {'x'}},              // outside the code page, then x
+      {"\xFF", {}},                  // not UTF-8
+      {"\xF0\x9F\x98\x80x", {'x'}},  // outside the code page, then x
   };
   for (const auto& c : cases) EXPECT_EQ(TypedCharacters(c.utf8), c.want) << c.utf8;
 }

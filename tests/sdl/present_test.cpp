@@ -91,8 +91,8 @@ struct Size {
   bool fit;
 };
 // Scales 1 to 3, a letterboxed integer scale, fits of odd sizes and a full screen.
-const Size kSizes[] = {{640, 480, false},  {1280, 960, false}, {1920, 1440, false}, {1366, 768, false},
-                       {1366, 768, true},  {1001, 777, true},  {700, 523, true},    {1280, 960, true}};
+const Size kSizes[] = {{640, 480, false}, {1280, 960, false}, {1920, 1440, false}, {1366, 768, false},
+                       {1366, 768, true}, {1001, 777, true},  {700, 523, true},    {1280, 960, true}};
 
 TEST(Presenter, PartialPresentsAlwaysEqualAFullConversion) {
   OnMachine([](Machine& m) {
@@ -112,10 +112,16 @@ TEST(Presenter, PartialPresentsAlwaysEqualAFullConversion) {
       }();
       for (int step = 0; step < 30; ++step) {
         switch (any(8)) {
-          case 0: gr::SetFillColour(any(16)); gr::Bar(any(640), any(480), any(640), any(480)); break;
+          case 0:
+            gr::SetFillColour(any(16));
+            gr::Bar(any(640), any(480), any(640), any(480));
+            break;
           case 1: gr::PutPixel(any(640), any(480), any(16)); break;
           case 2: gr::PutImage(any(640) - 15, any(500) - 10, image, gr::PutMode::Xor); break;
-          case 3: platform::BiosSelectRom8x8(2); platform::BiosScrollUp(1, uint8_t(any(16)), any(30), 0, any(60), 79); break;
+          case 3:
+            platform::BiosSelectRom8x8(2);
+            platform::BiosScrollUp(1, uint8_t(any(16)), any(30), 0, any(60), 79);
+            break;
           case 4: gr::SetPaletteEntry(any(16), any(64)); break;
           // The arrow moves, hides and comes back, also off the edges.
           case 5: pointer = {true, any(640), any(480)}; break;
@@ -160,7 +166,7 @@ TEST(Presenter, SendsOnlyTheChangedRowsAndTheArrowsBands) {
       Presenter p;
       const auto& first = p.Present(m.video, {true, 100, 50}, c.t);
       ASSERT_EQ(first.size(), 1u);
-      EXPECT_EQ(first[0], (Rect{0, 0, 640 * scale, 480 * scale}));  // the first one is whole
+      EXPECT_EQ(first[0], (Rect{0, 0, 640 * scale, 480 * scale}));    // the first one is whole
       EXPECT_TRUE(p.Present(m.video, {true, 100, 50}, c.t).empty());  // nothing changed
       gr::PutPixel(5, 300, 9);
       const auto& one = p.Present(m.video, {true, 100, 50}, c.t);
@@ -190,7 +196,7 @@ TEST(Presenter, AResizeRedrawsTheBarsAndTheWhole) {
     Canvas big(1500, 1000);
     Presenter p;
     p.Present(m.video, {}, big.t);
-    EXPECT_EQ(big.at(0, 0), 0u);          // a letterbox bar, cleared
+    EXPECT_EQ(big.at(0, 0), 0u);  // a letterbox bar, cleared
     EXPECT_EQ(big.at(1499, 999), 0u);
     EXPECT_EQ(big.at(750, 500), 0xAA0000u);
     Canvas other(900, 700);

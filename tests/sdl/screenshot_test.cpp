@@ -28,8 +28,8 @@ class Screenshot : public ::testing::Test {
     fs::create_directories(folder_);
     // Both ways the pictures folder may be looked up.
     fs::create_directories(root_ / "config");
-    std::ofstream(root_ / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << (root_ / "pictures").string()
-                                                        << "\"\n";
+    std::ofstream(root_ / "config" / "user-dirs.dirs")
+        << "XDG_PICTURES_DIR=\"" << (root_ / "pictures").string() << "\"\n";
     for (const char* v : {"XDG_PICTURES_DIR", "XDG_CONFIG_HOME", "HOME"}) {
       const char* old = std::getenv(v);
       saved_.emplace_back(v, old ? old : "");

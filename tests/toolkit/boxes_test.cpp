@@ -42,8 +42,8 @@ struct Answer {
   const char* name;
   Box box;
   enum { Click, Key, Extended } how;
-  int x, y;         // Click
-  uint8_t key;      // Key / Extended
+  int x, y;     // Click
+  uint8_t key;  // Key / Extended
   bool result, cancelled;
 };
 
@@ -87,29 +87,28 @@ TEST_P(BoxAnswers, ClosesWithItsAnswerAndPutsTheScreenBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, BoxAnswers,
-    ::testing::Values(
-        Answer{"MessageOk", Box::Message, Answer::Click, 314, 288, 0, true, true},
-        Answer{"MessageCloseBox", Box::Message, Answer::Click, 217, 186, 0, true, true},
-        Answer{"MessageEsc", Box::Message, Answer::Key, 0, 0, keys::Esc, true, true},
-        Answer{"MessageO", Box::Message, Answer::Key, 0, 0, 'o', true, true},
-        Answer{"ConfirmOk", Box::Confirm, Answer::Click, 276, 288, 0, true, true},
-        Answer{"ConfirmCancel", Box::Confirm, Answer::Click, 340, 288, 0, false, true},
-        Answer{"ConfirmCloseBox", Box::Confirm, Answer::Click, 217, 186, 0, false, true},
-        Answer{"ConfirmEsc", Box::Confirm, Answer::Key, 0, 0, keys::Esc, false, true},
-        Answer{"ConfirmO", Box::Confirm, Answer::Key, 0, 0, 'o', true, true},
-        Answer{"ConfirmC", Box::Confirm, Answer::Key, 0, 0, 'c', false, true},
-        Answer{"YesClick", Box::YesNoCancel, Answer::Click, 250, 288, 0, true, false},
-        Answer{"NoClick", Box::YesNoCancel, Answer::Click, 300, 288, 0, false, false},
-        Answer{"CancelClick", Box::YesNoCancel, Answer::Click, 360, 288, 0, false, true},
-        Answer{"YesNoCancelCloseBox", Box::YesNoCancel, Answer::Click, 185, 186, 0, false, true},
-        Answer{"YesNoCancelEsc", Box::YesNoCancel, Answer::Key, 0, 0, keys::Esc, false, true},
-        Answer{"YesKey", Box::YesNoCancel, Answer::Key, 0, 0, 'y', true, false},
-        Answer{"NoKey", Box::YesNoCancel, Answer::Key, 0, 0, 'n', false, false},
-        Answer{"CancelKey", Box::YesNoCancel, Answer::Key, 0, 0, 'c', false, true},
-        Answer{"ErrorOk", Box::Error, Answer::Click, 314, 288, 0, true, true},
-        Answer{"ErrorGadget", Box::Error, Answer::Click, 393, 185, 0, true, true},
-        Answer{"ErrorEsc", Box::Error, Answer::Key, 0, 0, keys::Esc, true, true},
-        Answer{"ErrorO", Box::Error, Answer::Key, 0, 0, 'o', true, true}),
+    ::testing::Values(Answer{"MessageOk", Box::Message, Answer::Click, 314, 288, 0, true, true},
+                      Answer{"MessageCloseBox", Box::Message, Answer::Click, 217, 186, 0, true, true},
+                      Answer{"MessageEsc", Box::Message, Answer::Key, 0, 0, keys::Esc, true, true},
+                      Answer{"MessageO", Box::Message, Answer::Key, 0, 0, 'o', true, true},
+                      Answer{"ConfirmOk", Box::Confirm, Answer::Click, 276, 288, 0, true, true},
+                      Answer{"ConfirmCancel", Box::Confirm, Answer::Click, 340, 288, 0, false, true},
+                      Answer{"ConfirmCloseBox", Box::Confirm, Answer::Click, 217, 186, 0, false, true},
+                      Answer{"ConfirmEsc", Box::Confirm, Answer::Key, 0, 0, keys::Esc, false, true},
+                      Answer{"ConfirmO", Box::Confirm, Answer::Key, 0, 0, 'o', true, true},
+                      Answer{"ConfirmC", Box::Confirm, Answer::Key, 0, 0, 'c', false, true},
+                      Answer{"YesClick", Box::YesNoCancel, Answer::Click, 250, 288, 0, true, false},
+                      Answer{"NoClick", Box::YesNoCancel, Answer::Click, 300, 288, 0, false, false},
+                      Answer{"CancelClick", Box::YesNoCancel, Answer::Click, 360, 288, 0, false, true},
+                      Answer{"YesNoCancelCloseBox", Box::YesNoCancel, Answer::Click, 185, 186, 0, false, true},
+                      Answer{"YesNoCancelEsc", Box::YesNoCancel, Answer::Key, 0, 0, keys::Esc, false, true},
+                      Answer{"YesKey", Box::YesNoCancel, Answer::Key, 0, 0, 'y', true, false},
+                      Answer{"NoKey", Box::YesNoCancel, Answer::Key, 0, 0, 'n', false, false},
+                      Answer{"CancelKey", Box::YesNoCancel, Answer::Key, 0, 0, 'c', false, true},
+                      Answer{"ErrorOk", Box::Error, Answer::Click, 314, 288, 0, true, true},
+                      Answer{"ErrorGadget", Box::Error, Answer::Click, 393, 185, 0, true, true},
+                      Answer{"ErrorEsc", Box::Error, Answer::Key, 0, 0, keys::Esc, true, true},
+                      Answer{"ErrorO", Box::Error, Answer::Key, 0, 0, 'o', true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct Look {

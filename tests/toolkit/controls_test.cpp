@@ -163,8 +163,11 @@ TEST(CloseBox, EscAndCtrlF10FollowTheMainWindowRule) {
     int x1, y1;
     bool esc, quit;  // closes on Esc, on Ctrl+F10
   };
-  const Case cases[] = {{14, 33, false, true},    {14, 100, false, false}, {200, 33, false, false},
-                        {100, 100, true, false}, {213, 203, true, false}};
+  const Case cases[] = {{14, 33, false, true},
+                        {14, 100, false, false},
+                        {200, 33, false, false},
+                        {100, 100, true, false},
+                        {213, 203, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1));
     FixtureDir dir;
@@ -214,7 +217,7 @@ TEST(Panel, LayoutAndPicture) {
   EXPECT_EQ(s.Pixel(x2 + 10, y2 + 10), 0);
   EXPECT_EQ(s.Pixel(x1 - 9, y1 - 29), 15);  // raised bevel
   EXPECT_EQ(s.Pixel(x2 + 9, y2 + 9), 8);
-  EXPECT_EQ(s.Pixel(x1 - 5, y1 - 3), 8);    // groove around the client area
+  EXPECT_EQ(s.Pixel(x1 - 5, y1 - 3), 8);  // groove around the client area
   EXPECT_EQ(s.Pixel(x1 - 4, y1 - 2), 15);
   EXPECT_EQ(s.Pixel(x1 + 50, y1 - 10), 1);  // blue bar
   EXPECT_EQ(s.Pixel(x2 + 4, y1 - 24), 1);

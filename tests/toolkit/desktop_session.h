@@ -21,9 +21,9 @@
 namespace tktest {
 
 namespace fs = std::filesystem;
+using platform::headless::DumpScreenOnFailure;
 using platform::headless::Options;
 using platform::headless::Session;
-using platform::headless::DumpScreenOnFailure;
 
 // A fresh data directory, removed again at the end of the test.
 class FixtureDir {
@@ -59,19 +59,35 @@ class FixtureDir {
 // A GUI.INI that passes every check: colour 7 = (40, 30, 20).
 inline std::vector<std::string> GoodIni() {
   return {
-      "[The Orvane Desktop]", "Version: 2.00", "; colours", "",
-      "Red:40",        // 5: number from character 5
-      "Green:30",      // 6: from 7
-      "Blue:20",       // 7: from 6
-      "Sound:Y",       "Wallpaper: NONE",
+      "[The Orvane Desktop]",
+      "Version: 2.00",
+      "; colours",
+      "",
+      "Red:40",    // 5: number from character 5
+      "Green:30",  // 6: from 7
+      "Blue:20",   // 7: from 6
+      "Sound:Y",
+      "Wallpaper: NONE",
       "ScreenSave:5",  // 10: from 12
       "Blanktime:3",   // 11: from 11
-      "", "",
-      "Timeout:0",     // 14: from 9
-      "Clockface:Y",   "", "",
-      "Speed:2",       // 18: character 7
-      "Printer:LPT1",  "Beeps:Y", "", "", "Pointer mode:D", "Saver:N", "Drive:C", "Wallpaper: NONE",
-      "Double click:300", "Confirm exit:Y", "Show hidden:N",
+      "",
+      "",
+      "Timeout:0",  // 14: from 9
+      "Clockface:Y",
+      "",
+      "",
+      "Speed:2",  // 18: character 7
+      "Printer:LPT1",
+      "Beeps:Y",
+      "",
+      "",
+      "Pointer mode:D",
+      "Saver:N",
+      "Drive:C",
+      "Wallpaper: NONE",
+      "Double click:300",
+      "Confirm exit:Y",
+      "Show hidden:N",
   };
 }
 

@@ -22,7 +22,7 @@ TEST(Startup, GoodIniSetsTheFaceColourAndThePalette) {
   EXPECT_EQ(attr[4], 12);
   EXPECT_EQ(attr[6], 6);
   EXPECT_EQ(attr[7], 7);
-  EXPECT_EQ(attr[15], 63);  // white again after the pointer shapes
+  EXPECT_EQ(attr[15], 63);     // white again after the pointer shapes
   EXPECT_EQ(s.Rgb(0, 0), 0u);  // the shapes drawn at the corner are gone
   EXPECT_EQ(s.machine().video.mode, platform::VideoMode::Planar640);
   EXPECT_TRUE(tk::S().ClockOn);
@@ -72,22 +72,21 @@ TEST_P(StartupIni, IsCheckedLineByLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupIni,
-    ::testing::Values(
-        IniCase{"RedOf67", [](auto& l) { l[4] = "Red:67"; }, false},
-        IniCase{"RedWhoseLowByteIs67", [](auto& l) { l[4] = "Red:323"; }, false},
-        IniCase{"Line10Of17", [](auto& l) { l[9] = "ScreenSave:17"; }, false},
-        IniCase{"Line11Of17", [](auto& l) { l[10] = "Blanktime:17"; }, false},
-        IniCase{"Line14OfMinusOne", [](auto& l) { l[13] = "Timeout:-1"; }, false},
-        IniCase{"Line1LowerCase", [](auto& l) { l[0] = "[the orvane desktop]"; }, false},
-        IniCase{"Version201", [](auto& l) { l[1] = "Version: 2.01"; }, false},
-        IniCase{"GreenNotANumber", [](auto& l) { l[5] = "Green:3O"; }, false},
-        IniCase{"BlueMissing", [](auto& l) { l[6] = "Blue:"; }, false},
-        IniCase{"Line18NotADigit", [](auto& l) { l[17] = "Speed:5"; }, false},
-        IniCase{"SeventeenLines", [](auto& l) { l.resize(17); }, false},
-        IniCase{"EighteenLinesAccepted", [](auto& l) { l.resize(18); }, true},
-        IniCase{"TrailingBlanksAfterVersion", [](auto& l) { l[1] = "Version: 2.00   "; }, true},
-        IniCase{"LabelsAreSkippedWhatever", [](auto& l) { l[4] = "xxxx$28"; }, true},
-        IniCase{"ThirtyLinesAccepted", [](auto& l) { l.push_back("anything"); }, true}),
+    ::testing::Values(IniCase{"RedOf67", [](auto& l) { l[4] = "Red:67"; }, false},
+                      IniCase{"RedWhoseLowByteIs67", [](auto& l) { l[4] = "Red:323"; }, false},
+                      IniCase{"Line10Of17", [](auto& l) { l[9] = "ScreenSave:17"; }, false},
+                      IniCase{"Line11Of17", [](auto& l) { l[10] = "Blanktime:17"; }, false},
+                      IniCase{"Line14OfMinusOne", [](auto& l) { l[13] = "Timeout:-1"; }, false},
+                      IniCase{"Line1LowerCase", [](auto& l) { l[0] = "[the orvane desktop]"; }, false},
+                      IniCase{"Version201", [](auto& l) { l[1] = "Version: 2.01"; }, false},
+                      IniCase{"GreenNotANumber", [](auto& l) { l[5] = "Green:3O"; }, false},
+                      IniCase{"BlueMissing", [](auto& l) { l[6] = "Blue:"; }, false},
+                      IniCase{"Line18NotADigit", [](auto& l) { l[17] = "Speed:5"; }, false},
+                      IniCase{"SeventeenLines", [](auto& l) { l.resize(17); }, false},
+                      IniCase{"EighteenLinesAccepted", [](auto& l) { l.resize(18); }, true},
+                      IniCase{"TrailingBlanksAfterVersion", [](auto& l) { l[1] = "Version: 2.00   "; }, true},
+                      IniCase{"LabelsAreSkippedWhatever", [](auto& l) { l[4] = "xxxx$28"; }, true},
+                      IniCase{"ThirtyLinesAccepted", [](auto& l) { l.push_back("anything"); }, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Startup, NumberRule) {
@@ -98,12 +97,14 @@ TEST(Startup, NumberRule) {
     long value;
   };
   const Case cases[] = {
-      {"Red:40", 5, true, 40},     {"Red:   40", 5, true, 40}, {"Red:+7", 5, true, 7},
-      {"Red:-3", 5, true, -3},     {"Red:$2A", 5, true, 42},   {"Red:$ff", 5, true, 255},
-      {"Red:", 5, false, 0},       {"Red", 5, false, 0},       {"Red:4 0", 5, false, 0},
-      {"Red:$", 5, false, 0},      {"Red:-", 5, false, 0},     {"Red:12x", 5, false, 0},
-      {"Red:$G", 5, false, 0},     {"Red:99999999999", 5, false, 0},
-      {"12345", 1, true, 12345},   {"abc:9", 5, true, 9},  // the label is skipped whatever it holds
+      {"Red:40", 5, true, 40},   {"Red:   40", 5, true, 40},
+      {"Red:+7", 5, true, 7},    {"Red:-3", 5, true, -3},
+      {"Red:$2A", 5, true, 42},  {"Red:$ff", 5, true, 255},
+      {"Red:", 5, false, 0},     {"Red", 5, false, 0},
+      {"Red:4 0", 5, false, 0},  {"Red:$", 5, false, 0},
+      {"Red:-", 5, false, 0},    {"Red:12x", 5, false, 0},
+      {"Red:$G", 5, false, 0},   {"Red:99999999999", 5, false, 0},
+      {"12345", 1, true, 12345}, {"abc:9", 5, true, 9},  // the label is skipped whatever it holds
   };
   for (const Case& c : cases) {
     long v = 1234;
@@ -154,15 +155,15 @@ TEST_P(StartupAdapter, IsRefusedWithTwoLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, StartupAdapter,
-    ::testing::Values(
-        AdapterCase{"CGA", "        Maximum Resolution on this PC: CGA 640x200 2 Colour.", 25},
-        AdapterCase{"MCGA", "        Maximum Resolution on this PC: MCGA 640x480 2 Colour.", 25},
-        AdapterCase{"EGA", "        Maximum Resolution on this PC: EGA 640x350 16 Colour.", 43},
-        AdapterCase{"EGA64", "        Maximum Resolution on this PC: EGA 640x350 4 Colour.", 43},
-        AdapterCase{"EGAMONO", "        Maximum Resolution on this PC: EGA 640x350 2 Colour.", 43},
-        AdapterCase{"HERCULES", "        Maximum Resolution on this PC: Hercules 720x348 2 Colour.", 25},
-        AdapterCase{"ATT400", "        Maximum Resolution on this PC: AT&T/Toshiba 640x400 2 Colour.", 25},
-        AdapterCase{"PC3270", "        Maximum Resolution on this PC: PC3270 720x350 2 Colour.", 25}),
+    ::testing::Values(AdapterCase{"CGA", "        Maximum Resolution on this PC: CGA 640x200 2 Colour.", 25},
+                      AdapterCase{"MCGA", "        Maximum Resolution on this PC: MCGA 640x480 2 Colour.", 25},
+                      AdapterCase{"EGA", "        Maximum Resolution on this PC: EGA 640x350 16 Colour.", 43},
+                      AdapterCase{"EGA64", "        Maximum Resolution on this PC: EGA 640x350 4 Colour.", 43},
+                      AdapterCase{"EGAMONO", "        Maximum Resolution on this PC: EGA 640x350 2 Colour.", 43},
+                      AdapterCase{"HERCULES", "        Maximum Resolution on this PC: Hercules 720x348 2 Colour.", 25},
+                      AdapterCase{"ATT400", "        Maximum Resolution on this PC: AT&T/Toshiba 640x400 2 Colour.",
+                                  25},
+                      AdapterCase{"PC3270", "        Maximum Resolution on this PC: PC3270 720x350 2 Colour.", 25}),
     [](const auto& p) { return std::string(p.param.setting); });
 
 TEST(Startup, NoAdapterShowsTheGraphicsErrorScreen) {
@@ -187,8 +188,7 @@ TEST(Startup, NoAdapterShowsTheGraphicsErrorScreen) {
   };
   auto rows = s.TextRows();
   ASSERT_GE(rows.size(), expected.size());
-  for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(rows[i], i < expected.size() ? expected[i] : "") << "row " << i;
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], i < expected.size() ? expected[i] : "") << "row " << i;
 }
 
 TEST(Startup, RefusalLeavesNoFileTouched) {
@@ -231,8 +231,7 @@ TEST_P(StartupPointerMode, FollowsTheDriverAndTheSwitch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, StartupPointerMode,
-    ::testing::Values(ModeCase{"Driver", {}, {}, true, true},
-                      ModeCase{"OwnWithSwitch", {}, {"/M"}, true, false},
+    ::testing::Values(ModeCase{"Driver", {}, {}, true, true}, ModeCase{"OwnWithSwitch", {}, {"/M"}, true, false},
                       ModeCase{"SwitchInLowerCase", {}, {"x", "/m"}, true, false},
                       ModeCase{"SwitchInsideAPath", {}, {"C:/MAGS/ISSUE1"}, true, false},
                       ModeCase{"SwitchAsSixthIsIgnored", {}, {"1", "2", "3", "4", "5", "/M"}, true, true},

@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, SwapStrips,
                          ::testing::Values(Rect{0, 0, 639, 479},      // h = 48, the tenth strip reaches row 480
                                            Rect{23, 39, 612, 419},    // h = 38, rows 39-419 exactly
                                            Rect{159, 66, 483, 390}),  // h = 32, rows 387-390 left out
-                         [](const auto& p) { return "y" + std::to_string(p.param.y1) + "h" + std::to_string(p.param.H()); });
+                         [](const auto& p) {
+                           return "y" + std::to_string(p.param.y1) + "h" + std::to_string(p.param.H());
+                         });
 
 TEST(Swap, FullDriveShowsOneNoticeAfterTheStrips) {
   const Rect r{23, 39, 612, 419};

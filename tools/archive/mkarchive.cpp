@@ -10,11 +10,16 @@ int main(int argc, char** argv) {
   bool lower = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a.rfind("--format=", 0) == 0) format = a.substr(9);
-    else if (a.rfind("--prefix=", 0) == 0) prefix = a.substr(9);
-    else if (a == "--lower") lower = true;
-    else if (out.empty()) out = a;
-    else folder = a;
+    if (a.rfind("--format=", 0) == 0)
+      format = a.substr(9);
+    else if (a.rfind("--prefix=", 0) == 0)
+      prefix = a.substr(9);
+    else if (a == "--lower")
+      lower = true;
+    else if (out.empty())
+      out = a;
+    else
+      folder = a;
   }
   if (out.empty() || folder.empty()) {
     std::fprintf(stderr, "usage: mkarchive [--format=zip|iso|tar|7z] [--lower] [--prefix=DIR/] ARCHIVE FOLDER\n");

@@ -47,8 +47,14 @@ void Canvas::Line(int x1, int y1, int x2, int y2, uint8_t c) {
     Set(x1, y1, c);
     if (x1 == x2 && y1 == y2) break;
     int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x1 += sx; }
-    if (e2 <= dx) { err += dx; y1 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
   }
 }
 
@@ -88,7 +94,8 @@ void Canvas::Text(int x, int y, std::string_view text, uint8_t c, int scale, int
     for (int row = 0; row < 8; ++row) {
       uint8_t bits = FontRow(static_cast<unsigned char>(ch), row);
       for (int col = 0; col < 8; ++col)
-        if (bits & (0x80 >> col)) Fill(cx + col * scale, y + row * scale, cx + col * scale + scale - 1, y + row * scale + scale - 1, c);
+        if (bits & (0x80 >> col))
+          Fill(cx + col * scale, y + row * scale, cx + col * scale + scale - 1, y + row * scale + scale - 1, c);
     }
     cx += advance * scale;
   }

@@ -9,9 +9,22 @@
 namespace artgen {
 
 enum Colour : uint8_t {
-  Black = 0, Blue = 1, Green = 2, Cyan = 3, Rose = 4, Magenta = 5, Olive = 6, Grey = 7,
-  DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11, LightRed = 12,
-  LightMagenta = 13, Yellow = 14, White = 15,
+  Black = 0,
+  Blue = 1,
+  Green = 2,
+  Cyan = 3,
+  Rose = 4,
+  Magenta = 5,
+  Olive = 6,
+  Grey = 7,
+  DarkGrey = 8,
+  LightBlue = 9,
+  LightGreen = 10,
+  LightCyan = 11,
+  LightRed = 12,
+  LightMagenta = 13,
+  Yellow = 14,
+  White = 15,
 };
 
 class Canvas {
@@ -23,8 +36,8 @@ class Canvas {
 
   uint8_t Get(int x, int y) const;
   void Set(int x, int y, uint8_t c);
-  void Fill(int x1, int y1, int x2, int y2, uint8_t c);     // corners included
-  void Frame(int x1, int y1, int x2, int y2, uint8_t c);    // outline
+  void Fill(int x1, int y1, int x2, int y2, uint8_t c);   // corners included
+  void Frame(int x1, int y1, int x2, int y2, uint8_t c);  // outline
   void Line(int x1, int y1, int x2, int y2, uint8_t c);
   void Disc(int cx, int cy, int r, uint8_t c);
   // The toolkit's raised look: white top and left, dark grey bottom and right;

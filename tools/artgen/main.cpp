@@ -36,24 +36,31 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<Output> outputs = {
-      {"welcome.txt", "The welcome screen's pictures: the wall tile, the side picture and the\n"
-                      "# bottom panel (Exit, the music panel's controls, About).",
-       {{"BackgroundTile", artgen::BackgroundTile}, {"SidePicture", artgen::SidePicture},
+      {"welcome.txt",
+       "The welcome screen's pictures: the wall tile, the side picture and the\n"
+       "# bottom panel (Exit, the music panel's controls, About).",
+       {{"BackgroundTile", artgen::BackgroundTile},
+        {"SidePicture", artgen::SidePicture},
         {"BottomPanel", artgen::BottomPanel}}},
-      {"about.txt", "The About box picture, with its Go Back button at the lower right.",
+      {"about.txt",
+       "The About box picture, with its Go Back button at the lower right.",
        {{"AboutPicture", artgen::AboutPicture}}},
-      {"buttons.txt", "The 63x39 picture buttons of the contents screen and the article viewer.",
-       {{"ViewIcon", artgen::ViewIcon}, {"GoBackButton", artgen::GoBackButton},
-        {"PrintButton", artgen::PrintButton}, {"PlayButton", artgen::PlayButton}}},
-      {"scroll_reference.txt", "What the scroll test's window must hold after a correct one-line\n"
-                               "# scroll, in the 8x8 font.",
+      {"buttons.txt",
+       "The 63x39 picture buttons of the contents screen and the article viewer.",
+       {{"ViewIcon", artgen::ViewIcon},
+        {"GoBackButton", artgen::GoBackButton},
+        {"PrintButton", artgen::PrintButton},
+        {"PlayButton", artgen::PlayButton}}},
+      {"scroll_reference.txt",
+       "What the scroll test's window must hold after a correct one-line\n"
+       "# scroll, in the 8x8 font.",
        {{"ScrollReference", artgen::ScrollReference}}},
   };
   for (const Output& out : outputs) {
     std::vector<imgconv::ArtImage> images;
     for (const auto& [name, draw] : out.pictures) images.push_back({name, draw().pixels()});
-    std::string header = "# " + out.about + "\n# Drawn by tools/artgen; change the drawing there and run it again.\n#\n" +
-                         kLegendNote;
+    std::string header =
+        "# " + out.about + "\n# Drawn by tools/artgen; change the drawing there and run it again.\n#\n" + kLegendNote;
     std::string path = std::string(argv[1]) + "/" + out.file;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << imgconv::WriteArt(images, kLegend, header);

@@ -53,10 +53,10 @@ Canvas BackgroundTile() {
   // An embossed diamond: light on the upper-left edges, shadow lower right.
   const int cx = 15, cy = 15, r = 9;
   for (int k = 0; k <= r; ++k) {
-    c.Set(cx - r + k, cy - k, White);      // upper-left edge
-    c.Set(cx + k, cy - r + k, White);      // upper-right edge
-    c.Set(cx - r + k, cy + k, DarkGrey);   // lower-left edge
-    c.Set(cx + r - k, cy + k, DarkGrey);   // lower-right edge
+    c.Set(cx - r + k, cy - k, White);     // upper-left edge
+    c.Set(cx + k, cy - r + k, White);     // upper-right edge
+    c.Set(cx - r + k, cy + k, DarkGrey);  // lower-left edge
+    c.Set(cx + r - k, cy + k, DarkGrey);  // lower-right edge
   }
   for (int k = 0; k <= 4; ++k) {
     c.Set(cx - 4 + k, cy - k, DarkGrey);
@@ -71,10 +71,17 @@ Canvas BackgroundTile() {
 Canvas SidePicture() {
   const int W = 98, H = 360;
   Canvas c(W, H, Black);
-  // Dusk sky: black at the top through blue and light magenta to a warm horizon (never entry 5: it is the one colour lit while the welcome screen is built).
-  struct Band { int y1, y2; uint8_t a, b; };
-  const Band bands[] = {{0, 47, Black, Blue}, {48, 139, Blue, Blue}, {140, 189, Blue, LightMagenta},
-                        {190, 224, LightMagenta, LightRed}, {225, 244, LightRed, Yellow}};
+  // Dusk sky: black at the top through blue and light magenta to a warm horizon (never entry 5: it is the one colour
+  // lit while the welcome screen is built).
+  struct Band {
+    int y1, y2;
+    uint8_t a, b;
+  };
+  const Band bands[] = {{0, 47, Black, Blue},
+                        {48, 139, Blue, Blue},
+                        {140, 189, Blue, LightMagenta},
+                        {190, 224, LightMagenta, LightRed},
+                        {225, 244, LightRed, Yellow}};
   for (const Band& b : bands)
     for (int y = b.y1; y <= b.y2; ++y) {
       int level = b.a == b.b ? 0 : (y - b.y1) * 16 / (b.y2 - b.y1 + 1);
@@ -82,7 +89,10 @@ Canvas SidePicture() {
     }
   // Stars, spread by a fixed little generator so the picture never changes.
   unsigned seed = 12345;
-  auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
   for (int i = 0; i < 60; ++i) {
     int x = next() % W, y = next() % 150;
     c.Set(x, y, (i % 5 == 0) ? LightCyan : White);
@@ -147,9 +157,9 @@ Canvas SidePicture() {
     for (int x = 0; x < W; ++x) {
       if (!mask.Get(x, y)) continue;
       int row = (y - 10) % 27;  // 0..23 inside a letter
-      uint8_t col = row < 6 ? (c.DitherPick(x, y, 10) ? White : Yellow)
-                  : row < 15 ? Yellow
-                  : (c.DitherPick(x, y, (row - 14) * 2) ? Olive : Yellow);
+      uint8_t col = row < 6    ? (c.DitherPick(x, y, 10) ? White : Yellow)
+                    : row < 15 ? Yellow
+                               : (c.DitherPick(x, y, (row - 14) * 2) ? Olive : Yellow);
       c.Set(x, y, col);
     }
   return c;
@@ -182,10 +192,11 @@ Canvas GoBackButton() {
     c.Line(24, 7 + t, 36, 7 + t, Blue);    // upper arm
     c.Line(24, 17 + t, 36, 17 + t, Blue);  // lower arm, with the head
   }
-  for (int a = -90; a <= 90; a += 3) {     // the bend on the right
+  for (int a = -90; a <= 90; a += 3) {  // the bend on the right
     double r = a * 3.14159265 / 180.0;
     for (double rad = 3.0; rad <= 6.0; rad += 0.5)
-      c.Set(36 + static_cast<int>(std::lround(rad * std::cos(r))), 13 + static_cast<int>(std::lround(rad * std::sin(r))), Blue);
+      c.Set(36 + static_cast<int>(std::lround(rad * std::cos(r))),
+            13 + static_cast<int>(std::lround(rad * std::sin(r))), Blue);
   }
   c.Line(24, 7, 36, 7, LightBlue);
   Triangle(c, 23, 18, 5, -1, Blue);
@@ -289,7 +300,10 @@ Canvas AboutPicture() {
   c.Sunken(4, 4, 303, 86);
   for (int y = 5; y <= 85; ++y) c.Dither(5, y, 302, y, Black, Blue, std::min(16, (y - 5) / 4));
   unsigned seed = 777;
-  auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
   for (int i = 0; i < 70; ++i) {
     // Named in turn: the order of a call's arguments is the compiler's choice.
     const int y = 6 + static_cast<int>(next() % 78);
@@ -312,8 +326,10 @@ Canvas AboutPicture() {
     for (int x = 0; x < W; ++x) {
       if (!mask.Get(x, y)) continue;
       int row = y - ty;
-      c.Set(x, y, row < 8 ? (c.DitherPick(x, y, 9) ? White : Yellow) : row < 20 ? Yellow
-                                                 : (c.DitherPick(x, y, (row - 19) * 2) ? LightRed : Yellow));
+      c.Set(x, y,
+            row < 8    ? (c.DitherPick(x, y, 9) ? White : Yellow)
+            : row < 20 ? Yellow
+                       : (c.DitherPick(x, y, (row - 19) * 2) ? LightRed : Yellow));
     }
   const std::string sub = "The disk magazine for PC gamers";
   c.Text((W - Canvas::TextWidth(sub)) / 2, 68, sub, LightCyan);

@@ -77,14 +77,14 @@ BookWriter GardenAlmanac() {
        "Thin the carrots on a still evening so the fly cannot smell them.", "Net the strawberries."},
       {"June", "Successional salads every fortnight; swede for winter.",
        "Water at the roots in the morning, never the leaves at noon.", "Pinch out tomato side shoots."},
-      {"July", "Spring cabbage and the last French beans.",
-       "Cut sweet peas daily so they keep flowering.", "Lift garlic when the leaves yellow."},
-      {"August", "Winter salad leaves and a row of spinach.",
-       "Dry the onions on a wire rack in the sun.", "Save seed from the best plants."},
+      {"July", "Spring cabbage and the last French beans.", "Cut sweet peas daily so they keep flowering.",
+       "Lift garlic when the leaves yellow."},
+      {"August", "Winter salad leaves and a row of spinach.", "Dry the onions on a wire rack in the sun.",
+       "Save seed from the best plants."},
       {"September", "Overwintering onion sets and hardy peas.",
        "Pick apples that part from the spur with a gentle twist.", "Store only sound fruit."},
-      {"October", "Garlic cloves, pointed end up, a hand apart.",
-       "Rake leaves into wire cages for leaf mould.", "Clean and oil the tools."},
+      {"October", "Garlic cloves, pointed end up, a hand apart.", "Rake leaves into wire cages for leaf mould.",
+       "Clean and oil the tools."},
       {"November", "Broad beans for an early crop next year.",
        "Plant bare-root fruit trees while the soil is workable.", "Check stored fruit each week."},
       {"December", "Nothing to sow: plan next year's beds on paper.",
@@ -170,33 +170,38 @@ BookWriter LighthouseKeeper() {
 BookWriter KnotsGuide() {
   BookWriter b("Pocket Guide to Knots");
   b.Chapter("Before You Start");
-  b.Paragraph("A knot is only as good as the hands that tie it. Practise each one until you can tie it "
-              "with your eyes closed, then practise it in the dark and the wet.");
+  b.Paragraph(
+      "A knot is only as good as the hands that tie it. Practise each one until you can tie it "
+      "with your eyes closed, then practise it in the dark and the wet.");
   b.Blank();
   b.Highlight("Always leave a tail at least twelve times the rope's width.");
   b.Chapter("Reef Knot");
-  b.Paragraph("Right over left and under, then left over right and under. The two loops should lie flat "
-              "and sit snugly against each other.");
+  b.Paragraph(
+      "Right over left and under, then left over right and under. The two loops should lie flat "
+      "and sit snugly against each other.");
   b.Blank();
-  b.Paragraph("Use it to tie a bandage or to reef a sail. Never use it to join two ropes that will take a "
-              "load: it can spill without warning.");
+  b.Paragraph(
+      "Use it to tie a bandage or to reef a sail. Never use it to join two ropes that will take a "
+      "load: it can spill without warning.");
   b.Chapter("Bowline");
-  b.Paragraph("Make a small loop in the standing part. The rabbit comes up out of the hole, round the back "
-              "of the tree and down the hole again.");
+  b.Paragraph(
+      "Make a small loop in the standing part. The rabbit comes up out of the hole, round the back "
+      "of the tree and down the hole again.");
   b.Blank();
   b.Highlight("A fixed loop that will not slip and is easy to untie after a load.");
   b.Chapter("Clove Hitch");
   b.Paragraph("Two turns round the post, the second crossing the first, the end tucked under the crossing.");
   b.Chapter("Sheet Bend");
-  b.Paragraph("For joining two ropes, even of different thickness. Make a bight in the thicker rope and "
-              "pass the thinner one up through it, round behind both parts and under itself.");
+  b.Paragraph(
+      "For joining two ropes, even of different thickness. Make a bight in the thicker rope and "
+      "pass the thinner one up through it, round behind both parts and under itself.");
   b.Chapter("Knots at a Glance");
   static const char* table[][2] = {
-      {"Reef knot", "binding, bandages"},      {"Bowline", "a fixed loop"},
-      {"Clove hitch", "to a post, quickly"},   {"Sheet bend", "joining two ropes"},
-      {"Round turn", "taking a load"},         {"Figure of eight", "a stopper"},
-      {"Rolling hitch", "a sideways pull"},    {"Trucker's hitch", "tightening a load"},
-      {"Timber hitch", "dragging a log"},      {"Sheepshank", "shortening a rope"},
+      {"Reef knot", "binding, bandages"},    {"Bowline", "a fixed loop"},
+      {"Clove hitch", "to a post, quickly"}, {"Sheet bend", "joining two ropes"},
+      {"Round turn", "taking a load"},       {"Figure of eight", "a stopper"},
+      {"Rolling hitch", "a sideways pull"},  {"Trucker's hitch", "tightening a load"},
+      {"Timber hitch", "dragging a log"},    {"Sheepshank", "shortening a rope"},
   };
   b.Raw("Knot                 Use");
   b.Raw("------------------   ----------------------------");

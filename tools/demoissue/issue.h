@@ -14,9 +14,9 @@ using Files = std::map<std::string, std::vector<uint8_t>>;  // DOS name -> bytes
 Files MakeIssue();
 
 // Parts, for the tests and the tools.
-Files MakeTunes();        // *.MOD
-Files MakeScreenShots();  // *.PCX
-Files MakeTexts();        // index files, articles, VELTMOOR.CFG, NEXT.TXT
+Files MakeTunes();                     // *.MOD
+Files MakeScreenShots();               // *.PCX
+Files MakeTexts();                     // index files, articles, VELTMOOR.CFG, NEXT.TXT
 std::vector<uint8_t> MakeArrowFile();  // SCRLWIN.VGA
 
 // Writes the files into dir (created if needed); returns false on a failure.

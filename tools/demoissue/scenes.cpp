@@ -15,7 +15,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Rgb { double r, g, b; };
+struct Rgb {
+  double r, g, b;
+};
 
 // Fills palette entries first..last with a blend from a to b (0-255 units).
 void Ramp(std::array<uint8_t, 768>& pal, int first, int last, Rgb a, Rgb b) {
@@ -30,7 +32,10 @@ void Ramp(std::array<uint8_t, 768>& pal, int first, int last, Rgb a, Rgb b) {
 // A fixed generator, so that every run draws the same scenes.
 struct Random {
   uint32_t s;
-  uint32_t Next() { s = s * 1103515245u + 12345u; return (s >> 16) & 0x7FFF; }
+  uint32_t Next() {
+    s = s * 1103515245u + 12345u;
+    return (s >> 16) & 0x7FFF;
+  }
   double Unit() { return Next() / 32767.0; }
 };
 
@@ -48,8 +53,8 @@ std::vector<double> Ridge(int width, double base, double rough, uint32_t seed) {
   return h;
 }
 
-void Text256(std::vector<uint8_t>& px, int x, int y, const std::string& text, int scale, int colourTop,
-             int colourSpan, uint8_t outline) {
+void Text256(std::vector<uint8_t>& px, int x, int y, const std::string& text, int scale, int colourTop, int colourSpan,
+             uint8_t outline) {
   auto set = [&px](int xx, int yy, uint8_t c) {
     if (xx >= 0 && yy >= 0 && xx < 320 && yy < 200) px[yy * 320 + xx] = c;
   };
@@ -93,12 +98,12 @@ std::vector<uint8_t> Plasma() {
 
 std::vector<uint8_t> Moors() {
   std::array<uint8_t, 768> pal{};
-  Ramp(pal, 0, 63, {20, 24, 90}, {250, 150, 90});      // sky, top to horizon
-  Ramp(pal, 64, 95, {70, 50, 110}, {130, 90, 140});    // far hills
-  Ramp(pal, 96, 127, {30, 60, 40}, {90, 130, 60});     // moor
-  Ramp(pal, 128, 159, {40, 50, 100}, {200, 140, 120}); // lake
-  Ramp(pal, 160, 175, {255, 200, 80}, {255, 250, 210});// sun
-  Ramp(pal, 176, 191, {60, 40, 30}, {140, 100, 60});   // heather and path
+  Ramp(pal, 0, 63, {20, 24, 90}, {250, 150, 90});        // sky, top to horizon
+  Ramp(pal, 64, 95, {70, 50, 110}, {130, 90, 140});      // far hills
+  Ramp(pal, 96, 127, {30, 60, 40}, {90, 130, 60});       // moor
+  Ramp(pal, 128, 159, {40, 50, 100}, {200, 140, 120});   // lake
+  Ramp(pal, 160, 175, {255, 200, 80}, {255, 250, 210});  // sun
+  Ramp(pal, 176, 191, {60, 40, 30}, {140, 100, 60});     // heather and path
   std::vector<uint8_t> px(320 * 200);
   const int horizon = 120;
   for (int y = 0; y < 200; ++y)
@@ -137,18 +142,19 @@ std::vector<uint8_t> Moors() {
 
 std::vector<uint8_t> Moonfall() {
   std::array<uint8_t, 768> pal{};
-  Ramp(pal, 0, 31, {0, 0, 20}, {60, 0, 90});        // night sky
-  Ramp(pal, 32, 47, {80, 80, 80}, {255, 255, 255}); // stars
-  Ramp(pal, 48, 79, {255, 255, 120}, {255, 80, 0}); // title letters
-  Ramp(pal, 80, 95, {30, 30, 40}, {90, 90, 110});   // road
-  Ramp(pal, 96, 111, {200, 0, 0}, {255, 255, 255}); // kerbs
-  Ramp(pal, 112, 127, {0, 60, 0}, {20, 160, 40});   // verges
+  Ramp(pal, 0, 31, {0, 0, 20}, {60, 0, 90});         // night sky
+  Ramp(pal, 32, 47, {80, 80, 80}, {255, 255, 255});  // stars
+  Ramp(pal, 48, 79, {255, 255, 120}, {255, 80, 0});  // title letters
+  Ramp(pal, 80, 95, {30, 30, 40}, {90, 90, 110});    // road
+  Ramp(pal, 96, 111, {200, 0, 0}, {255, 255, 255});  // kerbs
+  Ramp(pal, 112, 127, {0, 60, 0}, {20, 160, 40});    // verges
   pal[255 * 3] = pal[255 * 3 + 1] = pal[255 * 3 + 2] = 0;
   std::vector<uint8_t> px(320 * 200);
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 320; ++x) px[y * 320 + x] = static_cast<uint8_t>(y * 31 / 99);
   Random rnd{4242};
-  for (int i = 0; i < 90; ++i) px[(rnd.Next() % 95) * 320 + rnd.Next() % 320] = static_cast<uint8_t>(32 + rnd.Next() % 16);
+  for (int i = 0; i < 90; ++i)
+    px[(rnd.Next() % 95) * 320 + rnd.Next() % 320] = static_cast<uint8_t>(32 + rnd.Next() % 16);
   // The road runs to a vanishing point on the horizon.
   for (int y = 100; y < 200; ++y) {
     double z = 1.0 / ((y - 99) / 100.0);
@@ -157,9 +163,12 @@ std::vector<uint8_t> Moonfall() {
     for (int x = 0; x < 320; ++x) {
       int dx = std::abs(x - 160);
       uint8_t c;
-      if (dx < half) c = static_cast<uint8_t>(80 + std::min(15, (y - 100) / 7));
-      else if (dx < half + half / 8 + 1) c = static_cast<uint8_t>(stripe ? 96 : 111);
-      else c = static_cast<uint8_t>(112 + (stripe ? 4 : 0) + std::min(11, (y - 100) / 9));
+      if (dx < half)
+        c = static_cast<uint8_t>(80 + std::min(15, (y - 100) / 7));
+      else if (dx < half + half / 8 + 1)
+        c = static_cast<uint8_t>(stripe ? 96 : 111);
+      else
+        c = static_cast<uint8_t>(112 + (stripe ? 4 : 0) + std::min(11, (y - 100) / 9));
       if (dx < 2 + (y - 100) / 30 && stripe) c = 111;
       px[y * 320 + x] = c;
     }
@@ -178,11 +187,10 @@ std::vector<uint8_t> Moonfall() {
 std::vector<uint8_t> Dungeon() {
   artgen::Canvas c(640, 480, artgen::Black);
   // The map: 20x15 cells of 24 pixels.
-  const char* map[15] = {
-      "####################", "#....#.......#.....#", "#.##.#.#####.#.###.#", "#.#..#.#...#...#...#",
-      "#.#.##.#.#.#####.#.#", "#.#....#.#.......#.#", "#.######.#######.#.#", "#........#.....#...#",
-      "####.####.###.#.####", "#....#....#...#....#", "#.##.#.####.#####..#", "#.#..#......#...#..#",
-      "#.#.######.##.#.#.##", "#...........#.#....#", "####################"};
+  const char* map[15] = {"####################", "#....#.......#.....#", "#.##.#.#####.#.###.#", "#.#..#.#...#...#...#",
+                         "#.#.##.#.#.#####.#.#", "#.#....#.#.......#.#", "#.######.#######.#.#", "#........#.....#...#",
+                         "####.####.###.#.####", "#....#....#...#....#", "#.##.#.####.#####..#", "#.#..#......#...#..#",
+                         "#.#.######.##.#.#.##", "#...........#.#....#", "####################"};
   for (int j = 0; j < 15; ++j)
     for (int i = 0; i < 20; ++i) {
       int x = 16 + i * 24, y = 16 + j * 24;
@@ -232,9 +240,15 @@ std::vector<uint8_t> StarMap() {
   }
   for (int x = 0; x < 640; x += 80) c.Line(x, 0, x, 479, artgen::Blue);
   for (int y = 0; y < 480; y += 80) c.Line(0, y, 639, y, artgen::Blue);
-  struct Planet { int x, y, r; uint8_t colour; const char* name; };
-  const Planet planets[] = {{130, 110, 22, artgen::LightGreen, "Orsay"}, {420, 90, 14, artgen::Yellow, "Kett"},
-                            {300, 260, 30, artgen::LightBlue, "Halvar"}, {520, 330, 18, artgen::LightRed, "Brume"},
+  struct Planet {
+    int x, y, r;
+    uint8_t colour;
+    const char* name;
+  };
+  const Planet planets[] = {{130, 110, 22, artgen::LightGreen, "Orsay"},
+                            {420, 90, 14, artgen::Yellow, "Kett"},
+                            {300, 260, 30, artgen::LightBlue, "Halvar"},
+                            {520, 330, 18, artgen::LightRed, "Brume"},
                             {110, 380, 12, artgen::LightMagenta, "Wend"}};
   c.Line(130, 110, 300, 260, artgen::DarkGrey);
   c.Line(300, 260, 520, 330, artgen::DarkGrey);
@@ -257,8 +271,8 @@ std::vector<uint8_t> StarMap() {
 std::vector<uint8_t> Chart() {
   artgen::Canvas c(640, 480, artgen::White);
   c.Text(200, 24, "READERS' TOP TEN", artgen::Blue, 2);
-  const char* names[10] = {"Moonfall Racer", "Deephold",   "Starhold",    "Brickfall",   "Harrow Hill",
-                           "Quill & Sword",  "Tidewater",  "Gearworks",   "Ninefold",    "Cobble Kart"};
+  const char* names[10] = {"Moonfall Racer", "Deephold",  "Starhold",  "Brickfall", "Harrow Hill",
+                           "Quill & Sword",  "Tidewater", "Gearworks", "Ninefold",  "Cobble Kart"};
   const int votes[10] = {412, 388, 341, 297, 260, 214, 190, 171, 150, 122};
   for (int i = 0; i < 10; ++i) {
     int y = 80 + i * 38;

@@ -155,8 +155,8 @@ const std::vector<Game>& Catalogue() {
        "You grow a village of basket weavers into a market town, balancing willow beds, markets and the river.",
        "a soothing, gentle pace", "few surprises after the first town", 7, 7, 7, 8},
       {"Yarrow Farm", "farming simulator", "Pennywhistle Games",
-       "A year on a hill farm: sowing, shearing, market days and the odd escaped goat.",
-       "sheer charm", "a slow start", 7, 7, 7, 7},
+       "A year on a hill farm: sowing, shearing, market days and the odd escaped goat.", "sheer charm", "a slow start",
+       7, 7, 7, 7},
       {"Zephyr League", "sports game", "Vantage Arts",
        "A future sport played on hover boards over a floating pitch, in leagues of twelve teams.",
        "fast and fluid matches", "a baffling first tutorial", 8, 7, 8, 7},
@@ -252,8 +252,11 @@ Lines Review(const Game& g, const Lines& shots) {
   t.push_back("`  Overall " + std::to_string(overall) + "%");
   t.push_back("");
   static const char* const closings[] = {
-      "Warmly recommended.", "A fine addition to any collection.", "Worth every penny.",
-      "Try the demo first, but you will probably buy it.", "One for the fans of the genre.",
+      "Warmly recommended.",
+      "A fine addition to any collection.",
+      "Worth every penny.",
+      "Try the demo first, but you will probably buy it.",
+      "One for the fans of the genre.",
   };
   static const char* const writers[] = {"Corin Halse", "Mo Trask", "Piers Ashdown"};
   Para(t, std::string(Pick(closings, key + "c")) + " Reviewed by " + Pick(writers, key) + ".");
@@ -275,13 +278,14 @@ Lines Cheats(const Game& g) {
   Lines t;
   t.push_back(std::string("~") + g.name + " - Cheats");
   t.push_back("");
-  Para(t, std::string("Stuck in ") + g.name + "? Our cheats desk has been busy. These codes were sent in by readers "
-                                               "and tested on the full version; they may not work on the demo.");
+  Para(t, std::string("Stuck in ") + g.name +
+              "? Our cheats desk has been busy. These codes were sent in by readers "
+              "and tested on the full version; they may not work on the demo.");
   t.push_back("~Codes");
   t.push_back("`  What it does                Type this");
   t.push_back("`  --------------------------  ----------");
   const char* effects[] = {"Infinite lives", "All weapons", "Skip to the last level", "Double speed",
-                           "Invincibility", "Full money", "Show the whole map"};
+                           "Invincibility",  "Full money",  "Show the whole map"};
   int count = 3 + Hash(g.name) % 4;
   for (int i = 0; i < count; ++i) {
     std::string l = std::string("`  ") + effects[(Hash(g.name) + i * 3) % 7];
@@ -289,11 +293,13 @@ Lines Cheats(const Game& g) {
     t.push_back(l + Code(std::string(g.name) + std::to_string(i), 6));
   }
   t.push_back("");
-  Para(t, "Type the codes on the title screen, or on the pause screen for the ones that change the level. A short "
-          "beep tells you the code has been taken.");
+  Para(t,
+       "Type the codes on the title screen, or on the pause screen for the ones that change the level. A short "
+       "beep tells you the code has been taken.");
   t.push_back("~Warning");
-  Para(t, "Cheating can spoil a good game. Save your position before you use a code, and keep a clean save for "
-          "when you want to play it properly.");
+  Para(t,
+       "Cheating can spoil a good game. Save your position before you use a code, and keep a clean save for "
+       "when you want to play it properly.");
   return t;
 }
 
@@ -302,7 +308,8 @@ Lines Tips(const Game& g) {
   t.push_back(std::string("~") + g.name + " - Tips");
   t.push_back(std::string("From the Veltmoor tips desk, for the ") + g.genre);
   t.push_back("");
-  Para(t, std::string("Our readers have been playing ") + g.name + " for weeks, and here is the best of what they sent in.");
+  Para(t, std::string("Our readers have been playing ") + g.name +
+              " for weeks, and here is the best of what they sent in.");
   static const char* const tips[] = {
       "Take your time on the early levels and learn how everything moves. It pays off later.",
       "Save often, and keep at least two saved games so that a bad save does not ruin your progress.",
@@ -327,8 +334,9 @@ Lines LevelCodes() {
   Lines t;
   t.push_back("~Brickfall: All 2100 Level Codes");
   t.push_back("");
-  Para(t, "By popular demand, here is every level code for Brickfall, as worked out by our readers over the summer. "
-          "The list is long: the viewer keeps the first 2000 lines, so print it if you need the very end.");
+  Para(t,
+       "By popular demand, here is every level code for Brickfall, as worked out by our readers over the summer. "
+       "The list is long: the viewer keeps the first 2000 lines, so print it if you need the very end.");
   t.push_back("`  Level   Code       Level   Code       Level   Code");
   for (int level = 1; level <= 6300; level += 3) {
     std::string l = "`";
@@ -378,251 +386,214 @@ Lines Expand(const Feature& f) {
 
 std::vector<Feature> Features() {
   return {
-      {"A Word from the Editor", {}, {
-           "P:Welcome to the winter issue of Veltmoor! The nights are drawing in, the heating is on in the office, "
-           "and we have packed this disk with more reviews, cheats and tips than ever before.",
-           "P:This issue we look at the best racing games of the year, take a trip down a dwarven mine in Deephold "
-           "and ask a real composer how game music is made. There are three new tunes on the disk as well: use the "
-           "music panel on the contents screen to skip between them.",
-           "P:As always, write in and tell us what you think. The best letter of each issue wins a game of your choice.",
-           "~Hanna Quellbrook, Editor"}},
-      {"Behind the Scenes", {"MOONFALL.PCX"}, {
-           "P:We spent a day with the team at Glasswing Software, the small studio behind Moonfall Racer. Eleven "
-           "people work in two rooms above a bakery, which explains the smell of fresh bread in every corner.",
-           "P:The road engine was written in three months by one programmer, who tells us the secret is drawing the "
-           "road from the horizon down, one strip at a time, and never drawing a pixel twice.",
-           "~\"We wanted it to feel like you are falling,\" says the designer.",
-           "P:Press the screen-shot button to see the title screen of the finished game."}},
-      {"Building a Joystick", {}, {
-           "P:A good joystick is worth more than a faster processor. We took apart five popular sticks to see what "
-           "makes them tick, and built one of our own from an old games port cable and a switch kit.",
-           "~What you need",
-           "`  1 x 15-pin D plug and hood",
-           "`  4 x microswitches, 2 x fire buttons",
-           "`  1 x 100k dual potentiometer (for analogue)",
-           "`  Solder, wire, patience",
-           "",
-           "P:Wire the switches to the pins as shown in the table below. Pin 1 is the supply; the buttons pull pins 2 "
-           "and 7 to ground.",
-           "`  Pin  Use             Pin  Use",
-           "`   1   +5 volts         9   +5 volts",
-           "`   2   Button 1         3   X axis",
-           "`   4   Ground           6   Y axis",
-           "`   7   Button 2         8   Ground",
-           "",
-           "P:Take care with the soldering iron, and never plug anything into the port with the PC switched on."}},
-      {"Competition Corner", {}, {
-           "P:This issue we have five copies of Starhold to give away, kindly donated by Northlight Interactive.",
-           "~The question:",
-           "P:How many alien races can you meet in Starhold? The answer is in our review in this very issue.",
-           "P:Send your answer on a postcard to the usual address, marked Starhold Competition, to arrive by the last "
-           "day of February. The first five correct answers drawn from the editor's woolly hat win.",
-           "P:Last issue's winners were J. Pellow of Truro, A. Okafor of Leeds and S. Varga of Derby. Your prizes are "
-           "in the post."}},
-      {"Demo Scene Report", {"PLASMA.PCX", "MOORS.PCX"}, {
-           "P:The demo scene had a busy autumn. Four parties, dozens of releases and, for the first time, a 4K intro "
-           "competition with more entries than the main demo competition.",
-           "P:Our favourite release was a plasma effect so smooth that we had to check it was running on a 386. "
-           "Press the screen-shot button to see a still of it, and a landscape from the graphics competition.",
-           "~Results, Frostbyte Party",
-           "`  Place  Demo                 Group",
-           "`    1    Lumen                Hexfall",
-           "`    2    Slow Glass           Nine Lives",
-           "`    3    Under the Moor       Peat Bog Crew",
-           "",
-           "P:Next issue: how to write your own plasma in forty lines of assembler."}},
-      {"Dungeon Design 101", {"!DUNGEON.PCX"}, {
-           "P:What makes a good dungeon? We asked the designers of Deephold to explain how they built the twelve levels "
-           "of their dwarven stronghold.",
-           "P:Every level starts on squared paper. The team draw the route they want the player to take, then hide "
-           "shortcuts that only the curious will find. A level should always have somewhere to rest, somewhere to "
-           "panic and somewhere to be surprised.",
-           "~Three golden rules",
-           "`  1. Never make the player walk back the long way twice.",
-           "`  2. Show the treasure before the player can reach it.",
-           "`  3. Every locked door needs a key the player has seen.",
-           "",
-           "P:The screen shot shows level three with the party at the top left and the treasure chest at the bottom "
-           "right."}},
-      {"Fixing Memory Woes", {}, {
-           "P:Half the letters we receive are about games that refuse to start because there is not enough memory. "
-           "The answer is nearly always in two little files: CONFIG.SYS and AUTOEXEC.BAT.",
-           "~A good CONFIG.SYS for games",
-           "`DEVICE=C:\\DOS\\HIMEM.SYS",
-           "`DEVICE=C:\\DOS\\EMM386.EXE NOEMS",
-           "`DOS=HIGH,UMB",
-           "`FILES=30",
-           "`BUFFERS=20",
-           "`DEVICEHIGH=C:\\CDROM\\CDDRV.SYS /D:MSCD001",
-           "",
-           "~And AUTOEXEC.BAT",
-           "`@ECHO OFF",
-           "`PROMPT $P$G",
-           "`PATH C:\\DOS;C:\\UTILS",
-           "`LH C:\\MOUSE\\MOUSE.COM",
-           "`LH C:\\DOS\\MSCDEX.EXE /D:MSCD001",
-           "`SET BLASTER=A220 I5 D1 T4",
-           "",
-           "P:Keep a boot disk with these files for games that need expanded memory: change NOEMS to RAM and reboot. "
-           "Always keep a copy of the old files before you change anything!"}},
-      {"Game Music Workshop", {}, {
-           "P:Ida Fenwick wrote the three tunes you can hear on this disk. We asked her how a module is made.",
-           "P:A module is a bit like a piano roll. There are four channels, and each plays one note at a time. The "
-           "song is cut into patterns of sixty-four rows, and a list says in which order the patterns are played.",
-           "~\"Start with the bass and the drums. If they groove, the tune will follow.\"",
-           "P:The instruments are short recordings called samples. Ida builds most of hers from simple waves: a square "
-           "wave for the lead, a plucked saw wave for the bass, and a burst of noise for the hi-hat.",
-           "`  Row  Lead   Bass   Drums  Chords",
-           "`  00   E-2 01 C-1 02 C-2 03 C-2 06",
-           "`  01   ...    ...    ...    ...",
-           "`  02   ...    ...    C-3 05 E-2 06",
-           "",
-           "P:Try the music panel: the arrows step through the song's positions, and the yellow bars pick the sound "
-           "quality."}},
-      {"Hall of Fame", {}, {
-           "P:The highest scores sent in by our readers. Send a photo of your screen to prove it!",
-           "`  Game             Score        Player",
-           "`  Kestrel Strike   2,418,600    D. Moss",
-           "`  Vexwing          1,990,250    T. Lindqvist",
-           "`  Thunder Alley      884,000    R. Chaudhry",
-           "`  Brickfall          301,775    E. Novak",
-           "`  Moonfall Racer     1:42.18    B. Ferreira",
-           "",
-           "~New entry this issue: D. Moss takes the Kestrel Strike crown.",
-           "",
-           "P:Beat one of these and you could see your name here next issue."}},
-      {"Interview: Ida Fenwick", {}, {
-           "P:Ida Fenwick has written music for eleven games and every issue of Veltmoor. She works from a spare "
-           "bedroom with a second-hand keyboard and a very patient cat.",
-           "~How did you start?",
-           "P:\"My brother had a tracker program on a cover disk. I wrote a terrible tune about our dog and I was "
-           "hooked from then on.\"",
-           "~What makes a good game tune?",
-           "P:\"It has to survive being heard two hundred times. A tune that is too clever gets annoying. Keep it "
-           "simple, give it a hook, and leave space for the sound effects.\"",
-           "~What are you working on now?",
-           "P:\"A sea shanty for a sailing game, and something spooky for a mine. I can't say more!\""}},
-      {"Jargon Buster", {}, {
-           "P:New to PC games? Here are the words you will meet in this and every issue.",
-           "`  VGA        The graphics standard: 640x480 in 16 colours,",
-           "`             or 320x200 in 256.",
-           "`  Sound card An add-on card that plays music and speech.",
-           "`  IRQ, DMA   Settings that tell a game where the card is.",
-           "`  EMS, XMS   Two kinds of memory above the first 640K.",
-           "`  Module     A music file with its own instruments.",
-           "`  PCX        A picture file, like our screen shots.",
-           "",
-           "P:If a word is missing, write in and we will add it next time."}},
-      {"Keyboard Shortcuts", {}, {
-           "P:You can read this magazine without a mouse. Here is how.",
-           "`  Cursor keys      Move the pointer",
-           "`  Space            Press the button under the pointer",
-           "`  + and -          Make the pointer move faster or slower",
-           "`  PgUp, PgDn       Turn the pages of an article",
-           "`  Ctrl+PgUp/PgDn   Scroll an article line by line",
-           "`  Esc              Close the window on top",
-           "",
-           "~Tip: the Play button in the viewer turns the pointer off, so you can read with Page Up and Page Down "
-           "only."}},
-      {"Letters to the Editor", {}, {
-           "P:Your letters, your views. Keep them coming!",
-           "~Too many racing games?",
-           "P:Dear Veltmoor, every other game this year is about cars. Where are the adventures? - K. Brandt, Hull",
-           "P:We hear you. Turn to our reviews of Harrow Hill and Saltmarsh, two of the best adventures of the year.",
-           "~The music is great",
-           "P:Dear Veltmoor, I leave the magazine running just to hear the tunes. Please put more on the disk! "
-           "- L. Moreau, Bath",
-           "P:Ida says thank you, and there are three new ones this time.",
-           "~Star letter",
-           "P:Dear Veltmoor, my grandmother has beaten me at Ninefold every Sunday for a month. Are there any cheats? "
-           "- P. Iyer, Cardiff",
-           "P:Sorry, no cheats for Ninefold. Your grandmother is simply very good. A game of your choice is on its "
-           "way."}},
-      {"Modem Mania", {}, {
-           "P:More and more of you are going online. A modem lets your PC talk to bulletin boards all over the "
-           "country, where you can swap messages, download demos and play games against other callers.",
-           "~What to buy",
-           "P:A 14,400 baud modem is the sensible choice this winter. The 28,800 models are coming down in price, but "
-           "many boards cannot keep up with them yet.",
-           "`  Speed     A 1 MB file takes about",
-           "`   2,400    1 hour",
-           "`   9,600    15 minutes",
-           "`  14,400    10 minutes",
-           "`  28,800    5 minutes",
-           "",
-           "P:Remember that calls cost money. Ask whoever pays the telephone bill first!"}},
-      {"News Desk", {}, {
-           "P:All the news from the games world this season.",
-           "~Starhold sequel confirmed",
-           "P:Northlight Interactive tell us a second Starhold is in the works, with a bigger cluster and a campaign "
-           "for two players over a modem.",
-           "~Brightmoor moves house",
-           "P:The makers of Saltmarsh and Glimmer Caves have moved to a converted chapel. They say the acoustics are "
-           "perfect for recording sound effects.",
-           "~CD-ROM prices fall",
-           "P:Double-speed drives can now be had for under a hundred pounds, and more games are arriving on compact "
-           "disc every month.",
-           "~Show dates",
-           "`  Northern Games Fair     Harrogate    March",
-           "`  PC Leisure Show         Birmingham   April"}},
-      {"Quick Start Guide", {}, {
-           "P:New to Veltmoor? Here is how to find your way around.",
-           "P:The contents screen lists the articles of one section. Click a tab at the top to change the section, "
-           "a letter button to jump through the list, and an entry to choose it. Then press View.",
-           "P:In the viewer, use the arrows or the keyboard to scroll, Print to send the article to your printer, "
-           "and Go Back to return to the contents. When an article has pictures, a button appears to show them.",
-           "P:The music panel sits at the bottom of the screen: step back, play, stop, step forward and skip to the "
-           "next tune, and choose one of three sound qualities."}},
-      {"Readers' Art Gallery", {"MOORS.PCX", "!STARMAP.PCX"}, {
-           "P:Every issue we show the best pictures you send in. This time: a moorland at sunset drawn in 256 colours, "
-           "and a star map for a game that one reader is writing himself.",
-           "P:Send your pictures as PCX files on a disk to the usual address. Please include a stamped envelope if you "
-           "would like the disk back.",
-           "~Press the screen-shot button to see them."}},
-      {"Staff Picks", {}, {
-           "P:What the team have been playing after hours.",
-           "`  Hanna     Harrow Hill",
-           "`  Tobias    Gearworks",
-           "`  Ida       Lanternfish",
-           "`  Piers     Saltmarsh",
-           "`  Corin     Ironvale Rally",
-           "`  Mo        Ninefold",
-           "",
-           "P:Tobias claims to have finished all of Gearworks without a single hint. Nobody believes him."}},
-      {"The Boring Legal Bit", {}, {
-           "P:Veltmoor is published four times a year. Everything on this disk is copyright of its authors and may "
-           "not be sold. You may copy the disk for your friends, as long as you copy all of it and charge nothing.",
-           "P:All games, names and companies mentioned are the property of their owners. Reviews are the honest "
-           "opinions of our writers. We test every cheat, but we cannot promise it will work on your copy of a game.",
-           "P:We take care to check the disk for viruses before it leaves the office. Always check any disk you "
-           "receive, including this one.",
-           "~Veltmoor, 14 Mill Lane, Thornby, North Yorkshire"}},
-      {"Upgrading Your PC", {}, {
-           "P:Thinking of a new PC for Christmas? Upgrading the one you have may be cheaper.",
-           "~Our advice, in order",
-           "`  1. More memory: 8 MB makes the biggest difference.",
-           "`  2. A sound card, if you still have none.",
-           "`  3. A faster video card with a local bus.",
-           "`  4. A bigger hard disk: games are growing fast.",
-           "`  5. A new processor, last of all.",
-           "",
-           "P:Take the cover off with the mains lead out, touch the case to discharge yourself, and keep the screws "
-           "in a cup. Most upgrades take less than an hour."}},
-      {"Viewing Screen Shots", {"!CHART.PCX"}, {
-           "P:Some articles have pictures. When they do, a button appears at the bottom of the viewer: press it and "
-           "the pictures are shown one by one on the whole screen.",
-           "P:Click the mouse or press a key to go to the next picture. After the last one you come back to the "
-           "article just as you left it.",
-           "P:Try it now: this article has one picture, our readers' top ten chart."}},
-      {"Year in Review 1995", {}, {
-           "P:What a year. Here is our look back at the games, the hardware and the headlines of 1995.",
-           "~Game of the year: Moonfall Racer",
-           "P:Nothing else came close for sheer speed. Runners up were Deephold and Starhold.",
-           "~Surprise of the year: Gearworks",
-           "P:A puzzle game about cogs and levers should not be this much fun.",
-           "~Hardware of the year: the 14,400 modem",
-           "P:Cheaper, faster and the reason many of you found a bulletin board near you.",
-           "P:Here is to 1996!"}},
+      {"A Word from the Editor",
+       {},
+       {"P:Welcome to the winter issue of Veltmoor! The nights are drawing in, the heating is on in the office, "
+        "and we have packed this disk with more reviews, cheats and tips than ever before.",
+        "P:This issue we look at the best racing games of the year, take a trip down a dwarven mine in Deephold "
+        "and ask a real composer how game music is made. There are three new tunes on the disk as well: use the "
+        "music panel on the contents screen to skip between them.",
+        "P:As always, write in and tell us what you think. The best letter of each issue wins a game of your choice.",
+        "~Hanna Quellbrook, Editor"}},
+      {"Behind the Scenes",
+       {"MOONFALL.PCX"},
+       {"P:We spent a day with the team at Glasswing Software, the small studio behind Moonfall Racer. Eleven "
+        "people work in two rooms above a bakery, which explains the smell of fresh bread in every corner.",
+        "P:The road engine was written in three months by one programmer, who tells us the secret is drawing the "
+        "road from the horizon down, one strip at a time, and never drawing a pixel twice.",
+        "~\"We wanted it to feel like you are falling,\" says the designer.",
+        "P:Press the screen-shot button to see the title screen of the finished game."}},
+      {"Building a Joystick",
+       {},
+       {"P:A good joystick is worth more than a faster processor. We took apart five popular sticks to see what "
+        "makes them tick, and built one of our own from an old games port cable and a switch kit.",
+        "~What you need", "`  1 x 15-pin D plug and hood", "`  4 x microswitches, 2 x fire buttons",
+        "`  1 x 100k dual potentiometer (for analogue)", "`  Solder, wire, patience", "",
+        "P:Wire the switches to the pins as shown in the table below. Pin 1 is the supply; the buttons pull pins 2 "
+        "and 7 to ground.",
+        "`  Pin  Use             Pin  Use", "`   1   +5 volts         9   +5 volts",
+        "`   2   Button 1         3   X axis", "`   4   Ground           6   Y axis",
+        "`   7   Button 2         8   Ground", "",
+        "P:Take care with the soldering iron, and never plug anything into the port with the PC switched on."}},
+      {"Competition Corner",
+       {},
+       {"P:This issue we have five copies of Starhold to give away, kindly donated by Northlight Interactive.",
+        "~The question:",
+        "P:How many alien races can you meet in Starhold? The answer is in our review in this very issue.",
+        "P:Send your answer on a postcard to the usual address, marked Starhold Competition, to arrive by the last "
+        "day of February. The first five correct answers drawn from the editor's woolly hat win.",
+        "P:Last issue's winners were J. Pellow of Truro, A. Okafor of Leeds and S. Varga of Derby. Your prizes are "
+        "in the post."}},
+      {"Demo Scene Report",
+       {"PLASMA.PCX", "MOORS.PCX"},
+       {"P:The demo scene had a busy autumn. Four parties, dozens of releases and, for the first time, a 4K intro "
+        "competition with more entries than the main demo competition.",
+        "P:Our favourite release was a plasma effect so smooth that we had to check it was running on a 386. "
+        "Press the screen-shot button to see a still of it, and a landscape from the graphics competition.",
+        "~Results, Frostbyte Party", "`  Place  Demo                 Group", "`    1    Lumen                Hexfall",
+        "`    2    Slow Glass           Nine Lives", "`    3    Under the Moor       Peat Bog Crew", "",
+        "P:Next issue: how to write your own plasma in forty lines of assembler."}},
+      {"Dungeon Design 101",
+       {"!DUNGEON.PCX"},
+       {"P:What makes a good dungeon? We asked the designers of Deephold to explain how they built the twelve levels "
+        "of their dwarven stronghold.",
+        "P:Every level starts on squared paper. The team draw the route they want the player to take, then hide "
+        "shortcuts that only the curious will find. A level should always have somewhere to rest, somewhere to "
+        "panic and somewhere to be surprised.",
+        "~Three golden rules", "`  1. Never make the player walk back the long way twice.",
+        "`  2. Show the treasure before the player can reach it.",
+        "`  3. Every locked door needs a key the player has seen.", "",
+        "P:The screen shot shows level three with the party at the top left and the treasure chest at the bottom "
+        "right."}},
+      {"Fixing Memory Woes",
+       {},
+       {"P:Half the letters we receive are about games that refuse to start because there is not enough memory. "
+        "The answer is nearly always in two little files: CONFIG.SYS and AUTOEXEC.BAT.",
+        "~A good CONFIG.SYS for games", "`DEVICE=C:\\DOS\\HIMEM.SYS", "`DEVICE=C:\\DOS\\EMM386.EXE NOEMS",
+        "`DOS=HIGH,UMB", "`FILES=30", "`BUFFERS=20", "`DEVICEHIGH=C:\\CDROM\\CDDRV.SYS /D:MSCD001", "",
+        "~And AUTOEXEC.BAT", "`@ECHO OFF", "`PROMPT $P$G", "`PATH C:\\DOS;C:\\UTILS", "`LH C:\\MOUSE\\MOUSE.COM",
+        "`LH C:\\DOS\\MSCDEX.EXE /D:MSCD001", "`SET BLASTER=A220 I5 D1 T4", "",
+        "P:Keep a boot disk with these files for games that need expanded memory: change NOEMS to RAM and reboot. "
+        "Always keep a copy of the old files before you change anything!"}},
+      {"Game Music Workshop",
+       {},
+       {"P:Ida Fenwick wrote the three tunes you can hear on this disk. We asked her how a module is made.",
+        "P:A module is a bit like a piano roll. There are four channels, and each plays one note at a time. The "
+        "song is cut into patterns of sixty-four rows, and a list says in which order the patterns are played.",
+        "~\"Start with the bass and the drums. If they groove, the tune will follow.\"",
+        "P:The instruments are short recordings called samples. Ida builds most of hers from simple waves: a square "
+        "wave for the lead, a plucked saw wave for the bass, and a burst of noise for the hi-hat.",
+        "`  Row  Lead   Bass   Drums  Chords", "`  00   E-2 01 C-1 02 C-2 03 C-2 06",
+        "`  01   ...    ...    ...    ...", "`  02   ...    ...    C-3 05 E-2 06", "",
+        "P:Try the music panel: the arrows step through the song's positions, and the yellow bars pick the sound "
+        "quality."}},
+      {"Hall of Fame",
+       {},
+       {"P:The highest scores sent in by our readers. Send a photo of your screen to prove it!",
+        "`  Game             Score        Player", "`  Kestrel Strike   2,418,600    D. Moss",
+        "`  Vexwing          1,990,250    T. Lindqvist", "`  Thunder Alley      884,000    R. Chaudhry",
+        "`  Brickfall          301,775    E. Novak", "`  Moonfall Racer     1:42.18    B. Ferreira", "",
+        "~New entry this issue: D. Moss takes the Kestrel Strike crown.", "",
+        "P:Beat one of these and you could see your name here next issue."}},
+      {"Interview: Ida Fenwick",
+       {},
+       {"P:Ida Fenwick has written music for eleven games and every issue of Veltmoor. She works from a spare "
+        "bedroom with a second-hand keyboard and a very patient cat.",
+        "~How did you start?",
+        "P:\"My brother had a tracker program on a cover disk. I wrote a terrible tune about our dog and I was "
+        "hooked from then on.\"",
+        "~What makes a good game tune?",
+        "P:\"It has to survive being heard two hundred times. A tune that is too clever gets annoying. Keep it "
+        "simple, give it a hook, and leave space for the sound effects.\"",
+        "~What are you working on now?",
+        "P:\"A sea shanty for a sailing game, and something spooky for a mine. I can't say more!\""}},
+      {"Jargon Buster",
+       {},
+       {"P:New to PC games? Here are the words you will meet in this and every issue.",
+        "`  VGA        The graphics standard: 640x480 in 16 colours,", "`             or 320x200 in 256.",
+        "`  Sound card An add-on card that plays music and speech.",
+        "`  IRQ, DMA   Settings that tell a game where the card is.",
+        "`  EMS, XMS   Two kinds of memory above the first 640K.",
+        "`  Module     A music file with its own instruments.", "`  PCX        A picture file, like our screen shots.",
+        "", "P:If a word is missing, write in and we will add it next time."}},
+      {"Keyboard Shortcuts",
+       {},
+       {"P:You can read this magazine without a mouse. Here is how.", "`  Cursor keys      Move the pointer",
+        "`  Space            Press the button under the pointer",
+        "`  + and -          Make the pointer move faster or slower",
+        "`  PgUp, PgDn       Turn the pages of an article", "`  Ctrl+PgUp/PgDn   Scroll an article line by line",
+        "`  Esc              Close the window on top", "",
+        "~Tip: the Play button in the viewer turns the pointer off, so you can read with Page Up and Page Down "
+        "only."}},
+      {"Letters to the Editor",
+       {},
+       {"P:Your letters, your views. Keep them coming!", "~Too many racing games?",
+        "P:Dear Veltmoor, every other game this year is about cars. Where are the adventures? - K. Brandt, Hull",
+        "P:We hear you. Turn to our reviews of Harrow Hill and Saltmarsh, two of the best adventures of the year.",
+        "~The music is great",
+        "P:Dear Veltmoor, I leave the magazine running just to hear the tunes. Please put more on the disk! "
+        "- L. Moreau, Bath",
+        "P:Ida says thank you, and there are three new ones this time.", "~Star letter",
+        "P:Dear Veltmoor, my grandmother has beaten me at Ninefold every Sunday for a month. Are there any cheats? "
+        "- P. Iyer, Cardiff",
+        "P:Sorry, no cheats for Ninefold. Your grandmother is simply very good. A game of your choice is on its "
+        "way."}},
+      {"Modem Mania",
+       {},
+       {"P:More and more of you are going online. A modem lets your PC talk to bulletin boards all over the "
+        "country, where you can swap messages, download demos and play games against other callers.",
+        "~What to buy",
+        "P:A 14,400 baud modem is the sensible choice this winter. The 28,800 models are coming down in price, but "
+        "many boards cannot keep up with them yet.",
+        "`  Speed     A 1 MB file takes about", "`   2,400    1 hour", "`   9,600    15 minutes",
+        "`  14,400    10 minutes", "`  28,800    5 minutes", "",
+        "P:Remember that calls cost money. Ask whoever pays the telephone bill first!"}},
+      {"News Desk",
+       {},
+       {"P:All the news from the games world this season.", "~Starhold sequel confirmed",
+        "P:Northlight Interactive tell us a second Starhold is in the works, with a bigger cluster and a campaign "
+        "for two players over a modem.",
+        "~Brightmoor moves house",
+        "P:The makers of Saltmarsh and Glimmer Caves have moved to a converted chapel. They say the acoustics are "
+        "perfect for recording sound effects.",
+        "~CD-ROM prices fall",
+        "P:Double-speed drives can now be had for under a hundred pounds, and more games are arriving on compact "
+        "disc every month.",
+        "~Show dates", "`  Northern Games Fair     Harrogate    March",
+        "`  PC Leisure Show         Birmingham   April"}},
+      {"Quick Start Guide",
+       {},
+       {"P:New to Veltmoor? Here is how to find your way around.",
+        "P:The contents screen lists the articles of one section. Click a tab at the top to change the section, "
+        "a letter button to jump through the list, and an entry to choose it. Then press View.",
+        "P:In the viewer, use the arrows or the keyboard to scroll, Print to send the article to your printer, "
+        "and Go Back to return to the contents. When an article has pictures, a button appears to show them.",
+        "P:The music panel sits at the bottom of the screen: step back, play, stop, step forward and skip to the "
+        "next tune, and choose one of three sound qualities."}},
+      {"Readers' Art Gallery",
+       {"MOORS.PCX", "!STARMAP.PCX"},
+       {"P:Every issue we show the best pictures you send in. This time: a moorland at sunset drawn in 256 colours, "
+        "and a star map for a game that one reader is writing himself.",
+        "P:Send your pictures as PCX files on a disk to the usual address. Please include a stamped envelope if you "
+        "would like the disk back.",
+        "~Press the screen-shot button to see them."}},
+      {"Staff Picks",
+       {},
+       {"P:What the team have been playing after hours.", "`  Hanna     Harrow Hill", "`  Tobias    Gearworks",
+        "`  Ida       Lanternfish", "`  Piers     Saltmarsh", "`  Corin     Ironvale Rally", "`  Mo        Ninefold",
+        "", "P:Tobias claims to have finished all of Gearworks without a single hint. Nobody believes him."}},
+      {"The Boring Legal Bit",
+       {},
+       {"P:Veltmoor is published four times a year. Everything on this disk is copyright of its authors and may "
+        "not be sold. You may copy the disk for your friends, as long as you copy all of it and charge nothing.",
+        "P:All games, names and companies mentioned are the property of their owners. Reviews are the honest "
+        "opinions of our writers. We test every cheat, but we cannot promise it will work on your copy of a game.",
+        "P:We take care to check the disk for viruses before it leaves the office. Always check any disk you "
+        "receive, including this one.",
+        "~Veltmoor, 14 Mill Lane, Thornby, North Yorkshire"}},
+      {"Upgrading Your PC",
+       {},
+       {"P:Thinking of a new PC for Christmas? Upgrading the one you have may be cheaper.", "~Our advice, in order",
+        "`  1. More memory: 8 MB makes the biggest difference.", "`  2. A sound card, if you still have none.",
+        "`  3. A faster video card with a local bus.", "`  4. A bigger hard disk: games are growing fast.",
+        "`  5. A new processor, last of all.", "",
+        "P:Take the cover off with the mains lead out, touch the case to discharge yourself, and keep the screws "
+        "in a cup. Most upgrades take less than an hour."}},
+      {"Viewing Screen Shots",
+       {"!CHART.PCX"},
+       {"P:Some articles have pictures. When they do, a button appears at the bottom of the viewer: press it and "
+        "the pictures are shown one by one on the whole screen.",
+        "P:Click the mouse or press a key to go to the next picture. After the last one you come back to the "
+        "article just as you left it.",
+        "P:Try it now: this article has one picture, our readers' top ten chart."}},
+      {"Year in Review 1995",
+       {},
+       {"P:What a year. Here is our look back at the games, the hardware and the headlines of 1995.",
+        "~Game of the year: Moonfall Racer",
+        "P:Nothing else came close for sheer speed. Runners up were Deephold and Starhold.",
+        "~Surprise of the year: Gearworks", "P:A puzzle game about cogs and levers should not be this much fun.",
+        "~Hardware of the year: the 14,400 modem",
+        "P:Cheaper, faster and the reason many of you found a bulletin board near you.", "P:Here is to 1996!"}},
   };
 }
 

@@ -24,7 +24,7 @@ struct Section {
   const char* chords;  // four chord names, blank separated
   const char* melody;  // "E-2:4 ---:2 ..." (note and rows); "" for none
   bool drums = true;
-  bool fill = false;   // a drum fill in the fourth bar
+  bool fill = false;  // a drum fill in the fourth bar
   bool chordsOn = true;
 };
 
@@ -32,22 +32,21 @@ struct Song {
   std::string file, title;
   bool fifteen = false;
   int speed = 6;
-  const char* bassRhythm;   // 16 rows: R root, 5 fifth, O root an octave up
-  const char* drumRhythm;   // K kick, S snare, H hat
+  const char* bassRhythm;  // 16 rows: R root, 5 fifth, O root an octave up
+  const char* drumRhythm;  // K kick, S snare, H hat
   const char* fillRhythm;
   const char* chordRhythm;  // 1, 3, 5: chord tones
   std::vector<Section> sections;
   std::vector<uint8_t> order;
-  int loopTo = -1;          // order position the end jumps back to (-1: none)
+  int loopTo = -1;  // order position the end jumps back to (-1: none)
   mod::synth::Wave leadWave;
   bool leadLoops = true;
 };
 
 // Semitone (0 = C) and third of a chord name.
 void ParseChord(const std::string& name, int& root, bool& minor) {
-  static const std::map<std::string, int> roots = {{"C", 0}, {"C#", 1}, {"D", 2}, {"Eb", 3}, {"E", 4},
-                                                   {"F", 5}, {"F#", 6}, {"G", 7}, {"Ab", 8}, {"A", 9},
-                                                   {"Bb", 10}, {"B", 11}};
+  static const std::map<std::string, int> roots = {{"C", 0},  {"C#", 1}, {"D", 2},  {"Eb", 3}, {"E", 4},   {"F", 5},
+                                                   {"F#", 6}, {"G", 7},  {"Ab", 8}, {"A", 9},  {"Bb", 10}, {"B", 11}};
   minor = name.size() > 1 && name.back() == 'm';
   std::string r = minor ? name.substr(0, name.size() - 1) : name;
   auto it = roots.find(r);
@@ -164,7 +163,8 @@ std::vector<Song> Songs() {
     s.sections = {
         {"C Am F G", "", true, true, true},
         {"C Am F G", "E-2:4 G-2:4 C-3:6 B-2:2 A-2:8 E-2:4 G-2:4 F-2:4 A-2:4 C-3:4 D-3:4 B-2:6 A-2:2 G-2:8"},
-        {"C Am F G", "E-2:4 G-2:4 C-3:4 E-3:4 D-3:6 C-3:2 A-2:8 A-2:4 C-3:4 F-3:4 E-3:2 D-3:2 D-3:8 B-2:4 G-2:4", true, true},
+        {"C Am F G", "E-2:4 G-2:4 C-3:4 E-3:4 D-3:6 C-3:2 A-2:8 A-2:4 C-3:4 F-3:4 E-3:2 D-3:2 D-3:8 B-2:4 G-2:4", true,
+         true},
         {"Am F C G", "C-3:4 B-2:4 A-2:4 E-2:4 F-2:8 A-2:4 C-3:4 G-2:6 E-2:2 G-2:4 C-3:4 B-2:8 D-3:8"},
         {"Am F C G", "E-3:4 D-3:4 C-3:4 A-2:4 C-3:6 A-2:2 F-2:8 E-2:4 G-2:4 C-3:4 E-3:4 D-3:12 ---:4", true, true},
         {a, "E-3:4 D-3:2 C-3:2 G-2:8 A-2:4 C-3:4 E-3:8 F-3:4 E-3:4 D-3:4 C-3:4 C-3:16", true, true},
@@ -208,13 +208,18 @@ std::vector<Song> Songs() {
     s.leadWave = mod::synth::Wave::Pulse25;
     s.sections = {
         {"Em C G D", "", true, true, true},
-        {"Em C G D", "E-3:2 ---:2 B-2:2 E-3:2 G-3:4 F#3:2 E-3:2 E-3:4 D-3:2 C-3:2 D-3:4 E-3:4 "
-                     "D-3:2 ---:2 B-2:2 D-3:2 G-3:4 A-3:2 G-3:2 F#3:8 D-3:4 A-2:4"},
-        {"Em C G D", "E-3:2 ---:2 B-2:2 E-3:2 G-3:4 A-3:2 B-3:2 A-3:4 G-3:2 E-3:2 G-3:4 E-3:4 "
-                     "D-3:4 B-2:2 D-3:2 G-3:4 F#3:2 E-3:2 F#3:12 ---:4", true, true},
+        {"Em C G D",
+         "E-3:2 ---:2 B-2:2 E-3:2 G-3:4 F#3:2 E-3:2 E-3:4 D-3:2 C-3:2 D-3:4 E-3:4 "
+         "D-3:2 ---:2 B-2:2 D-3:2 G-3:4 A-3:2 G-3:2 F#3:8 D-3:4 A-2:4"},
+        {"Em C G D",
+         "E-3:2 ---:2 B-2:2 E-3:2 G-3:4 A-3:2 B-3:2 A-3:4 G-3:2 E-3:2 G-3:4 E-3:4 "
+         "D-3:4 B-2:2 D-3:2 G-3:4 F#3:2 E-3:2 F#3:12 ---:4",
+         true, true},
         {"C D Em Em", "C-3:4 E-3:4 G-3:4 E-3:4 D-3:4 F#3:4 A-3:4 F#3:4 G-3:6 F#3:2 E-3:4 B-2:4 E-3:12 ---:4"},
-        {"C D Em Em", "G-3:2 E-3:2 C-3:2 E-3:2 G-3:4 A-3:4 A-3:2 F#3:2 D-3:2 F#3:2 A-3:4 B-3:4 "
-                      "B-3:6 A-3:2 G-3:4 F#3:4 E-3:16", true, true},
+        {"C D Em Em",
+         "G-3:2 E-3:2 C-3:2 E-3:2 G-3:4 A-3:4 A-3:2 F#3:2 D-3:2 F#3:2 A-3:4 B-3:4 "
+         "B-3:6 A-3:2 G-3:4 F#3:4 E-3:16",
+         true, true},
         {"Em C G D", "", true, true, true},
         {"C G D Em", "E-3:4 G-3:4 C-3:8 D-3:4 G-3:4 B-2:8 A-2:4 D-3:4 F#3:4 A-3:4 G-3:8 E-3:8", true, true},
     };

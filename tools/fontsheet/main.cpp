@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
     c.Text(4, y, SmallFont, 4, l, kGrey);
     y += 8;
   }
-  std::string prose =
-      "Bring your friends along for the ride: this month we look at the best racing games of the year.";
+  std::string prose = "Bring your friends along for the ride: this month we look at the best racing games of the year.";
   y += 6;
   c.Text(4, y, SmallFont, 4, prose, kGrey);
   const int w = platform::graph::TextWidthIn(SmallFont, 4, prose);

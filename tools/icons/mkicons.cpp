@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     }
   }
   // The window icons, compiled into the SDL backend.
-  std::string header = "// Made by tools/icons/mkicons: the window icons, 64x64, 0xAARRGGBB.\n#pragma once\n#include <cstdint>\n";
+  std::string header =
+      "// Made by tools/icons/mkicons: the window icons, 64x64, 0xAARRGGBB.\n#pragma once\n#include <cstdint>\n";
   for (const char* program : {"veltmoor", "leafmere"}) {
     header += std::string("inline constexpr uint32_t kWindowIcon_") + program + "[64 * 64] = {";
     int n = 0;

@@ -57,8 +57,7 @@ std::vector<ArtImage> ParseArt(const std::string& text, const std::string& sourc
     image.name = words[1];
     image.pixels.width = Number(words[2], where());
     image.pixels.height = Number(words[3], where());
-    if (image.pixels.width < 1 || image.pixels.height < 1 || image.pixels.width > 640 ||
-        image.pixels.height > 480)
+    if (image.pixels.width < 1 || image.pixels.height < 1 || image.pixels.width > 640 || image.pixels.height > 480)
       throw std::runtime_error(where() + ": picture size out of range");
     for (const ArtImage& other : images)
       if (other.name == image.name) throw std::runtime_error(where() + ": second picture named " + image.name);
@@ -72,7 +71,8 @@ std::vector<ArtImage> ParseArt(const std::string& text, const std::string& sourc
                                  std::to_string(image.pixels.width));
       for (char c : line) {
         auto it = legend.find(c);
-        if (it == legend.end()) throw std::runtime_error(where() + ": character '" + std::string(1, c) + "' is not in the legend");
+        if (it == legend.end())
+          throw std::runtime_error(where() + ": character '" + std::string(1, c) + "' is not in the legend");
         image.pixels.index.push_back(static_cast<uint8_t>(it->second));
       }
     }
@@ -106,7 +106,8 @@ std::string WriteArt(const std::vector<ArtImage>& images, const std::map<int, ch
     for (int y = 0; y < image.pixels.height; ++y) {
       for (int x = 0; x < image.pixels.width; ++x) {
         auto it = legend.find(image.pixels.at(x, y));
-        if (it == legend.end()) throw std::runtime_error("no legend character for index " + std::to_string(image.pixels.at(x, y)));
+        if (it == legend.end())
+          throw std::runtime_error("no legend character for index " + std::to_string(image.pixels.at(x, y)));
         out += it->second;
       }
       out += '\n';

@@ -27,7 +27,6 @@ std::vector<ArtImage> ParseArt(const std::string& text, const std::string& sourc
 std::vector<ArtImage> ReadArtFile(const std::string& path);
 
 // Writes pictures back as text art with the given legend (index -> character).
-std::string WriteArt(const std::vector<ArtImage>& images, const std::map<int, char>& legend,
-                     const std::string& header);
+std::string WriteArt(const std::vector<ArtImage>& images, const std::map<int, char>& legend, const std::string& header);
 
 }  // namespace imgconv

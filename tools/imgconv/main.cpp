@@ -22,9 +22,11 @@ int main(int argc, char** argv) {
   try {
     for (int i = 2; i < argc; ++i) {
       for (const imgconv::ArtImage& image : imgconv::ReadArtFile(argv[i])) {
-        if (!names.insert(image.name).second) throw std::runtime_error(std::string(argv[i]) + ": picture " + image.name + " defined twice");
+        if (!names.insert(image.name).second)
+          throw std::runtime_error(std::string(argv[i]) + ": picture " + image.name + " defined twice");
         std::vector<uint8_t> bytes = imgconv::Pack(image.pixels);
-        out << "\n// " << image.name << ", " << image.pixels.width << "x" << image.pixels.height << " from " << argv[i] << "\n";
+        out << "\n// " << image.name << ", " << image.pixels.width << "x" << image.pixels.height << " from " << argv[i]
+            << "\n";
         out << "const uint8_t k" << image.name << "[" << bytes.size() << "] = {";
         for (size_t b = 0; b < bytes.size(); ++b) {
           if (b % 16 == 0) out << "\n ";

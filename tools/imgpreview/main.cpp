@@ -17,8 +17,22 @@ namespace {
 
 // The 16 entries as the programs show them after start-up (0-63 DAC units).
 const std::array<std::array<int, 3>, 16> kPalette = {{
-    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 21}, {42, 0, 42}, {42, 42, 0}, {49, 49, 49},
-    {20, 20, 20}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 21},
+    {42, 0, 42},
+    {42, 42, 0},
+    {49, 49, 49},
+    {20, 20, 20},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
 }};
 
 bool WritePng(const std::string& path, const imgconv::Pixels& p, int scale) {
@@ -77,17 +91,30 @@ int Run(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  struct Entry { const char* name; const images::Image& (*get)(); int scale; };
+  struct Entry {
+    const char* name;
+    const images::Image& (*get)();
+    int scale;
+  };
   const Entry entries[] = {
-      {"BackgroundTile", images::BackgroundTile, 8}, {"SidePicture", images::SidePicture, 2},
-      {"BottomPanel", images::BottomPanel, 4},       {"AboutPicture", images::AboutPicture, 2},
-      {"ViewIcon", images::ViewIcon, 6},             {"GoBackButton", images::GoBackButton, 6},
-      {"PrintButton", images::PrintButton, 6},       {"PlayButton", images::PlayButton, 6},
-      {"ScrollReference", images::ScrollReference, 6}, {"PrintIcon", images::PrintIcon, 8},
-      {"CalcIcon", images::CalcIcon, 8},             {"BookIcon", images::BookIcon, 8},
-      {"HelpIcon", images::HelpIcon, 8},             {"QuitIcon", images::QuitIcon, 8},
-      {"ArrowUpRaised", images::ArrowUpRaised, 12},  {"ArrowUpPressed", images::ArrowUpPressed, 12},
-      {"ArrowDownRaised", images::ArrowDownRaised, 12}, {"ArrowDownPressed", images::ArrowDownPressed, 12},
+      {"BackgroundTile", images::BackgroundTile, 8},
+      {"SidePicture", images::SidePicture, 2},
+      {"BottomPanel", images::BottomPanel, 4},
+      {"AboutPicture", images::AboutPicture, 2},
+      {"ViewIcon", images::ViewIcon, 6},
+      {"GoBackButton", images::GoBackButton, 6},
+      {"PrintButton", images::PrintButton, 6},
+      {"PlayButton", images::PlayButton, 6},
+      {"ScrollReference", images::ScrollReference, 6},
+      {"PrintIcon", images::PrintIcon, 8},
+      {"CalcIcon", images::CalcIcon, 8},
+      {"BookIcon", images::BookIcon, 8},
+      {"HelpIcon", images::HelpIcon, 8},
+      {"QuitIcon", images::QuitIcon, 8},
+      {"ArrowUpRaised", images::ArrowUpRaised, 12},
+      {"ArrowUpPressed", images::ArrowUpPressed, 12},
+      {"ArrowDownRaised", images::ArrowDownRaised, 12},
+      {"ArrowDownPressed", images::ArrowDownPressed, 12},
   };
   bool ok = true;
   for (const Entry& e : entries) {

@@ -10,12 +10,12 @@
 namespace mod {
 
 struct Sample {
-  std::string name;             // up to 22 characters
-  std::vector<int8_t> data;     // an even number of bytes, at most 131070
-  int volume = 64;              // 0-64
-  int finetune = 0;             // -8..7
-  int loopStart = 0;            // bytes, even
-  int loopLength = 0;           // bytes, even; 0 = no loop
+  std::string name;          // up to 22 characters
+  std::vector<int8_t> data;  // an even number of bytes, at most 131070
+  int volume = 64;           // 0-64
+  int finetune = 0;          // -8..7
+  int loopStart = 0;         // bytes, even
+  int loopLength = 0;        // bytes, even; 0 = no loop
 };
 
 struct Cell {
@@ -31,12 +31,12 @@ struct Pattern {
 };
 
 struct Module {
-  std::string title;             // up to 20 characters
+  std::string title;  // up to 20 characters
   bool fifteenInstruments = false;
-  std::vector<Sample> samples;   // at most 31 (15 in the old layout)
-  std::vector<uint8_t> order;    // 1-128 pattern numbers
+  std::vector<Sample> samples;  // at most 31 (15 in the old layout)
+  std::vector<uint8_t> order;   // 1-128 pattern numbers
   std::vector<Pattern> patterns;
-  int restart = 127;             // the byte after the song length
+  int restart = 127;  // the byte after the song length
 };
 
 // Amiga periods of the three octaves, C-1 (856) to B-3 (113).

@@ -36,12 +36,11 @@ double WaveAt(Wave wave, int index, int cycle) {
   return 0.0;
 }
 
-std::vector<int8_t> Tone(Wave wave, int cycle, int length, int attack, double decay, double sustain,
-                         double amplitude) {
+std::vector<int8_t> Tone(Wave wave, int cycle, int length, int attack, double decay, double sustain, double amplitude) {
   std::vector<int8_t> s(length);
   for (int i = 0; i < length; ++i) {
-    double env = i < attack ? static_cast<double>(i) / attack
-                            : sustain + (1.0 - sustain) * std::exp(-(i - attack) / decay);
+    double env =
+        i < attack ? static_cast<double>(i) / attack : sustain + (1.0 - sustain) * std::exp(-(i - attack) / decay);
     s[i] = Clip(amplitude * env * WaveAt(wave, i, cycle));
   }
   Even(s);

@@ -26,8 +26,7 @@ double WaveAt(Wave wave, int index, int cycle);
 
 // A tone of `length` samples with an attack of `attack` samples and an
 // exponential decay to `sustain` (0..1) with time constant `decay` samples.
-std::vector<int8_t> Tone(Wave wave, int cycle, int length, int attack, double decay, double sustain,
-                         double amplitude);
+std::vector<int8_t> Tone(Wave wave, int cycle, int length, int attack, double decay, double sustain, double amplitude);
 // A plucked bass: a saw that loses its edge as it fades.
 std::vector<int8_t> Pluck(int cycle, int length, double decay, double amplitude);
 // A soft bell: sine with a little of its octave, fading.

@@ -72,12 +72,14 @@ std::vector<uint8_t> Write16(const std::vector<uint8_t>& indices, const std::arr
     for (int plane = 0; plane < 4; ++plane) {
       uint8_t* line = planar.data() + (static_cast<size_t>(y) * 4 + plane) * BPL;
       for (int x = 0; x < W; ++x)
-        if ((indices[static_cast<size_t>(y) * W + x] >> plane) & 1) line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        if ((indices[static_cast<size_t>(y) * W + x] >> plane) & 1)
+          line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     }
   if (options.runsCrossLines) {
     Encode(planar.data(), planar.size(), options.maxRun, out);
   } else {
-    for (size_t part = 0; part < static_cast<size_t>(H) * 4; ++part) Encode(planar.data() + part * BPL, BPL, options.maxRun, out);
+    for (size_t part = 0; part < static_cast<size_t>(H) * 4; ++part)
+      Encode(planar.data() + part * BPL, BPL, options.maxRun, out);
   }
   return out;
 }
