@@ -92,8 +92,8 @@ int Motion(Display* d, double seconds, double rate) {
     std::this_thread::sleep_until(due);
     // A slow circle inside the middle of the screen.
     const double a = i * 0.05;
-    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, int(sw / 2 + 200 * std::cos(a)),
-                 int(sh / 2 + 150 * std::sin(a)));
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, int(sw / 2.0 + 200 * std::cos(a)),
+                 int(sh / 2.0 + 150 * std::sin(a)));
     XFlush(d);
   }
   XSync(d, False);

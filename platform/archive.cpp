@@ -190,7 +190,7 @@ int ReopenMemoryFile(int cached, int& fd) {
 
 class ArchiveLocation final : public DataLocation {
  public:
-  ArchiveLocation(std::string path, ArchiveListing listing, std::string folder)
+  ArchiveLocation(std::string path, const ArchiveListing& listing, std::string folder)
       : path_(std::move(path)), folder_(std::move(folder)) {
     for (const ArchiveEntry& e : listing.entries) {
       if (FolderOf(e.path) != folder_) continue;
@@ -384,9 +384,9 @@ std::string ChooseDataFolder(const ArchiveListing& listing, const std::string& p
   return candidates.empty() ? std::string() : candidates.front();
 }
 
-std::shared_ptr<DataLocation> OpenArchiveLocation(const std::string& path, ArchiveListing listing,
+std::shared_ptr<DataLocation> OpenArchiveLocation(const std::string& path, const ArchiveListing& listing,
                                                   const std::string& folder) {
-  return std::make_shared<ArchiveLocation>(path, std::move(listing), folder);
+  return std::make_shared<ArchiveLocation>(path, listing, folder);
 }
 
 }  // namespace platform

@@ -490,6 +490,7 @@ std::string OverlayFolderFor(const std::string& stateBase, const std::string& pr
   // The path alone would let another disc in the same drive share the
   // first one's state; the names and sizes of its files tell them apart.
   std::vector<std::string> parts;
+  parts.reserve(listing.size());
   for (const DataEntry& e : listing) parts.push_back(e.name + "\t" + std::to_string(e.size));
   std::sort(parts.begin(), parts.end());
   uint64_t h = Fnv1a(14695981039346656037ull, realPath);
@@ -544,7 +545,7 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
     if (candidates.size() > 1 && o.tell)
       o.tell(path + ": " + std::to_string(candidates.size()) + " folders hold data; using " +
              (folder.empty() ? std::string("the top folder") : folder));
-    base = OpenArchiveLocation(path, std::move(listing), folder);
+    base = OpenArchiveLocation(path, listing, folder);
   } else {
     r.error = "data location " + path + " is neither a folder nor an archive";
     return r;

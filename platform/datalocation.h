@@ -111,7 +111,7 @@ ArchiveListing ListArchiveMemory(const void* data, size_t size);
 std::string ChooseDataFolder(const ArchiveListing& listing, const std::string& programName,
                              std::vector<std::string>& candidates);
 
-std::shared_ptr<DataLocation> OpenArchiveLocation(const std::string& path, ArchiveListing listing,
+std::shared_ptr<DataLocation> OpenArchiveLocation(const std::string& path, const ArchiveListing& listing,
                                                   const std::string& folder);
 
 // A read-only location beneath a writable folder: names in the overlay

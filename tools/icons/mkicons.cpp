@@ -33,7 +33,7 @@ bool WritePng(const std::string& path, const std::vector<uint32_t>& px, int size
   std::vector<unsigned char> row(static_cast<size_t>(size) * 4);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      uint32_t p = px[static_cast<size_t>(y * size + x)];
+      uint32_t p = px[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)];
       row[static_cast<size_t>(x) * 4 + 0] = static_cast<unsigned char>(p >> 16);
       row[static_cast<size_t>(x) * 4 + 1] = static_cast<unsigned char>(p >> 8);
       row[static_cast<size_t>(x) * 4 + 2] = static_cast<unsigned char>(p);
