@@ -1,5 +1,5 @@
 // Pieces shared by the HTML pages and the EPUB documents.
-#include <png.h>
+#include "platform/png.h"
 
 #include "export/writers.h"
 
@@ -147,43 +147,14 @@ std::string Figure(const Picture& p, const std::string& folder) {
 }  // namespace xhtml
 
 std::string EncodePng(const Picture& picture) {
-  if (picture.width <= 0 || picture.height <= 0 || picture.rgb.size() < size_t(picture.width) * size_t(picture.height))
-    return {};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return {};
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return {};
-  }
+  if (picture.rgb.size() < size_t(picture.width) * size_t(picture.height)) return {};
   std::string out;
-  std::vector<png_byte> row(size_t(picture.width) * 3);
-  // libpng reports errors by longjmp; only plain data lives past here.
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < picture.height; ++y) {
-    const uint32_t* src = &picture.rgb[size_t(y) * size_t(picture.width)];
-    for (int x = 0; x < picture.width; ++x) {
-      row[3 * x] = png_byte(src[x] >> 16);
-      row[3 * x + 1] = png_byte(src[x] >> 8);
-      row[3 * x + 2] = png_byte(src[x]);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  bool ok =
+      platform::EncodePng(picture.rgb.data(), picture.width, picture.height, [&out](const uint8_t* data, size_t n) {
+        out.append(reinterpret_cast<const char*>(data), n);
+        return true;
+      });
+  return ok ? out : std::string();
 }
 
 }  // namespace exporter
