@@ -32,6 +32,13 @@ esac
 /usr/bin/leafmere --version
 /usr/bin/veltmoor --no-settings-file --print-settings >/dev/null
 
+# A headless export from the installed demo ZIP: the export module and the
+# archive reading are in the package.
+exported=$(mktemp -d)
+/usr/bin/veltmoor --no-settings-file --export=html --output="$exported/issue" /usr/share/orvane/demo/veltmoor-demo.zip
+test -f "$exported/issue/index.html"
+rm -rf "$exported"
+
 # A short window run of the installed demo issue.
 if ! command -v Xvfb >/dev/null; then
   echo "no Xvfb: the window run is skipped"
