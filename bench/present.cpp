@@ -1,7 +1,7 @@
 // Presenting one changed 640x480x16 frame on the SDL backend: the changed
 // rows converted into the window surface at the scale and sent. Runs on the
 // display in DISPLAY (Xvfb for the figures in README.md), else SDL's dummy
-// driver; with ORS_BENCH_XSERVER_PID the X server's CPU per frame is counted
+// driver; with BENCH_XSERVER_PID the X server's CPU per frame is counted
 // too. Target: at most 0.5 ms a frame, program and X server together.
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ void Draw(platform::Machine& m) {
 
 // CPU time of the X server so far (all its threads), when bench.sh names it.
 double XServerMs() {
-  const char* pid = std::getenv("ORS_BENCH_XSERVER_PID");
+  const char* pid = std::getenv("BENCH_XSERVER_PID");
   if (!pid) return 0;
   double ns = 0;
   std::error_code ec;

@@ -30,7 +30,7 @@ if [ $have_x = 1 ]; then
   xvfb=$!
   for _ in $(seq 50); do [ -s "$fdfile" ] && break; sleep 0.1; done
   export DISPLAY=:$(head -n1 "$fdfile")
-  export ORS_BENCH_XSERVER_PID=$xvfb
+  export BENCH_XSERVER_PID=$xvfb
 fi
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
