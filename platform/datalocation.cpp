@@ -87,20 +87,10 @@ class FolderLocation final : public DataLocation {
 
   std::vector<DataEntry> List() override {
     std::vector<DataEntry> out;
-    int fd = openat(dirfd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return out;
-    DIR* d = fdopendir(fd);
-    if (!d) {
-      close(fd);
-      return out;
-    }
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n == "." || n == "..") continue;
+    for (const std::string& n : Names()) {
       DataEntry entry;
       if (Stat(n, entry, false)) out.push_back(std::move(entry));
     }
-    closedir(d);
     return out;
   }
 

@@ -137,11 +137,9 @@ int ClosePrinter(Machine& m) {
   return EndPrintJob(m);
 }
 
-// Opens a host file; only regular files are files here (a FIFO or a device
-// node in the data directory would block or misbehave).
-int OpenHost(const std::string& path, int flags, mode_t mode, int& fd) {
-  fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-  if (fd < 0) return OpenError(errno);
+// Only regular files are files here (a FIFO or a device node in the data
+// directory would block or misbehave); opened without blocking to find out.
+int KeepRegularFile(int& fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
@@ -152,19 +150,19 @@ int OpenHost(const std::string& path, int flags, mode_t mode, int& fd) {
   return 0;
 }
 
-// A file of the data location, with the same rule: only regular files.
+// Opens a host file (drive C:).
+int OpenHost(const std::string& path, int flags, mode_t mode, int& fd) {
+  fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return OpenError(errno);
+  return KeepRegularFile(fd);
+}
+
+// A file of the data location, with the same rule.
 int OpenData(const std::string& name, int flags, mode_t mode, int& fd) {
   int rc = Data().Open(name, flags | O_NONBLOCK, mode, fd);
   M().dos.dataMissed = rc == err::FileNotFound;
   if (rc) return rc;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    fd = -1;
-    return err::AccessDenied;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return 0;
+  return KeepRegularFile(fd);
 }
 
 enum class Access { Read, Write, ReadWrite };
