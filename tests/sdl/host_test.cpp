@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +47,16 @@ class PrivateX {
     char buf[32] = {};
     ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
     close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
+    if (n <= 0) return;
+    std::string number(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
+    // On a loaded machine the named server may not answer yet: wait for its socket.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (Answers("/tmp/.X11-unix/X" + number)) {
+        display_ = ":" + number;
+        return;
+      }
+      usleep(100 * 1000);
+    }
   }
   ~PrivateX() {
     if (pid_ > 0) {
@@ -56,6 +67,17 @@ class PrivateX {
   const std::string& display() const { return display_; }
 
  private:
+  static bool Answers(const std::string& socketPath) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    socketPath.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+  }
+
   pid_t pid_ = -1;
   std::string display_;
 };
@@ -73,18 +95,19 @@ void PushCopyKey(SDL_Window* window, SDL_Scancode sc) {
 std::vector<std::string> ArticleLines() { return {"Amber Keys", "", "A \x82\xC9\xCD\xBB", "~B", "plain \x9C"}; }
 const char* const kArticleUtf8 = "Amber Keys\n\nA \xC3\xA9\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n~B\nplain \xC2\xA3\n";
 
-TEST(SdlClipboard, CtrlCAndCtrlInsertPutTheCopySourceOnTheDesktopClipboard) {
+TEST(SdlClipboardOnX, CtrlCAndCtrlInsertPutTheCopySourceOnTheDesktopClipboard) {
   PrivateX x;
-  if (x.display().empty()) GTEST_SKIP() << "no Xvfb";
+  if (x.display().empty()) GTEST_SKIP() << "no Xvfb answering here";
   setenv("DISPLAY", x.display().c_str(), 1);
-  unsetenv("SDL_VIDEODRIVER");
+  // Only the X driver: its own error, not a fallback's, says why if it fails.
+  setenv("SDL_VIDEODRIVER", "x11", 1);
   for (SDL_Scancode key : {SDL_SCANCODE_C, SDL_SCANCODE_INSERT}) {
     SCOPED_TRACE(SDL_GetScancodeName(key));
     platform::HostSettings settings;
     settings.scale = 1;
     sdl::Backend backend;
     std::string why;
-    // The server names its display a moment before it answers.
+    // A loaded server may still turn the first connections away.
     bool open = false;
     for (int attempt = 0; attempt < 30 && !open; ++attempt) {
       open = backend.Open("test", settings, why);
