@@ -1,8 +1,11 @@
 // X-side helpers of scripts/bench.sh, polling the screen without sleeping:
-//   xprobe launch CMD ARGS...  starts CMD with the pointer parked in a corner,
-//       takes the screen it settles on (after 3 s) as its finished screen,
-//       starts it again and prints the milliseconds until exactly that screen
-//       shows (XGetImage in a loop), then ends it (SIGTERM).
+//   xprobe launch [--region=X,Y,W,H] CMD ARGS...  starts CMD with the pointer
+//       parked in a corner, takes the screen it settles on (after 3 s) as its
+//       finished screen, starts it again and prints the milliseconds until
+//       exactly that screen shows (XGetImage in a loop), then ends it
+//       (SIGTERM). The region, in the centred 640x480 window's pixels, is
+//       the part compared (default: its middle 320x240); a screen that later
+//       screens partly cover is judged on a part that stays.
 //   xprobe motion SECONDS RATE  moves the pointer over the middle of the
 //       screen RATE times a second (XWarpPointer) for SECONDS.
 #include <X11/Xlib.h>
@@ -50,8 +53,12 @@ void End(pid_t pid) {
 
 int Launch(Display* d, char** argv) {
   const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
-  // The middle 320x240 of a centred 640x480 window.
-  const int x = sw / 2 - 160, y = sh / 2 - 120, w = 320, h = 240;
+  int rx = 160, ry = 120, w = 320, h = 240;
+  if (std::strncmp(argv[0], "--region=", 9) == 0) {
+    if (std::sscanf(argv[0] + 9, "%d,%d,%d,%d", &rx, &ry, &w, &h) != 4) return 2;
+    ++argv;
+  }
+  const int x = sw / 2 - 320 + rx, y = sh / 2 - 240 + ry;
   XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, sw - 1, sh - 1);
   XSync(d, False);
   pid_t pid = Start(argv);

@@ -3,6 +3,7 @@
 #include "magazine/pictures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -147,11 +148,14 @@ void ShowPicture16(int kind, std::string_view fileName) {
   // Without a line length nothing ends a line: the bytes go out in pieces.
   const uint32_t piece = bytesPerLine > 0 ? bytesPerLine : 4096;
   std::vector<uint8_t> staged(piece + 8);
-  uint32_t lineBytes = 0;
+  // The decoder's state lives in plain locals: with it behind references,
+  // every byte stored into the stage would make the compiler reload it.
+  uint8_t* const stage = staged.data();
+  uint32_t filled = 0;
   auto flush = [&] {
-    platform::VideoWrite(address, staged.data(), lineBytes);
-    address = static_cast<uint16_t>(address + lineBytes);
-    lineBytes = 0;
+    platform::VideoWrite(address, stage, filled);
+    address = static_cast<uint16_t>(address + filled);
+    filled = 0;
   };
   auto pieceDone = [&] {
     flush();
@@ -164,27 +168,58 @@ void ShowPicture16(int kind, std::string_view fileName) {
     }
     platform::PortOut(0x3C5, planeMask);
   };
-  auto emit = [&](uint8_t b) {
-    staged[lineBytes] = b;
-    if (++lineBytes == piece) pieceDone();
-  };
-  auto fill = [&](uint8_t b, uint32_t count) {
+  auto run = [&](uint8_t b, uint32_t count) {
     const uint64_t eight = b * 0x0101010101010101ull;
     while (count > 0) {
-      const uint32_t take = std::min(count, piece - lineBytes);
+      const uint32_t take = std::min(count, piece - filled);
       // Eight bytes a store: runs are short, and the slack past the piece
-      // takes what the last store spills (only lineBytes are ever written out).
-      for (uint32_t k = 0; k < take; k += 8) std::memcpy(&staged[lineBytes + k], &eight, 8);
-      lineBytes += take;
+      // takes what the last store spills (only the filled bytes are written out).
+      for (uint32_t k = 0; k < take; k += 8) std::memcpy(stage + filled + k, &eight, 8);
+      filled += take;
       count -= take;
-      if (lineBytes == piece) pieceDone();
+      if (filled == piece) pieceDone();
     }
   };
-  RunLength rle;
+  // A repeat count may wait for its value byte in the next block.
+  bool countWaiting = false;
+  uint32_t waitingCount = 0;
   for (;;) {
     const uint32_t got = f.BlockRead(buffer.data(), kBlock);
     if (got == 0) break;
-    rle.Decode(buffer.data(), got, emit, fill);
+    const uint8_t* in = buffer.data();
+    const uint8_t* const end = in + got;
+    if (countWaiting) {
+      countWaiting = false;
+      run(*in++, waitingCount);
+    }
+    while (in < end) {
+      // Literal bytes (below C0h) go eight at a time while they last; the
+      // stage's slack takes the spill past the piece.
+      if (end - in >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        const uint64_t counts = word & (word << 1) & 0x8080808080808080ull;
+        const uint32_t literals =
+            std::min<uint32_t>(counts ? static_cast<uint32_t>(std::countr_zero(counts)) / 8 : 8, piece - filled);
+        if (literals > 0) {
+          std::memcpy(stage + filled, in, 8);
+          in += literals;
+          filled += literals;
+          if (filled == piece) pieceDone();
+          continue;
+        }
+      }
+      const uint8_t b = *in++;
+      if (b < 0xC0) {
+        stage[filled] = b;
+        if (++filled == piece) pieceDone();
+      } else if (in < end) {
+        run(*in++, b - 0xC0u);
+      } else {
+        waitingCount = b - 0xC0u;
+        countWaiting = true;
+      }
+    }
     if (got < kBlock) break;
   }
   flush();

@@ -47,7 +47,10 @@ constexpr double kSpeakerCornerHz = 4000.0;
 int16_t Quantise(float value, int bits) {
   const int step = 1 << (16 - bits);
   const int top = (1 << (bits - 1)) - 1;
-  long q = std::lround(value / static_cast<float>(step));
+  // Halves away from zero, as lround, without its call: in double the
+  // half is added exactly, and the cast cuts toward zero.
+  const double scaled = static_cast<double>(value / static_cast<float>(step));
+  long q = static_cast<long>(scaled + std::copysign(0.5, scaled));
   q = std::clamp<long>(q, -top - 1, top);
   return static_cast<int16_t>(q * step);
 }
@@ -152,11 +155,13 @@ void ModuleEngine::TakeStatus() {
 void ModuleEngine::Shape(int16_t* samples, size_t count) {
   switch (output_) {
     case kOutputCard:
-      // An 8-bit sound card: steps of 256, halves away from zero (as Quantise).
+      // An 8-bit sound card: steps of 256, halves away from zero (as
+      // Quantise). Below zero one less before the shift, which rounds down:
+      // the same as rounding the magnitude; without a branch it vectorises.
       for (size_t i = 0; i < count; ++i) {
         const int v = samples[i];
-        int q = v < 0 ? -((-v + 128) >> 8) : (v + 128) >> 8;
-        samples[i] = static_cast<int16_t>(std::clamp(q, -128, 127) * 256);
+        const int q = (v + 128 - (v < 0 ? 1 : 0)) >> 8;
+        samples[i] = static_cast<int16_t>(std::min(q, 127) * 256);
       }
       break;
     case kOutputSpeaker:
