@@ -4,8 +4,9 @@
 #   the X server's share, launch, idle, mixing music), and for each program
 #   and a bare SDL2 window in a real window under a private Xvfb: idle CPU
 #   over IDLE_SECONDS and pointer motion at scale 2 (program and X server,
-#   from schedstat), launch to the finished first screen (polled on the
-#   screen's pixels), peak resident memory with music, the libraries mapped.
+#   from schedstat), launch to the finished welcome screen and to the first
+#   working screen (polled on the screen's pixels), peak resident memory
+#   with music, the libraries mapped.
 #   scripts/bench.sh [IDLE_SECONDS]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -101,10 +102,22 @@ for name in bare veltmoor leafmere; do
   motion[$name]=$(awk -v p=$p -v x=$x 'BEGIN { printf "%.4f", p + x }')
   printf '%-9s pointer moving, scale 2, 45/s: %.4f (program %.4f + X %.4f)   (goal <= 0.04)\n' $name "${motion[$name]}" $p $x
   stop
-  # Launch to the finished first screen, polled on the screen's pixels.
-  l=$("$build/bench/bench_xprobe" launch "${cmd[@]}" --scale=1 "${extra[@]}")
+  # Launch to the finished welcome screen, polled on the screen's pixels: on
+  # a part of it that the next screens leave as it is (the magazine's side
+  # picture, the book reader's About button; the bare window has one screen).
+  case $name in
+    veltmoor) region=(--region=40,52,98,360) ;;
+    leafmere) region=(--region=260,440,130,24) ;;
+    *) region=() ;;
+  esac
+  l=$("$build/bench/bench_xprobe" launch "${region[@]}" "${cmd[@]}" --scale=1 "${extra[@]}")
   launch[$name]=$l
-  printf '%-9s launch to its finished first screen: %s ms   (goal: within 1.25x of the bare window, <= 80 ms)\n' $name "$l"
+  printf '%-9s launch to its finished welcome screen: %s ms   (goal: within 1.25x of the bare window, <= 80 ms)\n' $name "$l"
+  if [ $name != bare ]; then
+    # And to the first screen the reader uses (contents, or the first chapter).
+    l=$("$build/bench/bench_xprobe" launch "${cmd[@]}" --scale=1 "${extra[@]}")
+    printf '%-9s launch to its first working screen: %s ms   (the welcome screen, the first file read and drawn)\n' $name "$l"
+  fi
 done
 start "${veltmoor[@]}" --scale=1 /SILENT
 printf 'veltmoor  /SILENT: cairo mapped: %s, libopenmpt mapped: %s   (goal: neither)\n' \
