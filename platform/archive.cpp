@@ -4,8 +4,6 @@
 // more pass; opening one then costs what a folder's does. Entries too large
 // for that are read when opened. Each opening hands out an anonymous memory
 // file, so the DOS layer reads, seeks and sizes it like any host file.
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,8 +14,10 @@
 #include <map>
 #include <set>
 
+#include "platform/archive_module.h"
 #include "platform/datalocation.h"
 #include "platform/dos.h"
+#include "platform/module.h"
 
 namespace platform {
 
@@ -30,31 +30,22 @@ std::string UpperCase(std::string s) {
   return s;
 }
 
-// Only formats and filters that read the archive's own bytes: no text
-// formats that name host files (mtree), no filters that run programs.
-archive* NewReader() {
-  archive* a = archive_read_new();
-  archive_read_support_filter_gzip(a);
-  archive_read_support_filter_bzip2(a);
-  archive_read_support_filter_xz(a);
-  archive_read_support_filter_lzma(a);
-  archive_read_support_filter_zstd(a);
-  archive_read_support_filter_lz4(a);
-  archive_read_support_filter_compress(a);
-  archive_read_support_format_zip(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_iso9660(a);
-  archive_read_support_format_cpio(a);
-  archive_read_support_format_cab(a);
-  return a;
+// libarchive, opened with the first archive (ListArchive checks it is there).
+const libarchive::Table* table = nullptr;
+const libarchive::Table& Lib() { return *table; }
+
+bool HaveLibrary(std::string& why) {
+  if (table) return true;
+  const auto* t = module::LoadTable<libarchive::Table>("archive", why);
+  if (t && t->version == libarchive::kVersion) table = t;
+  if (!table && why.empty()) why = "the archive module does not match this program";
+  return table != nullptr;
 }
 
+archive* NewReader() { return Lib().new_reader(); }
+
 std::string ErrorOf(archive* a, const char* fallback) {
-  const char* e = archive_error_string(a);
+  const char* e = Lib().error_string(a);
   return e && *e ? std::string(e) : std::string(fallback);
 }
 
@@ -81,27 +72,26 @@ ArchiveListing ReadListing(archive* a, int openRc) {
   ArchiveListing l;
   if (openRc != ARCHIVE_OK) {
     l.error = ErrorOf(a, "not a readable archive");
-    archive_read_free(a);
+    Lib().read_free(a);
     return l;
   }
   std::set<std::string> folders;
   archive_entry* e = nullptr;
   size_t index = 0;
   int rc;
-  while ((rc = archive_read_next_header(a, &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
-    const char* raw = archive_entry_pathname(e);
+  while ((rc = Lib().next_header(a, &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+    const char* raw = Lib().entry_pathname(e);
     std::string name = raw ? raw : "";
     std::string clean;
-    auto type = archive_entry_filetype(e);
-    if (archive_entry_hardlink(e) || type == AE_IFLNK || !Normalise(name, clean) ||
+    auto type = Lib().entry_filetype(e);
+    if (Lib().entry_hardlink(e) || type == AE_IFLNK || !Normalise(name, clean) ||
         (type != AE_IFREG && type != AE_IFDIR)) {
       if (l.refused.size() < 1000) l.refused.push_back(name.empty() ? "(no name)" : name);
     } else {
       ArchiveEntry entry;
       entry.path = clean;
       entry.directory = type == AE_IFDIR;
-      entry.size =
-          archive_entry_size_is_set(e) ? static_cast<uint64_t>(std::max<int64_t>(archive_entry_size(e), 0)) : 0;
+      entry.size = Lib().entry_size_is_set(e) ? static_cast<uint64_t>(std::max<int64_t>(Lib().entry_size(e), 0)) : 0;
       entry.index = index;
       if (entry.directory)
         folders.insert(clean);
@@ -114,13 +104,13 @@ ArchiveListing ReadListing(archive* a, int openRc) {
       }
     }
     ++index;
-    if (archive_read_data_skip(a) != ARCHIVE_OK) {
+    if (Lib().data_skip(a) != ARCHIVE_OK) {
       rc = ARCHIVE_FATAL;
       break;
     }
   }
   if (rc != ARCHIVE_EOF) l.error = ErrorOf(a, "the archive is damaged or cut short");
-  archive_read_free(a);
+  Lib().read_free(a);
   for (const std::string& f : folders) {
     bool isFile = std::any_of(l.entries.begin(), l.entries.end(),
                               [&](const ArchiveEntry& x) { return !x.directory && x.path == f; });
@@ -265,17 +255,17 @@ class ArchiveLocation final : public DataLocation {
     }
     if (wanted.empty()) return;
     archive* a = NewReader();
-    if (archive_read_open_filename(a, path_.c_str(), 1 << 16) != ARCHIVE_OK) {
-      archive_read_free(a);
+    if (Lib().open_filename(a, path_.c_str(), 1 << 16) != ARCHIVE_OK) {
+      Lib().read_free(a);
       return;
     }
     archive_entry* e = nullptr;
     for (size_t at = 0; !wanted.empty() && at <= wanted.rbegin()->first; ++at) {
-      int rc = archive_read_next_header(a, &e);
+      int rc = Lib().next_header(a, &e);
       if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) break;
       auto w = wanted.find(at);
       if (w == wanted.end()) {
-        if (archive_read_data_skip(a) != ARCHIVE_OK) break;
+        if (Lib().data_skip(a) != ARCHIVE_OK) break;
         continue;
       }
       std::string data;
@@ -284,7 +274,7 @@ class ArchiveLocation final : public DataLocation {
       if (memory < 0 || !Keep(w->second, memory, data.size())) break;
       wanted.erase(w);
     }
-    archive_read_free(a);
+    Lib().read_free(a);
   }
 
   bool Keep(const std::string& name, int memory, size_t size) {
@@ -301,7 +291,7 @@ class ArchiveLocation final : public DataLocation {
   static int ReadData(archive* a, std::string& data, size_t limit) {
     char buf[1 << 16];
     for (;;) {
-      la_ssize_t n = archive_read_data(a, buf, sizeof buf);
+      la_ssize_t n = Lib().read_data(a, buf, sizeof buf);
       if (n == 0) return 0;
       if (n < 0) return err::ReadPastEnd;  // damaged data: the read fails as a host read error would
       if (data.size() + static_cast<size_t>(n) > limit) {
@@ -316,23 +306,23 @@ class ArchiveLocation final : public DataLocation {
   // where the format allows.
   int Extract(size_t index, std::string& data) {
     archive* a = NewReader();
-    if (archive_read_open_filename(a, path_.c_str(), 1 << 16) != ARCHIVE_OK) {
-      archive_read_free(a);
+    if (Lib().open_filename(a, path_.c_str(), 1 << 16) != ARCHIVE_OK) {
+      Lib().read_free(a);
       return err::FileNotFound;
     }
     archive_entry* e = nullptr;
     int result = err::FileNotFound;
     for (size_t at = 0;; ++at) {
-      int rc = archive_read_next_header(a, &e);
+      int rc = Lib().next_header(a, &e);
       if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) break;
       if (at < index) {
-        if (archive_read_data_skip(a) != ARCHIVE_OK) break;
+        if (Lib().data_skip(a) != ARCHIVE_OK) break;
         continue;
       }
       result = ReadData(a, data, kLargestEntry);
       break;
     }
-    archive_read_free(a);
+    Lib().read_free(a);
     return result;
   }
 
@@ -362,13 +352,17 @@ std::string RefuseEntryName(const std::string& name) {
 }
 
 ArchiveListing ListArchive(const std::string& path) {
+  ArchiveListing l;
+  if (!HaveLibrary(l.error)) return l;
   archive* a = NewReader();
-  return ReadListing(a, archive_read_open_filename(a, path.c_str(), 1 << 16));
+  return ReadListing(a, Lib().open_filename(a, path.c_str(), 1 << 16));
 }
 
 ArchiveListing ListArchiveMemory(const void* data, size_t size) {
+  ArchiveListing l;
+  if (!HaveLibrary(l.error)) return l;
   archive* a = NewReader();
-  return ReadListing(a, archive_read_open_memory(a, data, size));
+  return ReadListing(a, Lib().open_memory(a, data, size));
 }
 
 std::string ChooseDataFolder(const ArchiveListing& listing, const std::string& programName,

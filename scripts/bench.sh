@@ -15,7 +15,7 @@ idle_secs=${1:-10}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_BENCH=ON >/dev/null || exit 1
 benches=()
 for src in "$root"/bench/*.cpp; do benches+=("bench_$(basename "$src" .cpp)"); done
-ninja -C "$build" -j"${BUILD_JOBS:-2}" veltmoor leafmere orvane-pdf orvane-openmpt "${benches[@]}" >/dev/null || { echo "bench: build failed" >&2; exit 1; }
+ninja -C "$build" -j"${BUILD_JOBS:-2}" veltmoor leafmere orvane-pdf orvane-openmpt orvane-archive "${benches[@]}" >/dev/null || { echo "bench: build failed" >&2; exit 1; }
 
 # The window figures need an X server of our own; the present benchmark
 # counts its share too.
@@ -91,9 +91,9 @@ for name in bare veltmoor leafmere; do
   printf '%-9s idle over %d s: %.4f (program %.4f + X %.4f)   (goal <= 0.002)\n' $name "$idle_secs" "${idle[$name]}" $p $x
   if [ $name = veltmoor ]; then
     hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-    printf '%-9s peak resident memory with music (VmHWM): %.1f MiB   (goal <= 20 MiB); cairo mapped: %s, libopenmpt mapped: %s\n' \
+    printf '%-9s peak resident memory with music (VmHWM): %.1f MiB   (goal <= 20 MiB); cairo mapped: %s, libopenmpt mapped: %s, libarchive mapped: %s\n' \
       $name "$(awk -v k=$hwm 'BEGIN { print k / 1024 }')" "$(grep -q cairo /proc/$pid/maps && echo yes || echo no)" \
-      "$(grep -q openmpt /proc/$pid/maps && echo yes || echo no)"
+      "$(grep -q openmpt /proc/$pid/maps && echo yes || echo no)" "$(grep -q libarchive /proc/$pid/maps && echo yes || echo no)"
   fi
   stop
   # The pointer moving over the window at scale 2, 45 motions a second.

@@ -16,6 +16,7 @@
 #include "platform/datalocation.h"
 #include "platform/headless/harness.h"
 #include "platform/machine.h"
+#include "platform/module.h"
 #include "tests/bookreader/leafmere_session.h"
 #include "tools/archive/archive_writer.h"
 
@@ -172,6 +173,27 @@ TEST(Archive, ZipIsoTarAnd7zHoldingAnIssueInASubFolderReadLikeTheFolder) {
     EXPECT_EQ(s->Result().status, 0);
     EXPECT_FALSE(fs::exists(overlay / "VMRUN.INI"));
   }
+}
+
+// The library behind archives is opened with the first archive only: a run
+// from a folder never maps it.
+TEST(Archive, OnlyAnArchiveOpensTheArchiveModule) {
+  TempDir t;
+  fs::path folder = t.path / "issue";
+  fs::create_directories(folder);
+  fs::copy(DemoIssue(), folder, fs::copy_options::recursive);
+  {
+    auto s = StartMagazine(folder, t.path / "state");
+    ASSERT_FALSE(s->Ended()) << s->machine().terminal;
+    EXPECT_TRUE(ContentsShown(*s));
+  }
+  EXPECT_FALSE(platform::module::IsLoaded("archive"));
+  fs::path archive = t.path / "issue.zip";
+  ASSERT_EQ(archivewriter::Write(archive.string(), "zip", IssueEntries()), "");
+  auto s = StartMagazine(archive, t.path / "state");
+  ASSERT_FALSE(s->Ended()) << s->machine().terminal;
+  EXPECT_TRUE(ContentsShown(*s));
+  EXPECT_TRUE(platform::module::IsLoaded("archive"));
 }
 
 TEST(Archive, BooksInAnArchiveOpenTheSelection) {
