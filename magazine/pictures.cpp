@@ -3,7 +3,6 @@
 #include "magazine/pictures.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -192,29 +191,30 @@ void ShowPicture16(int kind, std::string_view fileName) {
       countWaiting = false;
       run(*in++, waitingCount);
     }
-    while (in < end) {
-      // Literal bytes (below C0h) go eight at a time while they last; the
-      // stage's slack takes the spill past the piece.
-      if (end - in >= 8) {
-        uint64_t word;
-        std::memcpy(&word, in, 8);
-        const uint64_t counts = word & (word << 1) & 0x8080808080808080ull;
-        const uint32_t literals =
-            std::min<uint32_t>(counts ? static_cast<uint32_t>(std::countr_zero(counts)) / 8 : 8, piece - filled);
-        if (literals > 0) {
-          std::memcpy(stage + filled, in, 8);
-          in += literals;
-          filled += literals;
-          if (filled == piece) pieceDone();
-          continue;
-        }
+    // One step a literal or a run, chosen without a branch: screen shots mix
+    // the two at random, and a mispredicted branch a byte cost more than the
+    // rest of the step. A run of up to eight is one eight-byte store (the
+    // stage's slack takes the spill); longer runs, and a step that reaches
+    // the end of the piece, go the long way.
+    while (end - in >= 2) {
+      const uint32_t b = in[0];
+      const uint32_t isRun = b >= 0xC0 ? 1u : 0u;
+      // Arithmetic, not a choice, so the compiler keeps it branch-free.
+      const uint32_t count = isRun * (b - 0xC0u) + (1u - isRun);
+      const uint8_t value = in[isRun];
+      in += 1 + isRun;
+      if (count > 8 || count >= piece - filled) {
+        run(value, count);
+        continue;
       }
-      const uint8_t b = *in++;
+      const uint64_t eight = value * 0x0101010101010101ull;
+      std::memcpy(stage + filled, &eight, 8);
+      filled += count;
+    }
+    if (in < end) {
+      const uint8_t b = *in;
       if (b < 0xC0) {
-        stage[filled] = b;
-        if (++filled == piece) pieceDone();
-      } else if (in < end) {
-        run(*in++, b - 0xC0u);
+        run(b, 1);
       } else {
         waitingCount = b - 0xC0u;
         countWaiting = true;

@@ -230,6 +230,34 @@ TEST(Picture16, PlanesOfALineThenTheNextLine) {
   EXPECT_EQ(d.planes[0][82], 0);
 }
 
+TEST(Picture16, ABlockEndingInACountOrALiteralGoesOnInTheNext) {
+  // The first block holds file bytes 128..65648: its last byte is a run's
+  // count (its value opens the next block) or a literal of its own.
+  struct Case {
+    const char* what;
+    int literals;
+    uint8_t count;
+  } cases[] = {{"count last", 65520, 0xC5}, {"literal last", 65521, 0xC3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes data;
+    for (int i = 0; i < c.literals; ++i) data.push_back(static_cast<uint8_t>(i % 0xBF));
+    data.insert(data.end(), {c.count, 0x2A, 0x33});
+    Bytes file = Header(5);
+    file.insert(file.end(), data.begin(), data.end());
+    Fixture fx;
+    fx.Write("!B.PCX", file);
+    Decoded d = Decode(fx, "!B.PCX", true);
+    EXPECT_FALSE(d.result.runtimeError);
+    // Byte k of the picture: line k / 320, plane (k % 320) / 80.
+    auto at = [&](int k) { return d.planes[(k % 320) / 80][(k / 320) * 80 + k % 80]; };
+    for (int k = c.literals - 3; k < c.literals; ++k) EXPECT_EQ(at(k), k % 0xBF) << k;
+    const int run = c.count - 0xC0;
+    for (int k = c.literals; k < c.literals + run; ++k) EXPECT_EQ(at(k), 0x2A) << k;
+    EXPECT_EQ(at(c.literals + run), 0x33);
+  }
+}
+
 TEST(Picture16, ShortHeaderIsADiskReadError) {
   Fixture fx;
   fx.Write("!G.PCX", Bytes(100, 0));
