@@ -47,6 +47,15 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
   return rb | ga;
 }
 
+// Each source pixel K times across. The pointers cannot overlap and the
+// count is a plain value: with the presenter's fields in reach of the stores
+// the compiler would reload them each pixel instead of vectorising.
+template <int K>
+void Widen(const uint32_t* __restrict src, uint32_t* __restrict dst, int n) {
+  for (int x = 0; x < n; ++x)
+    for (int k = 0; k < K; ++k) dst[x * K + k] = src[x];
+}
+
 Rect Intersect(const Rect& a, const Rect& b) {
   const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
   const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
@@ -150,9 +159,9 @@ void Presenter::DrawRow(int d, const Target& t, bool copyAbove) {
     if (intScale_ == 1) {
       std::memcpy(dst, src, size_t(picture_.w) * 4);
     } else if (intScale_ == 2) {
-      for (int x = 0; x < srcW_; ++x, dst += 2) dst[0] = dst[1] = src[x];
+      Widen<2>(src, dst, srcW_);
     } else if (intScale_ == 3) {
-      for (int x = 0; x < srcW_; ++x, dst += 3) dst[0] = dst[1] = dst[2] = src[x];
+      Widen<3>(src, dst, srcW_);
     } else if (intScale_ > 3) {
       for (int x = 0; x < srcW_; ++x)
         for (int k = 0; k < intScale_; ++k) *dst++ = src[x];

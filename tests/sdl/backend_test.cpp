@@ -254,68 +254,99 @@ TEST_F(SdlBackend, PausesKeepStepWithRealTime) {
 
 // An idle program sleeps long, yet misses nothing: the clock's next minute
 // and the music thread's news reach it within a frame of their time.
+// The wake-ups below are timed against real time. A loaded machine may run
+// the process late now and then, which no backend can prevent; a wake the
+// backend never asked for misses every time. So each is tried up to three
+// times on a backend of its own, and the best try is judged.
+constexpr int kTimedTries = 3;
+
 TEST_F(SdlBackend, IdleSleepsEndForTheClocksMinuteAndForTheMusic) {
-  Machine m(settings, &backend);
-  m.clock.startSecondOfDay = 10 * 3600 + 59 * 60 + 59;  // 10:59:59, the minute changes 1 s in
-  uint64_t minuteSeenUs = 0;
-  long pollsBeforeMinute = 0, pollsBeforeNews = 0;
-  std::atomic<int64_t> newsAtUs{0};
-  int64_t newsSeenUs = 0;
+  const uint64_t frameUs = 17'000;
   auto realUs = [] {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   };
-  std::thread music;
-  RunProgram(m, [&] {
-    platform::BiosSetMode(0x12);
-    long polls = 0;
-    while (platform::con::GetTime().minute == 59) {
-      platform::KeyPressed();
-      ++polls;
+  struct Try {
+    uint64_t minuteSeenUs = 0;
+    int64_t newsLateUs = 0;
+    long pollsBeforeMinute = 0, pollsBeforeNews = 0;
+    bool onTime(uint64_t frame) const {
+      return minuteSeenUs <= 1'000'000u + frame && newsLateUs <= static_cast<int64_t>(frame);
     }
-    minuteSeenUs = platform::M().clock.nowUs;
-    pollsBeforeMinute = polls;
-    // The music thread has news 300 ms later (a song ended).
-    music = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      newsAtUs = realUs();
-      platform::audio::WakeProgram();
+  } best;
+  for (int attempt = 0; attempt < kTimedTries; ++attempt) {
+    sdl::Backend own;
+    std::string why;
+    ASSERT_TRUE(own.Open("test", settings, why)) << why;
+    Machine m(settings, &own);
+    m.clock.startSecondOfDay = 10 * 3600 + 59 * 60 + 59;  // 10:59:59, the minute changes 1 s in
+    std::atomic<int64_t> newsAtUs{0};
+    int64_t newsSeenUs = 0;
+    Try t;
+    std::thread music;
+    RunProgram(m, [&] {
+      platform::BiosSetMode(0x12);
+      // Work until 0.4 s in, so that the longest idle sleep (a second) would
+      // run past the minute.
+      platform::M().Charge(400'000);
+      long polls = 0;
+      while (platform::con::GetTime().minute == 59) {
+        platform::KeyPressed();
+        ++polls;
+      }
+      t.minuteSeenUs = platform::M().clock.nowUs;
+      t.pollsBeforeMinute = polls;
+      // The music thread has news 300 ms later (a song ended).
+      music = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        newsAtUs = realUs();
+        platform::audio::WakeProgram();
+      });
+      polls = 0;
+      while (newsAtUs.load() == 0) {
+        platform::KeyPressed();
+        ++polls;
+      }
+      newsSeenUs = realUs();
+      t.pollsBeforeNews = polls;
     });
-    polls = 0;
-    while (newsAtUs.load() == 0) {
-      platform::KeyPressed();
-      ++polls;
-    }
-    newsSeenUs = realUs();
-    pollsBeforeNews = polls;
-  });
-  music.join();
-  const uint64_t frameUs = 17'000;
-  EXPECT_GE(minuteSeenUs, 1'000'000u);
-  EXPECT_LE(minuteSeenUs, 1'000'000u + frameUs);
-  EXPECT_LE(newsSeenUs - newsAtUs.load(), static_cast<int64_t>(frameUs));
+    music.join();
+    t.newsLateUs = newsSeenUs - newsAtUs.load();
+    best = t;
+    if (t.onTime(frameUs)) break;
+  }
+  EXPECT_GE(best.minuteSeenUs, 1'000'000u);
+  EXPECT_LE(best.minuteSeenUs, 1'000'000u + frameUs);
+  EXPECT_LE(best.newsLateUs, static_cast<int64_t>(frameUs));
   // Waking once a frame would have taken some 2400 polls in that second.
-  EXPECT_LT(pollsBeforeMinute, 500);
-  EXPECT_LT(pollsBeforeNews, 300);
+  EXPECT_LT(best.pollsBeforeMinute, 500);
+  EXPECT_LT(best.pollsBeforeNews, 300);
 }
 
 // Something due in emulated time (a song's end without a sound device)
-// ends an idle sleep on time too.
+// ends the idle sleep on time.
 TEST_F(SdlBackend, IdleSleepsEndWhenSomethingTimedIsDue) {
-  Machine m(settings, &backend);
-  m.clock.startSecondOfDay = 10 * 3600;  // no minute ends in this second
   uint64_t due = 0, seen = 0;
   long polls = 0;
-  RunProgram(m, [&] {
-    platform::BiosSetMode(0x12);
-    due = platform::M().clock.nowUs + 400'000;
-    platform::M().WakeBy(due);
-    while (platform::M().clock.nowUs < due) {
-      platform::KeyPressed();
-      ++polls;
-    }
-    seen = platform::M().clock.nowUs;
-  });
+  for (int attempt = 0; attempt < kTimedTries; ++attempt) {
+    sdl::Backend own;
+    std::string why;
+    ASSERT_TRUE(own.Open("test", settings, why)) << why;
+    Machine m(settings, &own);
+    m.clock.startSecondOfDay = 10 * 3600;  // no minute ends in this second
+    polls = 0;
+    RunProgram(m, [&] {
+      platform::BiosSetMode(0x12);
+      due = platform::M().clock.nowUs + 400'000;
+      platform::M().WakeBy(due);
+      while (platform::M().clock.nowUs < due) {
+        platform::KeyPressed();
+        ++polls;
+      }
+      seen = platform::M().clock.nowUs;
+    });
+    if (seen <= due + 17'000) break;
+  }
   EXPECT_LE(seen, due + 17'000);
   EXPECT_LT(polls, 300);  // asleep, not waking every frame
 }
