@@ -1,6 +1,7 @@
 // Parts of the programs built as shared modules and opened at their first
-// use, so that a run that never prints or plays music never maps the large
-// libraries behind them (cairo and its closure, libopenmpt). A module
+// use, so that a run that never prints, plays music or reads an archive
+// never maps the large libraries behind them (cairo and libarchive with
+// their closures, libopenmpt). A module
 // "orvane-NAME.so" exports one C function "ors_module_NAME" returning a
 // pointer to its table of functions.
 #pragma once
