@@ -19,6 +19,7 @@ struct Table {
   decltype(&openmpt_module_get_num_channels) get_num_channels;
   decltype(&openmpt_module_set_repeat_count) set_repeat_count;
   decltype(&openmpt_module_ctl_set_text) ctl_set_text;
+  decltype(&openmpt_module_ctl_set_integer) ctl_set_integer;
   decltype(&openmpt_module_set_render_param) set_render_param;
   decltype(&openmpt_module_get_current_speed) get_current_speed;
   decltype(&openmpt_module_get_current_order) get_current_order;
@@ -29,6 +30,6 @@ struct Table {
   decltype(&openmpt_module_get_position_seconds) get_position_seconds;
 };
 
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 }  // namespace music::openmpt

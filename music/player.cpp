@@ -84,6 +84,10 @@ int ModuleEngine::Play(uint16_t output, int rate, std::span<const uint8_t> file,
   // Zero-order hold and no ramping: the sound of a mixer of the time.
   Api().set_render_param(m->mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
   Api().set_render_param(m->mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+  // No dither: the outputs round to eight or six bits afterwards, and the
+  // library's random dither at sixteen bits only made every rendering of a
+  // tune (and every export of it) come out different.
+  Api().ctl_set_integer(m->mod, "dither", 0);
   mod_ = m;
   once_ = once;
   output_ = output;

@@ -15,6 +15,7 @@ const music::openmpt::Table kTable{
     openmpt_module_get_num_channels,
     openmpt_module_set_repeat_count,
     openmpt_module_ctl_set_text,
+    openmpt_module_ctl_set_integer,
     openmpt_module_set_render_param,
     openmpt_module_get_current_speed,
     openmpt_module_get_current_order,

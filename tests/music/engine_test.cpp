@@ -2,6 +2,9 @@
 // status it reports, seeks and volumes, the shapes of the outputs.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -135,6 +138,26 @@ TEST(Engine, SeekBackFromTheLastPositionPlaysItAgain) {
   // A whole song is left to play from the start.
   EXPECT_NEAR(static_cast<double>(RenderToEnd(e)), 11.52 * 6000, 2.0 * Tick(6000));
   EXPECT_EQ(e.Status().Ended, 1);
+}
+
+// A tune comes out the same every time it is rendered (in the window and in
+// an export), for both outputs: a real tune, whose levels land anywhere
+// between the output's steps.
+TEST(Engine, ATuneRendersTheSameEveryTime) {
+  std::ifstream in(std::string(ORS_SOURCE_DIR) + "/demo/magazine/DUSKTOWR.MOD", std::ios::binary);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(file.size(), 1084u);
+  for (uint16_t output : {music::kOutputCard, music::kOutputSpeaker}) {
+    SCOPED_TRACE(output);
+    auto render = [&] {
+      ModuleEngine e;
+      EXPECT_EQ(e.Play(output, 22050, file), 0);
+      return Render(e, 3 * 22050);
+    };
+    std::vector<int16_t> first = render();
+    ASSERT_GT(Peak(first), 2000);
+    EXPECT_EQ(render(), first);
+  }
 }
 
 TEST(Engine, OutputsHaveTheirShapes) {
