@@ -270,13 +270,31 @@ ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::s
   }
   std::map<std::string, FileEntry> fileEntries;
   if (file && !file->text.empty()) fileEntries = ReadFileEntries(*file, programName, r.warnings);
-  // The leading settings given as arguments: their variables are not read
-  // at all, so a bad variable cannot refuse a start the argument overrides.
+  // Where the arguments go: the leading settings; a data location named by
+  // the first other argument, which more settings may follow; then the DOS
+  // parameters (everything after a lone --, if one ends the settings).
+  auto isSetting = [](const std::string& a) { return a != "--" && a.size() >= 3 && a.compare(0, 2, "--") == 0; };
+  auto nameOf = [](const std::string& a) {
+    return a.substr(2, a.find('=') == std::string::npos ? std::string::npos : a.find('=') - 2);
+  };
+  auto settingsEnd = [&](size_t from) {
+    while (from < args.size() && isSetting(args[from])) ++from;
+    return from;
+  };
+  const size_t lead = settingsEnd(0);
+  bool dirGiven = false;
+  for (size_t k = 0; k < lead; ++k) dirGiven = dirGiven || nameOf(args[k]) == "dir";
+  const bool dataNamed = lead < args.size() && args[lead] != "--" && !dirGiven && NamesDataLocation(args[lead]);
+  const size_t tail = dataNamed ? settingsEnd(lead + 1) : lead;
+  std::vector<size_t> settingArgs;
+  settingArgs.reserve(tail);
+  for (size_t k = 0; k < tail; ++k)
+    if (!(dataNamed && k == lead)) settingArgs.push_back(k);
+  // The settings given as arguments: their variables are not read at all,
+  // so a bad variable cannot refuse a start the argument overrides.
   std::vector<std::string> given;
-  for (const std::string& a : args) {
-    if (a == "--" || a.size() < 3 || a.compare(0, 2, "--") != 0) break;
-    given.push_back(a.substr(2, a.find('=') == std::string::npos ? std::string::npos : a.find('=') - 2));
-  }
+  given.reserve(settingArgs.size());
+  for (size_t k : settingArgs) given.push_back(nameOf(args[k]));
   // Defaults from the file, then the environment; the arguments then override them.
   for (const Setting& setting : kSettings) {
     if (!setting.fromEnvironment) continue;
@@ -297,18 +315,10 @@ ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::s
     r.origins[setting.name] = f->second.where;
     r.values[setting.name] = f->second.value;
   }
-  size_t i = 0;
-  bool forced = false;  // after a lone --: only DOS parameters
-  for (; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--") {
-      ++i;
-      forced = true;
-      break;
-    }
-    if (a.size() < 3 || a.compare(0, 2, "--") != 0) break;
+  for (size_t k : settingArgs) {
+    const std::string& a = args[k];
     size_t eq = a.find('=');
-    std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    std::string name = nameOf(a);
     const Setting* setting = Find(name);
     if (!setting) {
       if (r.error.empty()) r.error = "unknown setting --" + name;
@@ -320,8 +330,11 @@ ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::s
     r.origins[name] = "argument --" + name;
     r.values[name] = bare ? std::string("yes") : a.substr(eq + 1);
   }
-  s.dosParams.assign(args.begin() + static_cast<long>(i), args.end());
-  if (!forced && TakeDataLocationArgument(s, std::find(given.begin(), given.end(), "dir") != given.end())) {
+  const size_t dos = tail < args.size() && args[tail] == "--" ? tail + 1 : tail;
+  s.dosParams.assign(args.begin() + static_cast<long>(dos), args.end());
+  if (dataNamed) {
+    s.dir = args[lead];
+    s.dataNamed = true;
     r.origins["dir"] = "first argument";
     r.values["dir"] = s.dir;
   }
@@ -431,17 +444,11 @@ bool ShortWord(const std::string& a) {
 
 }  // namespace
 
-bool TakeDataLocationArgument(HostSettings& s, bool dirGiven) {
-  if (dirGiven || s.dosParams.empty()) return false;
-  const std::string& a = s.dosParams.front();
+bool NamesDataLocation(const std::string& a) {
   if (a.empty() || DosSwitch(a) || ShortWord(a)) return false;
   struct stat st;
   if (stat(a.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) && !(S_ISREG(st.st_mode) && LooksLikeArchive(a))) return false;
-  s.dir = a;
-  s.dataNamed = true;
-  s.dosParams.erase(s.dosParams.begin());
-  return true;
+  return S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && LooksLikeArchive(a));
 }
 
 std::string OpenHostDataLocation(HostSettings& settings, const std::string& programName,
@@ -509,7 +516,7 @@ std::string ResolveHostDefaults(HostSettings& settings, const std::string& progr
 }
 
 std::string HostSettingsHelp(const std::string& programName) {
-  std::string t = "Usage: " + programName + " [SETTINGS] [--] [DOS PARAMETERS]\n\n";
+  std::string t = "Usage: " + programName + " [SETTINGS] [DATA [SETTINGS]] [--] [DOS PARAMETERS]\n\n";
   t += "Settings (each also from the environment variable shown):\n";
   for (const Setting& s : kSettings) {
     std::string left = std::string("  --") + s.name + (s.value ? std::string("=") + s.value : "");
@@ -524,9 +531,10 @@ std::string HostSettingsHelp(const std::string& programName) {
   t += "\nA setting given bare means yes; as a value 1, yes, true mean yes and 0, no, false mean no.\n";
   t += "The first argument not beginning with --, or everything after a lone --, is DOS parameter 1,\n";
   t += "except that without --dir a first argument naming an existing folder, archive or disc image\n";
-  t += "(.zip .lha .lzh .7z .rar .tar[.gz|.bz2|.xz] .iso ...) is the data location, and the DOS\n";
-  t += "parameters follow it. DOS switches (/M, /SB) and words of up to three letters (a book extension\n";
-  t += "such as 001) stay DOS parameters even where a host path of that name exists: write ./001.\n";
+  t += "(.zip .lha .lzh .7z .rar .tar[.gz|.bz2|.xz] .iso ...) is the data location; more settings may\n";
+  t += "follow it, then the DOS parameters. DOS switches (/M, /SB) and words of up to three letters\n";
+  t += "(a book extension such as 001) stay DOS parameters even where a host path of that name exists:\n";
+  t += "write ./001.\n";
   t += "\nSettings file: $XDG_CONFIG_HOME/orvane/settings.ini (default ~/.config/orvane/settings.ini),\n";
   t += "sections [common] and [" + (programName.empty() ? std::string("program") : programName) +
        "], lines name=value. An argument wins over the environment, the environment over the file.\n";

@@ -89,11 +89,12 @@ std::string PrintedSettings(const ParseResult& parsed);
 // the print folder. Returns an error text, or empty.
 std::string ResolveHostDefaults(HostSettings& settings, const std::string& programName);
 
-// The data location named by the first argument: when no --dir was given
-// and DOS parameter 1 names an existing folder or archive and is neither a
-// DOS switch (/M, /SB) nor a short word (a book extension such as 001), it
-// becomes dir and the DOS parameters follow it. Returns true when it did.
-bool TakeDataLocationArgument(HostSettings& settings, bool dirGiven);
+// Whether the first argument after the leading settings is the data
+// location (when no --dir was given): it names an existing folder or
+// archive and is neither a DOS switch (/M, /SB) nor a short word (a book
+// extension such as 001). More settings may follow it, then the DOS
+// parameters.
+bool NamesDataLocation(const std::string& argument);
 
 // Opens settings.data from settings.dir (ResolveHostDefaults does this).
 // Returns an error text, or empty.

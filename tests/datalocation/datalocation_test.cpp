@@ -131,6 +131,11 @@ TEST(FirstArgument, NamesTheDataLocationOnlyWhenItIsOne) {
       {{root + "/notes.txt"}, ".", {root + "/notes.txt"}},  // a file that is no archive
       {{"--dir=" + root, root + "/mag"}, root, {root + "/mag"}},
       {{"--", root + "/mag"}, ".", {root + "/mag"}},
+      // Settings may follow the data location; after a DOS parameter or a
+      // lone -- they are DOS parameters.
+      {{root + "/issue.zip", "--no-mouse", "/XT"}, root + "/issue.zip", {"/XT"}},
+      {{root + "/mag", "--scale=2", "--", "--no-mouse"}, root + "/mag", {"--no-mouse"}},
+      {{root + "/mag", "/SB", "--no-mouse"}, root + "/mag", {"/SB", "--no-mouse"}},
   };
   for (const Case& c : cases) {
     std::string label;
@@ -141,6 +146,14 @@ TEST(FirstArgument, NamesTheDataLocationOnlyWhenItIsOne) {
     EXPECT_EQ(r.settings.dir, c.dir);
     EXPECT_EQ(r.settings.dosParams, c.dos);
   }
+  // A setting after the data location is taken as one, and wins over the
+  // environment like any argument.
+  auto after = platform::ParseHostSettings({root + "/mag", "--scale=2", "--no-mouse", "001"}, {"ORS_SCALE=nonsense"});
+  EXPECT_EQ(after.error, "");
+  EXPECT_EQ(after.settings.scale, 2);
+  EXPECT_TRUE(after.settings.noMouse);
+  EXPECT_EQ(after.settings.dosParams, std::vector<std::string>{"001"});
+  EXPECT_NE(platform::ParseHostSettings({root + "/mag", "--nosuch"}, {}).error, "");
   fs::current_path(saved);
 }
 
