@@ -50,8 +50,9 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
 xpid=$!
 exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+# The number is whole only with its newline: "1" may be the start of "12".
+for _ in $(seq 50); do [ "$(wc -l <"$work/display")" -ge 1 ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$HOME"
 /usr/bin/veltmoor-demo --audio=none --drive-c="$work" >"$work/out" 2>&1 &

@@ -19,7 +19,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 fdfile=$(mktemp)
 Xvfb -displayfd 5 -screen 0 2560x1600x24 -nolisten tcp 5>"$fdfile" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 50); do [ -s "$fdfile" ] && break; sleep 0.1; done
+# The number is whole only with its newline: "1" may be the start of "12".
+for _ in $(seq 50); do [ "$(wc -l <"$fdfile")" -ge 1 ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n1 "$fdfile")
 rm -f "$fdfile"
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY

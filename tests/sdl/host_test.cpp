@@ -44,11 +44,13 @@ class PrivateX {
       _exit(127);
     }
     close(fds[1]);
-    char buf[32] = {};
-    ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    // The number is whole only with its newline: a first read of "1" may be
+    // the start of "12", another test's server.
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (n <= 0) return;
-    std::string number(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
+    if (c != '\n' || number.empty()) return;
     // On a loaded machine the named server may not answer yet: wait for its socket.
     for (int attempt = 0; attempt < 100; ++attempt) {
       if (Answers("/tmp/.X11-unix/X" + number)) {
