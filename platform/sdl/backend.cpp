@@ -91,6 +91,7 @@ Backend::Backend() : start_(Clock::now()), presenter_(std::make_unique<Presenter
 Backend::~Backend() { Close(); }
 
 bool Backend::Open(const std::string& title, const HostSettings& settings, std::string& why) {
+  const int64_t openingUs = RealUs();
   // A GPU-less desktop renders OpenGL on the CPU; the software renderer
   // costs a fraction of that. The user's own choice (environment) wins.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -161,6 +162,7 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   // The music thread wakes the loop when the song ends or moves on.
   if (wakeEvent == 0) wakeEvent = SDL_RegisterEvents(1);
   if (wakeEvent != static_cast<Uint32>(-1)) audio::SetWakeHandler(PushWake);
+  openingTookUs_ = std::min(RealUs() - openingUs, kMaxDebtUs);
   return true;
 }
 
@@ -194,8 +196,10 @@ void Backend::Sync(Machine& m, Wait why) {
 
   int64_t real = RealUs();
   if (!paced_) {
-    // The first call puts emulated time in step with real time.
-    offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real;
+    // The first call puts emulated time in step with real time, as of the
+    // window starting to open: the PC's start overlaps the window's, so the
+    // first screen is drawn while the window appears, not after it has.
+    offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real + openingTookUs_;
     paced_ = true;
   }
   if (real - lastPumpUs_ >= 1000) {

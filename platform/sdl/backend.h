@@ -90,6 +90,7 @@ class Backend final : public platform::Backend {
   std::unique_ptr<Presenter> presenter_;  // what the window shows, drawn by rows
   int64_t offsetUs_ = 0;                  // emulated = real + offset while in step
   bool paced_ = false;
+  int64_t openingTookUs_ = 0;  // the window's opening, which the PC's start may overlap
   int64_t frameUs_ = 16667;
   bool maxSpeed_ = false;
   int64_t lastPumpUs_ = 0;

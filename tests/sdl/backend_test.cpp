@@ -238,8 +238,12 @@ TEST_F(SdlBackend, PresentsThePictureAndTheDriverArrowOverIt) {
 }
 
 TEST_F(SdlBackend, PausesKeepStepWithRealTime) {
-  Machine m(settings, &backend);
+  // Timed from the window's opening, which the program's start may overlap.
   auto start = std::chrono::steady_clock::now();
+  sdl::Backend own;
+  std::string why;
+  ASSERT_TRUE(own.Open("test", settings, why)) << why;
+  Machine m(settings, &own);
   RunProgram(m, [&] {
     for (int i = 0; i < 15; ++i) {
       platform::M().Advance(10'000);
