@@ -29,12 +29,24 @@ int NativeRate(const std::string& name) {
   return 48000;
 }
 
-// The largest power of two of frames within 24 ms: the device's share of
-// the 20-45 ms of buffering; the stream holds at most one chunk more.
+// At most this much sound is queued: what the device holds plus less than
+// one chunk in the stream. The longer the device's buffer, the fewer times
+// a second the sound thread wakes.
+constexpr int kMaxBufferedMs = 45;
+constexpr int kMinChunkMs = 1, kMaxChunkMs = 10;
+
+// The largest power of two of frames that leaves room for the smallest chunk.
 Uint16 DeviceSamples(int rate) {
   int samples = 256;
-  while (samples * 2 * 1000 <= rate * 24) samples *= 2;
+  while (samples * 2 * 1000 <= rate * (kMaxBufferedMs - kMinChunkMs)) samples *= 2;
   return static_cast<Uint16>(samples);
+}
+
+// The chunk of the program's stream that the device's buffer leaves room for.
+int ChunkFrames(int rate, int deviceRate, int deviceSamples) {
+  const int deviceMs = (deviceSamples * 1000 + deviceRate - 1) / deviceRate;
+  const int ms = std::clamp(kMaxBufferedMs - deviceMs, kMinChunkMs, kMaxChunkMs);
+  return std::max(1, rate * ms / 1000);
 }
 
 void QuietSoundLibrary(const char*, int, const char*, int, const char*, ...) {}
@@ -105,7 +117,7 @@ bool AudioDevice::Open(int rate, audio::Render render) {
   rate_ = rate;
   deviceRate_ = have.freq;
   deviceSamples_ = have.samples;
-  chunkFrames_ = std::max(1, rate / 100);  // 10 ms of the program's stream
+  chunkFrames_ = ChunkFrames(rate, have.freq, have.samples);
   chunk_ = std::make_unique<int16_t[]>(chunkFrames_);
   SDL_PauseAudioDevice(device_, 0);
   return true;

@@ -130,6 +130,7 @@ class AudioDevice final : public audio::Device {
 
   int deviceRate() const { return deviceRate_; }
   int deviceSamples() const { return deviceSamples_; }
+  int chunkFrames() const { return chunkFrames_; }  // of the program's stream, at its rate
   // Told once per run when the device cannot be had ("no sound device:
   // music is silent"); later opens then fail at once without probing again.
   std::function<void(const std::string&)> onFailure;

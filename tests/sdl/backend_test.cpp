@@ -374,10 +374,11 @@ TEST(SdlAudio, FeedsTheDeviceFromTheRenderCallback) {
     return frames;
   }));
   EXPECT_TRUE(dev.IsOpen());
-  // 20-45 ms of buffering: the device's own share.
-  double deviceMs = 1000.0 * dev.deviceSamples() / dev.deviceRate();
-  EXPECT_GE(deviceMs, 10.0);
-  EXPECT_LE(deviceMs, 35.0);
+  // 20-45 ms of buffering: the device's buffer and under one chunk of the stream.
+  const double deviceMs = 1000.0 * dev.deviceSamples() / dev.deviceRate();
+  const double chunkMs = 1000.0 * dev.chunkFrames() / 12000;
+  EXPECT_GE(deviceMs, 20.0);
+  EXPECT_LE(deviceMs + chunkMs, 45.0);
   for (int i = 0; i < 200 && rendered < 6000; ++i) SDL_Delay(5);
   dev.Lock();
   size_t held = rendered;
