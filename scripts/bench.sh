@@ -103,22 +103,6 @@ for name in bare veltmoor leafmere; do
   motion[$name]=$(awk -v p=$p -v x=$x 'BEGIN { printf "%.4f", p + x }')
   printf '%-9s pointer moving, scale 2, 45/s: %.4f (program %.4f + X %.4f)   (goal <= 0.04)\n' $name "${motion[$name]}" $p $x
   stop
-  # Launch to the finished welcome screen, polled on the screen's pixels: on
-  # a part of it that the next screens leave as it is (the magazine's side
-  # picture, the book reader's About button; the bare window has one screen).
-  case $name in
-    veltmoor) region=(--region=40,52,98,360) ;;
-    leafmere) region=(--region=260,440,130,24) ;;
-    *) region=() ;;
-  esac
-  l=$("$build/bench/bench_xprobe" launch "${region[@]}" "${cmd[@]}" --scale=1 "${extra[@]}")
-  launch[$name]=$l
-  printf '%-9s launch to its finished welcome screen: %s ms   (goal: within 1.25x of the bare window, <= 80 ms)\n' $name "$l"
-  if [ $name != bare ]; then
-    # And to the first screen the reader uses (contents, or the first chapter).
-    l=$("$build/bench/bench_xprobe" launch "${cmd[@]}" --scale=1 "${extra[@]}")
-    printf '%-9s launch to its first working screen: %s ms   (the welcome screen, the first file read and drawn)\n' $name "$l"
-  fi
 done
 start "${veltmoor[@]}" --scale=1 /SILENT
 printf 'veltmoor  /SILENT: cairo mapped: %s, libopenmpt mapped: %s   (goal: neither)\n' \
@@ -128,6 +112,40 @@ printf 'veltmoor  /SILENT idle over %d s: %.4f (program %.4f + X %.4f)   (goal <
   "$idle_secs" "$(awk -v p=$p -v x=$x 'BEGIN { print p + x }')" $p $x
 stop
 
+# Launch to the finished welcome screen, polled on the screen's pixels: on a
+# part of it that the next screens leave as it is (the magazine's side
+# picture, the book reader's About button; the bare window has one screen).
+# The three are timed in turns, three rounds, and each one's median is
+# printed: a shared machine's slow spells then fall on all three alike.
+region_of() {
+  case $1 in
+    veltmoor) echo --region=40,52,98,360 ;;
+    leafmere) echo --region=260,440,130,24 ;;
+  esac
+}
+median3() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
+declare -A rounds
+for round in 1 2 3; do
+  for name in bare veltmoor leafmere; do
+    declare -n cmd=$name
+    extra=()
+    [ $name = leafmere ] && extra=(001)
+    rounds[$name]+="$("$build/bench/bench_xprobe" launch $(region_of $name) "${cmd[@]}" --scale=1 "${extra[@]}") "
+  done
+done
+for name in bare veltmoor leafmere; do
+  launch[$name]=$(median3 ${rounds[$name]})
+  printf '%-9s launch to its finished welcome screen: %s ms (rounds: %s)   (goal: within 1.25x of the bare window, <= 80 ms)\n' \
+    $name "${launch[$name]}" "${rounds[$name]% }"
+  if [ $name != bare ]; then
+    declare -n cmd=$name
+    extra=()
+    [ $name = leafmere ] && extra=(001)
+    # And to the first screen the reader uses (contents, or the first chapter).
+    l=$("$build/bench/bench_xprobe" launch "${cmd[@]}" --scale=1 "${extra[@]}")
+    printf '%-9s launch to its first working screen: %s ms   (the welcome screen, the first file read and drawn)\n' $name "$l"
+  fi
+done
 echo "== ratios to the bare SDL2 window =="
 for name in veltmoor leafmere; do
   awk -v n=$name -v i=${idle[$name]} -v bi=${idle[bare]} -v m=${motion[$name]} -v bm=${motion[bare]} -v l=${launch[$name]} -v bl=${launch[bare]} \
