@@ -51,6 +51,14 @@ echo "   goals: present <= 0.5 ms a changed frame with the X server's share (x_s
 
 # CPU of a process and all its threads, in nanoseconds (schedstat).
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
+# The same for the process's sound thread (SDL names it SDLAudio...).
+sound_ns() {
+  local t s=0
+  for t in /proc/"$1"/task/*; do
+    case $(cat "$t/comm" 2>/dev/null) in SDLAudio*) s=$((s + $(cut -d' ' -f1 "$t/schedstat"))) ;; esac
+  done
+  echo $s
+}
 
 start() {  # command...: starts it in the background as $pid
   "$@" >"$work/out.txt" 2>&1 &
@@ -67,11 +75,12 @@ stop() {
 measure_span() {  # seconds [command...]
   local secs=$1
   shift
-  local p0 x0 p1 x1 t0 t1
-  p0=$(cpu_ns $pid); x0=$(cpu_ns $xvfb); t0=$(date +%s%N)
+  local p0 x0 s0 p1 x1 s1 t0 t1
+  p0=$(cpu_ns $pid); x0=$(cpu_ns $xvfb); s0=$(sound_ns $pid); t0=$(date +%s%N)
   if [ $# -gt 0 ]; then "$@"; else sleep "$secs"; fi
-  p1=$(cpu_ns $pid); x1=$(cpu_ns $xvfb); t1=$(date +%s%N)
-  awk -v a=$p0 -v b=$p1 -v c=$x0 -v d=$x1 -v t=$((t1 - t0)) 'BEGIN { printf "%.4f %.4f", (b - a) / t, (d - c) / t }'
+  p1=$(cpu_ns $pid); x1=$(cpu_ns $xvfb); s1=$(sound_ns $pid); t1=$(date +%s%N)
+  awk -v a=$p0 -v b=$p1 -v c=$x0 -v d=$x1 -v e=$s0 -v f=$s1 -v t=$((t1 - t0)) \
+    'BEGIN { printf "%.4f %.4f %.4f", (b - a) / t, (d - c) / t, (f - e) / t }'
 }
 
 mkdir -p "$work/mag" "$work/c"
@@ -87,9 +96,10 @@ for name in bare veltmoor leafmere; do
   extra=()
   [ $name = leafmere ] && extra=(001)
   start "${cmd[@]}" --scale=1 "${extra[@]}"
-  read -r p x < <(measure_span "$idle_secs")
+  read -r p x snd < <(measure_span "$idle_secs")
   idle[$name]=$(awk -v p=$p -v x=$x 'BEGIN { printf "%.4f", p + x }')
-  printf '%-9s idle over %d s: %.4f (program %.4f + X %.4f)   (goal <= 0.002)\n' $name "$idle_secs" "${idle[$name]}" $p $x
+  printf '%-9s idle over %d s: %.4f (program %.4f, of it the sound thread %.4f, + X %.4f)   (goal <= 0.002)\n' \
+    $name "$idle_secs" "${idle[$name]}" $p $snd $x
   if [ $name = veltmoor ]; then
     hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
     printf '%-9s peak resident memory with music (VmHWM): %.1f MiB   (goal <= 20 MiB); cairo mapped: %s, libopenmpt mapped: %s, libarchive mapped: %s\n' \
@@ -99,7 +109,7 @@ for name in bare veltmoor leafmere; do
   stop
   # The pointer moving over the window at scale 2, 45 motions a second.
   start "${cmd[@]}" --scale=2 "${extra[@]}"  # the bare window takes no arguments
-  read -r p x < <(measure_span 10 "$build/bench/bench_xprobe" motion 10 45)
+  read -r p x _ < <(measure_span 10 "$build/bench/bench_xprobe" motion 10 45)
   motion[$name]=$(awk -v p=$p -v x=$x 'BEGIN { printf "%.4f", p + x }')
   printf '%-9s pointer moving, scale 2, 45/s: %.4f (program %.4f + X %.4f)   (goal <= 0.04)\n' $name "${motion[$name]}" $p $x
   stop
@@ -107,7 +117,7 @@ done
 start "${veltmoor[@]}" --scale=1 /SILENT
 printf 'veltmoor  /SILENT: cairo mapped: %s, libopenmpt mapped: %s   (goal: neither)\n' \
   "$(grep -q cairo /proc/$pid/maps && echo yes || echo no)" "$(grep -q openmpt /proc/$pid/maps && echo yes || echo no)"
-read -r p x < <(measure_span "$idle_secs")
+read -r p x _ < <(measure_span "$idle_secs")
 printf 'veltmoor  /SILENT idle over %d s: %.4f (program %.4f + X %.4f)   (goal <= 0.002; with music the audio thread adds its share)\n' \
   "$idle_secs" "$(awk -v p=$p -v x=$x 'BEGIN { print p + x }')" $p $x
 stop
