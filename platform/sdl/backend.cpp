@@ -213,8 +213,11 @@ void Backend::Sync(Machine& m, Wait why) {
   bool pointer = PointerShown(m);
   bool changed = exposed_ || m.video.generation != shownGeneration_ || pointer != shownPointer_ ||
                  (pointer && (m.mouse.x != shownX_ || m.mouse.y != shownY_));
-  if (changed && (idle || real - lastPresentRealUs_ >= frameUs_ ||
-                  static_cast<int64_t>(m.clock.nowUs - lastPresentEmuUs_) >= frameUs_)) {
+  // A frame of emulated time is shown even when it took less real time (a
+  // program catching up still shows its animations); unpaced, that would
+  // only present faster than the display can show.
+  const bool emulatedFrame = !maxSpeed_ && static_cast<int64_t>(m.clock.nowUs - lastPresentEmuUs_) >= frameUs_;
+  if (changed && (idle || real - lastPresentRealUs_ >= frameUs_ || emulatedFrame)) {
     Present(m);
     real = RealUs();
   }

@@ -256,6 +256,43 @@ TEST_F(SdlBackend, PausesKeepStepWithRealTime) {
   EXPECT_GE(ms, 135);
 }
 
+// Busy drawing: at the PC's pace every frame of emulated time is shown, also
+// when the program runs behind real time; unpaced, the frames shown follow
+// real time, as many as the display could show and no more.
+TEST_F(SdlBackend, BusyDrawingPresentsAFrameOfEmulatedTimePacedAndOfRealTimeUnpaced) {
+  for (const char* speed : {"pc", "max"}) {
+    SCOPED_TRACE(speed);
+    platform::HostSettings s = settings;
+    s.speed = speed;
+    sdl::Backend own;
+    std::string why;
+    ASSERT_TRUE(own.Open("test", s, why)) << why;
+    Machine m(s, &own);
+    int64_t realUs = 0;
+    RunProgram(m, [&] {
+      platform::BiosSetMode(0x12);
+      const auto start = std::chrono::steady_clock::now();
+      // 1 s of emulated drawing, 5 ms a step.
+      for (int i = 0; i < 200; ++i) {
+        platform::M().video.planes[0][(i % 480) * 80] ^= 0xFF;
+        platform::vga::MarkRows(platform::M().video, i % 480, i % 480);
+        ++platform::M().video.generation;
+        platform::M().Advance(5'000);
+        platform::M().Sync(platform::Wait::Poll);
+      }
+      realUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    });
+    const int frameUs = 16'667;
+    if (std::string(speed) == "pc") {
+      EXPECT_GE(own.presents(), 1'000'000 / frameUs / 2);  // about one a frame of the second
+    } else {
+      // Unpaced the second takes a moment, and a frame of real time passes at most that often.
+      EXPECT_LE(own.presents(), 2 + realUs / frameUs) << realUs << " us";
+      EXPECT_LT(realUs, 1'000'000);
+    }
+  }
+}
+
 // An idle program sleeps long, yet misses nothing: the clock's next minute
 // and the music thread's news reach it within a frame of their time.
 // The wake-ups below are timed against real time. A loaded machine may run
