@@ -88,13 +88,18 @@ cp -r "$root/demo/magazine/." "$work/mag/"
 veltmoor=("$build/magazine/veltmoor" --dir="$work/mag" --drive-c="$work/c" --printer=none)
 leafmere=("$build/bookreader/leafmere" --dir="$root/demo/books" --drive-c="$work/c" --printer=none)
 bare=("$build/bench/bench_bare_window")
+# Sets cmd to the named program's command and extra to the DOS parameters
+# that follow its settings (the book reader's book).
+use() {
+  declare -gn cmd=$1
+  extra=()
+  [ "$1" = leafmere ] && extra=(001)
+}
 
 echo "== programs in the SDL window under Xvfb (CPU: core-seconds per second, program + X server, from schedstat) =="
 declare -A idle motion launch
 for name in bare veltmoor leafmere; do
-  declare -n cmd=$name
-  extra=()
-  [ $name = leafmere ] && extra=(001)
+  use $name
   start "${cmd[@]}" --scale=1 "${extra[@]}"
   read -r p x snd < <(measure_span "$idle_secs")
   idle[$name]=$(awk -v p=$p -v x=$x 'BEGIN { printf "%.4f", p + x }')
@@ -137,9 +142,7 @@ median3() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
 declare -A rounds
 for round in 1 2 3; do
   for name in bare veltmoor leafmere; do
-    declare -n cmd=$name
-    extra=()
-    [ $name = leafmere ] && extra=(001)
+    use $name
     rounds[$name]+="$("$build/bench/bench_xprobe" launch $(region_of $name) "${cmd[@]}" --scale=1 "${extra[@]}") "
   done
 done
@@ -148,9 +151,7 @@ for name in bare veltmoor leafmere; do
   printf '%-9s launch to its finished welcome screen: %s ms (rounds: %s)   (goal: within 1.25x of the bare window, <= 80 ms)\n' \
     $name "${launch[$name]}" "${rounds[$name]% }"
   if [ $name != bare ]; then
-    declare -n cmd=$name
-    extra=()
-    [ $name = leafmere ] && extra=(001)
+    use $name
     # And to the first screen the reader uses (contents, or the first chapter).
     l=$("$build/bench/bench_xprobe" launch "${cmd[@]}" --scale=1 "${extra[@]}")
     printf '%-9s launch to its first working screen: %s ms   (the welcome screen, the first file read and drawn)\n' $name "$l"
