@@ -1,6 +1,4 @@
-// Host keys to what the PC keyboard BIOS puts in its buffer. Keys that act
-// as commands go by position (scan code); typed characters come from text
-// input and only get their scan code from here.
+// The shared key tables (platform/keymap.h) as SDL's events name keys.
 #pragma once
 
 #include <SDL_keycode.h>
@@ -8,36 +6,32 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string_view>
-#include <vector>
 
-#include "platform/input.h"
+#include "platform/keymap.h"
 
 namespace platform::sdl {
 
-enum class Shift : uint8_t { None, Shift, Ctrl, Alt };
+using keymap::CommandKeys;
+using keymap::KeyRow;
+using keymap::Shift;
+using keymap::TypedCharacters;
 
-// One physical key and its (character, scan code) in each shift state, as
-// the BIOS read service 0 gives them: extended keys have character 0; a
-// state the old service drops (keys of the enhanced keyboard only) is {0, 0}.
-struct KeyRow {
-  SDL_Scancode key;
-  Keyboard::Key normal, shift, ctrl, alt;
-};
-std::span<const KeyRow> CommandKeys();
+// SDL numbers its scan codes by USB usage, as the tables do.
+constexpr bool SameKey(SDL_Scancode sdl, uint16_t usage) { return static_cast<uint16_t>(sdl) == usage; }
+static_assert(SameKey(SDL_SCANCODE_A, keymap::usage::A) && SameKey(SDL_SCANCODE_1, keymap::usage::N1) &&
+              SameKey(SDL_SCANCODE_RETURN, keymap::usage::RETURN) && SameKey(SDL_SCANCODE_F1, keymap::usage::F1) &&
+              SameKey(SDL_SCANCODE_UP, keymap::usage::UP) && SameKey(SDL_SCANCODE_KP_ENTER, keymap::usage::KP_ENTER) &&
+              SameKey(SDL_SCANCODE_NONUSBACKSLASH, keymap::usage::NONUSBACKSLASH));
 
-// Which shift state wins, as the BIOS sees it: Alt over Ctrl over Shift.
-Shift ShiftState(uint16_t sdlMods);
-// The key for a command key press; nothing for keys that type characters
-// (they arrive as text) and for combinations the BIOS drops. The keypad's
-// digits act as cursor keys while Num Lock is off.
-std::optional<Keyboard::Key> CommandKey(SDL_Scancode key, uint16_t sdlMods);
-// Scan code of the key at that position on the main block (for typed
-// characters); 0 when it has none.
-uint8_t PositionScan(SDL_Scancode key);
-// Text input (UTF-8) to code page 437 characters; characters outside the
-// code page and the blank (Space is a command key) are left out.
-std::vector<uint8_t> TypedCharacters(std::string_view utf8);
+inline uint16_t Mods(uint16_t sdlMods) {
+  return static_cast<uint16_t>(((sdlMods & KMOD_SHIFT) ? keymap::kShift : 0) |
+                               ((sdlMods & KMOD_CTRL) ? keymap::kCtrl : 0) | ((sdlMods & KMOD_ALT) ? keymap::kAlt : 0) |
+                               ((sdlMods & KMOD_NUM) ? keymap::kNumLock : 0));
+}
+inline Shift ShiftState(uint16_t sdlMods) { return keymap::ShiftState(Mods(sdlMods)); }
+inline std::optional<Keyboard::Key> CommandKey(SDL_Scancode key, uint16_t sdlMods) {
+  return keymap::CommandKey(static_cast<uint16_t>(key), Mods(sdlMods));
+}
+inline uint8_t PositionScan(SDL_Scancode key) { return keymap::PositionScan(static_cast<uint16_t>(key)); }
 
 }  // namespace platform::sdl
