@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 #include "bookreader/bookreader.h"
 #include "platform/graph.h"
@@ -16,9 +18,16 @@ namespace gr = platform::graph;
 std::string Calculator::FixedPointText(double value) {
   if (value == 0) value = 0;  // no "-0" from a product or quotient of zero
   std::array<char, 400> buf{};
+#if __cpp_lib_to_chars >= 201611L
   auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, 11);
   if (ec != std::errc()) return "- ERROR! -";
   std::string text(buf.data(), end);
+#else
+  // A library without the floating-point form: printf's is the same by definition.
+  int n = std::snprintf(buf.data(), buf.size(), "%.11f", value);
+  if (n < 0 || static_cast<size_t>(n) >= buf.size()) return "- ERROR! -";
+  std::string text(buf.data(), static_cast<size_t>(n));
+#endif
   if (text.find('.') != std::string::npos) {
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();
@@ -30,9 +39,17 @@ std::string Calculator::FixedPointText(double value) {
 double Calculator::EntryNumber(std::string_view entry) {
   if (entry.empty() || entry == ".") return 0;
   double value = 0;
+#if __cpp_lib_to_chars >= 201611L
   auto [ptr, ec] = std::from_chars(entry.data(), entry.data() + entry.size(), value, std::chars_format::fixed);
   (void)ptr;
   return ec == std::errc() ? value : 0;
+#else
+  // The entry holds only digits and a point: strtod reads them alike.
+  std::string text(entry);
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end && *end == 0 ? value : 0;
+#endif
 }
 
 void Calculator::FreshStart() {

@@ -163,7 +163,14 @@ int ReopenMemoryFile(int cached, int& fd) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", cached);
   fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) return 0;
+  if (fd >= 0) {
+    // Only the same file will do: a /proc that leads elsewhere or to
+    // something unreadable (the browser's) gets the copy instead.
+    struct stat a, b;
+    if (fstat(fd, &a) == 0 && fstat(cached, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) return 0;
+    close(fd);
+    fd = -1;
+  }
   std::string data;
   char buf[1 << 16];
   for (off_t at = 0;;) {

@@ -3,11 +3,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+// Linux only; elsewhere (the browser) the check by hand below.
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -55,7 +58,7 @@ std::string RealPath(const std::string& path) {
 // openat2 with RESOLVE_BENEATH where the kernel has it: -1 and errno, or
 // errno ENOSYS when it has not.
 int OpenBeneath(int dirfd, const std::string& name, int flags, mode_t mode) {
-#ifdef SYS_openat2
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
   static bool missing = false;
   if (!missing) {
     open_how how{};

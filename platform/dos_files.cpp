@@ -377,7 +377,11 @@ void DropRestOfLine(HostFile& f) {
     if (f.atEnd) return;
     // A hole holds only zero bytes, none of which ends a line: jump it.
     off_t at = lseek(f.fd, 0, SEEK_CUR);
+#ifdef SEEK_DATA
     off_t data = at < 0 ? -1 : lseek(f.fd, at, SEEK_DATA);
+#else
+    off_t data = at;  // no holes to find (the browser's files)
+#endif
     if ((data < 0 && errno == ENXIO) || (f.limit >= 0 && data >= f.limit)) {
       lseek(f.fd, 0, SEEK_END);
       f.atEnd = true;

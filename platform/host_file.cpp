@@ -86,6 +86,21 @@ bool HostFileWriter::Place(const std::string& name, int& error) {
     if (error == ENOENT) error = errno;
     return false;
   }
+#ifndef RENAME_NOREPLACE
+  // No exclusive rename nor links (the browser's files), but no other
+  // process either: look, then rename.
+  struct stat st;
+  if (fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    error = EEXIST;
+    return false;
+  }
+  if (renameat(dirFd_, tempName_.c_str(), dirFd_, name.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
+  tempName_.clear();
+  return true;
+#else
   if (renameat2(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) == 0) {
     tempName_.clear();
     return true;
@@ -100,6 +115,7 @@ bool HostFileWriter::Place(const std::string& name, int& error) {
   unlinkat(dirFd_, tempName_.c_str(), 0);
   tempName_.clear();
   return true;
+#endif
 }
 
 bool HostFileWriter::Commit(const std::string& stem, const std::string& ext, std::string& path) {

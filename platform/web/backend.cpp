@@ -1,0 +1,397 @@
+#include "platform/web/backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "platform/host.h"
+#include "platform/input.h"
+#include "platform/keymap.h"
+#include "platform/png.h"
+#include "platform/printer.h"
+#include "platform/sdl/geometry.h"
+#include "platform/sdl/present.h"
+#include "platform/video.h"
+
+extern "C" {
+double ors_web_now_us();
+void ors_web_wait(int ms);
+int ors_web_events(double* out, int max);
+void ors_web_canvas_size(int* out);
+void ors_web_put(const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh);
+void ors_web_title(const char* text);
+void ors_web_download(const char* name, const char* mime, const void* data, int length);
+void ors_web_clipboard(const char* text);
+void ors_web_persist();
+void ors_web_input_start();
+void ors_web_unread(const double* event);
+int ors_web_audio_open(int rate);
+void ors_web_audio_close();
+int ors_web_audio_queued();
+void ors_web_audio_push(const int16_t* samples, int frames);
+void ors_web_audio_clear();
+}
+
+namespace platform::web {
+
+namespace {
+
+constexpr int64_t kMaxDebtUs = 100'000;
+constexpr int64_t kLeadUs = 1'000;
+// A busy program still lets the page paint and answer this often.
+constexpr int64_t kYieldUs = 16'000;
+
+// What the page queues (web/page.js), five numbers an event.
+enum Event : int { kMove = 1, kDown = 2, kUp = 3, kWheel = 4, kKey = 5, kText = 6, kResize = 7 };
+
+// Set by the sound device's render when the program should look again.
+bool soundWake = false;
+void OnSoundWake() { soundWake = true; }
+
+std::string Utf8(char32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+}  // namespace
+
+Backend::Backend() : presenter_(std::make_unique<sdl::Presenter>()) {
+  startUs_ = static_cast<int64_t>(ors_web_now_us());
+}
+
+Backend::~Backend() { audio::SetWakeHandler(nullptr); }
+
+void Backend::Open(const std::string& title, const HostSettings& settings) {
+  baseTitle_ = title;
+  ors_web_title(title.c_str());
+  maxSpeed_ = settings.speed == "max";
+  clipboard_ = settings.clipboard;
+  // The page is the window: a whole multiple unless fit was asked for.
+  fit_ = settings.scaleFit;
+  presenter_->SetFit(fit_);
+  audio::SetWakeHandler(OnSoundWake);
+  ors_web_input_start();
+}
+
+int64_t Backend::RealUs() const { return static_cast<int64_t>(ors_web_now_us()) - startUs_; }
+
+bool Backend::PointerShown(const Machine& m) const { return m.mouse.installed && m.mouse.showCounter >= 0; }
+
+void Backend::Sleep(Machine& m, int ms) {
+  // Files written before a rest reach the browser's storage as it begins.
+  if (ms > 0 && persistDue_) {
+    persistDue_ = false;
+    ors_web_persist();
+  }
+  ors_web_wait(ms);
+  lastYieldUs_ = RealUs();
+  PumpEvents(m);
+}
+
+void Backend::Sync(Machine& m, Wait why) {
+  if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
+  int64_t real = RealUs();
+  if (!paced_) {
+    offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real;
+    paced_ = true;
+  }
+  if (real - lastPumpUs_ >= 1000) PumpEvents(m);
+  if (why != Wait::KeyWait && m.IdlePolls() == 0) persistDue_ = true;
+  const bool playing = audio_ && audio_->Feed();
+
+  bool waitingForKey = why == Wait::KeyWait && m.keyboard.buffer.empty() && !m.keyboard.pendingScan;
+  bool idle = waitingForKey || m.IdlePolls() >= kIdlePolls;
+
+  bool pointer = PointerShown(m);
+  bool changed = exposed_ || m.video.generation != shownGeneration_ || pointer != shownPointer_ ||
+                 (pointer && (m.mouse.x != shownX_ || m.mouse.y != shownY_));
+  const bool emulatedFrame = !maxSpeed_ && static_cast<int64_t>(m.clock.nowUs - lastPresentEmuUs_) >= frameUs_;
+  if (changed && (idle || real - lastPresentRealUs_ >= frameUs_ || emulatedFrame)) {
+    Present(m);
+    real = RealUs();
+  }
+
+  int64_t emu = static_cast<int64_t>(m.clock.nowUs);
+  int64_t lead = emu - (real + offsetUs_);
+  if (lead < -kMaxDebtUs || (maxSpeed_ && lead > 0)) {
+    offsetUs_ = emu - real;
+    lead = 0;
+  }
+  if (lead > kLeadUs) {
+    // Ahead of real time: a sleep of the page (a frame at most) that input cuts short.
+    Sleep(m, static_cast<int>(std::min(lead, frameUs_) / 1000));
+    return;
+  }
+  if (idle) {
+    int ms = IdleWaitMs(m);
+    if (playing) ms = std::min<int>(ms, kSoundWakeUs / 1000);
+    soundWake = false;
+    Sleep(m, ms);
+    int64_t now = RealUs() + offsetUs_;
+    if (now > static_cast<int64_t>(m.clock.nowUs)) m.clock.nowUs = static_cast<uint64_t>(now);
+    return;
+  }
+  // Busy: the page still paints and takes input every frame or so.
+  if (real - lastYieldUs_ >= kYieldUs) Sleep(m, 0);
+}
+
+void Backend::ProgramEnded(Machine& m) {
+  if (m.video.generation != shownGeneration_) Present(m);
+  if (persistDue_) ors_web_persist();
+  persistDue_ = false;
+}
+
+int Backend::IdleWaitMs(Machine& m) const {
+  int64_t us = kMaxIdleWaitUs;
+  if (buttons_ & ~heldRelease_) us = std::min(us, frameUs_);
+  for (int slot = 0; slot < 3; ++slot)
+    if (heldRelease_ & (1 << slot))
+      us = std::min<int64_t>(
+          us, static_cast<int64_t>(pressedAtUs_[slot] + kMinPressUs) - static_cast<int64_t>(m.clock.nowUs));
+  if (const uint64_t due = m.NextWake()) us = std::min<int64_t>(us, static_cast<int64_t>(due - m.clock.nowUs));
+  const int64_t minuteUs = 60'000'000;
+  const int64_t day =
+      std::clamp<int64_t>(m.clock.startSecondOfDay, 0, 86399) * 1'000'000 + static_cast<int64_t>(m.clock.nowUs);
+  us = std::min(us, minuteUs - day % minuteUs);
+  return static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, kMaxIdleWaitUs / 1000));
+}
+
+void Backend::ApplyHeldReleases(Machine& m) {
+  if (!heldRelease_) return;
+  const int bits[3] = {1, 2, 4};
+  for (int slot = 0; slot < 3; ++slot)
+    if ((heldRelease_ & bits[slot]) && m.clock.nowUs - pressedAtUs_[slot] >= kMinPressUs) {
+      heldRelease_ &= ~bits[slot];
+      buttons_ &= ~bits[slot];
+    }
+  HostMouse(lastX_, lastY_, buttons_);
+}
+
+void Backend::PumpEvents(Machine& m) {
+  ApplyHeldReleases(m);
+  double e[5 * 32];
+  for (;;) {
+    int n = ors_web_events(e, 32);
+    bool stop = false;
+    for (int i = 0; i < n; ++i) {
+      HandleEvent(m, e + 5 * i);
+      // A polling program must see a press before its release: the rest
+      // waits for the next pump.
+      int kind = static_cast<int>(e[5 * i]);
+      if (kind == kDown || kind == kUp) {
+        // Put back what was not handled.
+        for (int j = n - 1; j > i; --j) {
+          const double* r = e + 5 * j;
+          ors_web_unread(r);
+        }
+        stop = true;
+        break;
+      }
+    }
+    if (stop || n < 32) break;
+  }
+  lastPumpUs_ = RealUs();
+}
+
+void Backend::MovePointer(double cssX, double cssY) {
+  int size[4];
+  ors_web_canvas_size(size);
+  sdl::Point p = sdl::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], fit_);
+  lastX_ = p.x;
+  lastY_ = p.y;
+}
+
+void Backend::HandleEvent(Machine& m, const double* e) {
+  const int kind = static_cast<int>(e[0]);
+  if (kind != kResize) ++inputEvents_;
+  switch (kind) {
+    case kMove:
+      MovePointer(e[1], e[2]);
+      HostMouse(lastX_, lastY_, buttons_);
+      break;
+    case kDown:
+    case kUp: {
+      MovePointer(e[1], e[2]);
+      const int bit = static_cast<int>(e[3]);
+      const int slot = bit == 1 ? 0 : bit == 2 ? 1 : 2;
+      if (kind == kDown) {
+        buttons_ |= bit;
+        heldRelease_ &= ~bit;
+        pressedAtUs_[slot] = m.clock.nowUs;
+      } else if (bit && m.clock.nowUs - pressedAtUs_[slot] < kMinPressUs) {
+        heldRelease_ |= bit;
+      } else {
+        buttons_ &= ~bit;
+      }
+      HostMouse(lastX_, lastY_, buttons_);
+      break;
+    }
+    case kWheel: HostMouseWheel(static_cast<int>(e[1])); break;
+    case kKey: HandleKey(m, static_cast<uint16_t>(e[1]), static_cast<uint16_t>(e[2]), e[3] != 0); break;
+    case kText: {
+      const uint8_t scan = keymap::PositionScan(static_cast<uint16_t>(e[2]));
+      for (uint8_t c : keymap::TypedCharacters(Utf8(static_cast<char32_t>(e[1])))) PushKey(c, scan);
+      break;
+    }
+    case kResize:
+      presenter_->Invalidate();
+      exposed_ = true;
+      break;
+    default: break;
+  }
+}
+
+void Backend::HandleKey(Machine& m, uint16_t key, uint16_t mods, bool repeat) {
+  namespace u = keymap::usage;
+  const bool ctrl = mods & keymap::kCtrl, alt = mods & keymap::kAlt, shift = mods & keymap::kShift;
+  if (key == u::F5 && ctrl && !alt) {
+    if (!repeat) SaveScreenshot(m);
+    return;
+  }
+  if (clipboard_ && ctrl && !alt && !shift && (key == u::C || key == u::INSERT)) {
+    if (!repeat) CopyToClipboard(m);
+    return;
+  }
+  if ((key == u::PAUSE || key == u::SCROLLLOCK) && ctrl) {
+    HostCtrlBreak();
+    return;
+  }
+  if (auto k = keymap::CommandKey(key, mods)) {
+    PushKey(k->character, k->scan);
+  } else if (ctrl && !alt && key >= u::A && key <= u::Z) {
+    PushKey(static_cast<uint8_t>(1 + key - u::A), keymap::PositionScan(key));
+  }
+}
+
+void Backend::Present(Machine& m) {
+  int size[4];
+  ors_web_canvas_size(size);
+  if (size[0] <= 0 || size[1] <= 0) return;
+  if (size[0] != drawW_ || size[1] != drawH_) {
+    drawW_ = size[0];
+    drawH_ = size[1];
+    pixels_.assign(static_cast<size_t>(drawW_) * drawH_, 0xFF000000u);
+    presenter_->Invalidate();
+    exposed_ = true;
+  }
+  cssW_ = size[2];
+  cssH_ = size[3];
+  // The canvas holds RGBA bytes: red lowest in a little-endian word.
+  sdl::Target t{pixels_.data(), drawW_, drawW_, drawH_, 0, 8, 16, 0xFF000000u};
+  sdl::Pointer pointer{PointerShown(m), m.mouse.x, m.mouse.y};
+  const std::vector<sdl::Rect>& rects = presenter_->Present(m.video, pointer, t);
+  if (exposed_) {
+    ors_web_put(pixels_.data(), drawW_, drawH_, 0, 0, drawW_, drawH_);
+  } else {
+    for (const sdl::Rect& r : rects) ors_web_put(pixels_.data(), drawW_, drawH_, r.x, r.y, r.w, r.h);
+  }
+  shownGeneration_ = m.video.generation;
+  shownPointer_ = pointer.shown;
+  shownX_ = m.mouse.x;
+  shownY_ = m.mouse.y;
+  exposed_ = false;
+  lastPresentRealUs_ = RealUs();
+  lastPresentEmuUs_ = m.clock.nowUs;
+}
+
+void Backend::SaveScreenshot(Machine& m) {
+  std::string name = m.programName.empty() ? std::string("screen") : m.programName;
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  Frame f;
+  RenderFrame(m.video, f);
+  std::string png;
+  if (!EncodePng(f.pixels.data(), f.width, f.height, [&png](const uint8_t* data, size_t n) {
+        png.append(reinterpret_cast<const char*>(data), n);
+        return true;
+      })) {
+    m.Tell("Could not save the screen shot");
+    return;
+  }
+  const std::string file = name + "-" + stamp + ".png";
+  ors_web_download(file.c_str(), "image/png", png.data(), static_cast<int>(png.size()));
+  m.Tell("Screen shot saved: " + file);
+}
+
+void Backend::CopyToClipboard(Machine& m) {
+  const host::CopySource& source = m.hints.copy;
+  std::string what = source.what ? Cp437ToUtf8(source.what()) : std::string();
+  std::string text = host::CopyText(source);
+  if (text.empty()) {
+    m.Tell("Nothing to copy here");
+    return;
+  }
+  ors_web_clipboard(text.c_str());
+  size_t lines = std::count(text.begin(), text.end(), '\n');
+  m.Tell("Copied " + what + " to the clipboard (" + std::to_string(lines) + (lines == 1 ? " line)" : " lines)"));
+}
+
+void Backend::UpdateTitle(Machine& m) {
+  shownTitleGeneration_ = m.hints.titleGeneration;
+  ors_web_title(m.hints.title.empty() ? baseTitle_.c_str() : m.hints.title.c_str());
+}
+
+// --- Sound ---------------------------------------------------------------
+
+namespace {
+// Queued ahead of the worklet: enough for a busy stretch of the program
+// between two of its polls, little enough that a stop is heard at once.
+constexpr double kQueueSeconds = 0.25;
+}  // namespace
+
+AudioDevice::~AudioDevice() { Close(); }
+
+bool AudioDevice::Open(int rate, audio::Render render) {
+  Close();
+  if (rate <= 0 || !ors_web_audio_open(rate)) return false;
+  rate_ = rate;
+  render_ = std::move(render);
+  chunk_.assign(kChunkFrames, 0);
+  open_ = true;
+  return true;
+}
+
+void AudioDevice::Close() {
+  if (!open_) return;
+  ors_web_audio_close();
+  open_ = false;
+  render_ = nullptr;
+}
+
+void AudioDevice::Clear() {
+  if (open_) ors_web_audio_clear();
+}
+
+bool AudioDevice::Feed() {
+  if (!open_ || !render_) return false;
+  if (locked_ > 0) return true;
+  const int target = static_cast<int>(rate_ * kQueueSeconds);
+  for (int queued = ors_web_audio_queued(); queued >= 0 && queued < target; queued += kChunkFrames) {
+    size_t got = render_(chunk_.data(), kChunkFrames);
+    std::fill(chunk_.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(got, kChunkFrames)), chunk_.end(), 0);
+    ors_web_audio_push(chunk_.data(), kChunkFrames);
+  }
+  return true;
+}
+
+}  // namespace platform::web

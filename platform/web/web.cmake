@@ -1,0 +1,93 @@
+# The browser build (emcmake, see scripts/web.sh): both programs over the web
+# backend, with the libraries compiled from source beside them. The pages
+# and their scripts come from web/; scripts/web.sh puts the site together.
+include(${CMAKE_CURRENT_LIST_DIR}/libraries.cmake)
+
+set(ORS_WEB_IMAGES "" CACHE FILEPATH "images_data.cpp made by the native build's imgconv")
+if(NOT EXISTS "${ORS_WEB_IMAGES}")
+  message(FATAL_ERROR "ORS_WEB_IMAGES must name the built-in pictures made by imgconv: run scripts/web.sh")
+endif()
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers -fexceptions)
+if(ORS_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+function(ors_web_library name)
+  set(sources)
+  foreach(dir ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  set(${name}_sources ${sources} PARENT_SCOPE)
+endfunction()
+
+# The emulated PC without the desktop's services: modules are linked in
+# (web/modules.cpp), no portal or desktop file chooser.
+ors_web_library(platform platform)
+list(FILTER platform_sources EXCLUDE REGEX "/platform/(module|portal|chooser)\\.cpp$")
+add_library(web_platform STATIC
+            ${platform_sources}
+            ${PROJECT_SOURCE_DIR}/platform/sdl/present.cpp
+            ${PROJECT_SOURCE_DIR}/platform/sdl/geometry.cpp
+            ${PROJECT_SOURCE_DIR}/platform/web/backend.cpp
+            ${PROJECT_SOURCE_DIR}/platform/web/app.cpp
+            ${PROJECT_SOURCE_DIR}/platform/web/modules.cpp
+            ${PROJECT_SOURCE_DIR}/platform/web/posix.cpp)
+target_include_directories(web_platform PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+target_link_libraries(web_platform PUBLIC web_png web_archive)
+target_include_directories(web_platform PUBLIC ${OPENMPT_DIR})
+
+add_library(web_images STATIC ${ORS_WEB_IMAGES})
+target_include_directories(web_images PUBLIC ${PROJECT_SOURCE_DIR})
+
+ors_web_library(programs toolkit fatal)
+add_library(web_toolkit STATIC ${programs_sources})
+target_link_libraries(web_toolkit PUBLIC web_platform web_images)
+
+ors_web_library(music music)
+add_library(web_music STATIC ${music_sources})
+target_link_libraries(web_music PUBLIC web_toolkit)
+
+ors_web_library(magazine magazine)
+add_library(web_magazine STATIC ${magazine_sources})
+target_link_libraries(web_magazine PUBLIC web_music)
+
+ors_web_library(bookreader bookreader)
+add_library(web_bookreader STATIC ${bookreader_sources})
+target_link_libraries(web_bookreader PUBLIC web_toolkit)
+
+# The parts the desktop opens as modules, as objects of the programs.
+add_library(web_archive_part OBJECT ${PROJECT_SOURCE_DIR}/platform/archive/archive_module.cpp)
+target_link_libraries(web_archive_part PRIVATE web_archive web_platform)
+add_library(web_openmpt_part OBJECT ${PROJECT_SOURCE_DIR}/music/openmpt/openmpt_module.cpp)
+target_link_libraries(web_openmpt_part PRIVATE web_openmpt web_music)
+
+set(ORS_WEB_LINK
+    -fexceptions
+    -sASYNCIFY
+    -sASYNCIFY_IMPORTS=[ors_web_wait]
+    -sASYNCIFY_STACK_SIZE=131072
+    -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=33554432
+    -sTOTAL_STACK=1048576
+    -sENVIRONMENT=web
+    -sINVOKE_RUN=0
+    -sEXIT_RUNTIME=0
+    -sFORCE_FILESYSTEM=1
+    -sEXPORTED_RUNTIME_METHODS=[callMain,FS,IDBFS]
+    -lidbfs.js
+    --js-library=${PROJECT_SOURCE_DIR}/platform/web/library.js)
+
+function(ors_web_program name library main)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/${main} ${PROJECT_SOURCE_DIR}/export/launch/launch.cpp
+                         $<TARGET_OBJECTS:web_archive_part> ${ARGN})
+  target_link_libraries(${name} PRIVATE ${library})
+  target_link_options(${name} PRIVATE ${ORS_WEB_LINK})
+  set_target_properties(${name} PROPERTIES SUFFIX ".js" LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/library.js)
+endfunction()
+
+ors_web_program(veltmoor web_magazine magazine/main.cpp $<TARGET_OBJECTS:web_openmpt_part>)
+target_link_libraries(veltmoor PRIVATE web_openmpt)
+ors_web_program(leafmere web_bookreader bookreader/main.cpp)

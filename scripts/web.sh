@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Builds both programs for the browser into build-web/site/, a folder any
+# static file server can serve as it is.
+#
+#   scripts/web.sh            install what is missing, build the site
+#   scripts/web.sh --serve    ... and serve it on 127.0.0.1 (PORT, default 8026)
+#   scripts/web.sh --test     ... and run its tests in headless Chromium
+#   scripts/web.sh --bench    ... and print its figures (bench/web_bench.mjs)
+#
+# The libraries (zlib, libpng, bzip2, liblzma, libarchive, libopenmpt) are
+# compiled from their Debian source packages with Debian's emscripten.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${WEB_DIR:-build-web}
+mode=${1:-}
+jobs=${WEB_JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}
+export NODE_PATH=/usr/share/nodejs
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+need=(emscripten dpkg-dev python3 ca-certificates)
+[ "$mode" = --test ] || [ "$mode" = --bench ] && need+=(chromium npm)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# npm may come with Node.js from elsewhere.
+if [ ${#missing[@]} -gt 0 ] && [[ " ${missing[*]} " == *" npm "* ]] && command -v npm >/dev/null; then
+  missing=("${missing[@]/npm/}")
+fi
+scripts/deps.sh --build-only
+if [ -n "$(echo "${missing[@]:-}" | tr -d ' ')" ]; then
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends ${missing[@]}
+fi
+
+# --- The library sources, from Debian's source packages (a private apt
+# configuration: the machine's own sources list stays as it is).
+src=$out/src
+libs=(zlib libpng1.6 bzip2 xz-utils libarchive libopenmpt)
+if [ ! -f "$src/.complete" ]; then
+  mkdir -p "$src" "$out/apt/lists/partial" "$out/apt/parts" "$out/apt/cache"
+  . /etc/os-release
+  for suite in "$VERSION_CODENAME" "$VERSION_CODENAME-security"; do
+    base=http://deb.debian.org/debian
+    [[ $suite == *-security ]] && base=http://deb.debian.org/debian-security
+    cat >"$out/apt/parts/$suite.sources" <<EOF
+Types: deb-src
+URIs: $base
+Suites: $suite
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  done
+  apt_src=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$root/$out/apt/parts"
+    -o "Dir::State::Lists=$root/$out/apt/lists" -o "Dir::Cache=$root/$out/apt/cache" -o APT::Sandbox::User=root)
+  apt-get "${apt_src[@]}" update -q
+  for lib in "${libs[@]}"; do
+    rm -rf "$src/$lib" && mkdir -p "$src/$lib"
+    # The newest version any suite lists; the security suite's pool lacks
+    # some of what its index names, so fall back to the release's own.
+    (cd "$src/$lib" && apt-get "${apt_src[@]}" source --download-only -q "$lib" >/dev/null 2>&1) ||
+      (cd "$src/$lib" && rm -f ./* && apt-get "${apt_src[@]}" source --download-only -q "$lib/$VERSION_CODENAME")
+    (cd "$src/$lib" && dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
+  done
+  touch "$src/.complete"
+fi
+
+# --- The built-in pictures, made by the native build's tool.
+host=$out/host
+if [ ! -x "$host/tools/imgconv/imgconv" ]; then
+  cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_TESTS=OFF -DORS_BENCH=OFF >/dev/null
+fi
+cmake --build "$host" --target images -j"$jobs"
+
+# --- Both programs.
+wasm=$out/wasm
+web_sources=$root/$src
+if [ ! -f "$wasm/build.ninja" ]; then
+  emcmake cmake -S . -B "$wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_WEB_SOURCES="$web_sources" \
+    -DORS_WEB_IMAGES="$root/$host/images/images_data.cpp" ${WEB_CMAKE_ARGS:-} >/dev/null
+fi
+cmake --build "$wasm" -j"$jobs"
+
+# --- The site.
+site=$out/site
+rm -rf "$site.new" && mkdir -p "$site.new"
+for p in veltmoor:Veltmoor:veltmoor-demo.zip leafmere:Leafmere:leafmere-demo.zip; do
+  IFS=: read -r name title demo <<<"$p"
+  sed -e "s/@PROGRAM@/$name/g" -e "s/@TITLE@/$title/g" -e "s/@DEMO@/$demo/g" web/program.html.in >"$site.new/$name.html"
+  cp "$wasm/$name.js" "$wasm/$name.wasm" "$site.new/"
+done
+cp web/index.html web/page.js web/sound-worklet.js web/style.css "$site.new/"
+python3 scripts/web_demo_zip.py "$site.new/veltmoor-demo.zip" demo/magazine veltmoor-demo
+python3 scripts/web_demo_zip.py "$site.new/leafmere-demo.zip" demo/books leafmere-demo
+rm -rf "$site" && mv "$site.new" "$site"
+echo "site: $site"
+
+case "$mode" in
+  --serve)
+    port=${PORT:-8026}
+    echo "serving $site at http://127.0.0.1:$port/"
+    exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"
+    ;;
+  --test | --bench)
+    node_dir=$out/node
+    mkdir -p "$node_dir"
+    cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
+    (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    export NODE_PATH="$root/$node_dir/node_modules:/usr/share/nodejs"
+    export ORS_WEB_SITE="$root/$site" ORS_SOURCE_DIR="$root"
+    if [ "$mode" = --test ]; then
+      exec node --test --test-concurrency=1 tests/web/
+    else
+      exec node bench/web_bench.mjs
+    fi
+    ;;
+esac

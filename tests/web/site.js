@@ -1,0 +1,123 @@
+// For the web tests and the benchmark: the built site served on 127.0.0.1
+// (as any static server would: files and their types, nothing more) and
+// Debian's Chromium, headless, driven by puppeteer-core.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const SITE = process.env.ORS_WEB_SITE || path.join(__dirname, '..', '..', 'build-web', 'site');
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.css': 'text/css', '.zip': 'application/zip', '.png': 'image/png',
+};
+
+// Serves the site under a sub-path (it must work from any folder of a
+// site); extra files (fixtures) by their URL path.
+function serve(extra = {}, prefix = '/sub/site/') {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    requests.push(url.pathname);
+    if (extra[url.pathname]) {
+      res.writeHead(200, {'Content-Type': 'application/octet-stream'});
+      res.end(extra[url.pathname]);
+      return;
+    }
+    if (!url.pathname.startsWith(prefix)) {
+      res.writeHead(404).end();
+      return;
+    }
+    let rel = decodeURIComponent(url.pathname.slice(prefix.length)) || 'index.html';
+    const file = path.join(SITE, path.normalize(rel).replace(/^(\.\.[/\\])+/, ''));
+    fs.readFile(file, (err, data) => {
+      if (err) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
+      res.end(data);
+    });
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const base = `http://127.0.0.1:${server.address().port}${prefix}`;
+      resolve({base, origin: new URL(base).origin, requests, close: () => new Promise((r) => server.close(r))});
+    });
+  });
+}
+
+function chromium() {
+  for (const p of ['/usr/bin/chromium', '/usr/bin/chromium-browser']) if (fs.existsSync(p)) return p;
+  return null;
+}
+
+async function launch(profile) {
+  const userDataDir = profile || fs.mkdtempSync(path.join(os.tmpdir(), 'ors-web-profile-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+                '--hide-scrollbars', '--mute-audio'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // the sandbox refuses root
+  const browser = await puppeteer.launch({executablePath: chromium(), headless: true, userDataDir, args,
+                                          defaultViewport: null, protocolTimeout: 120000});
+  browser.profile = userDataDir;
+  return browser;
+}
+
+// A page of the site at a size in CSS pixels (the canvas gets the rest
+// below the page's bar), every request outside the origin recorded.
+async function open(browser, url, width = 640, height = 480) {
+  const page = await browser.newPage();
+  await page.setViewport({width, height, deviceScaleFactor: 1});
+  page.foreign = [];
+  page.logs = [];
+  const origin = new URL(url).origin;
+  page.on('request', (r) => {
+    const u = r.url();
+    if (!u.startsWith(origin) && !u.startsWith('data:') && !u.startsWith('blob:')) page.foreign.push(u);
+  });
+  page.on('console', (m) => page.logs.push(m.text()));
+  page.on('pageerror', (e) => page.logs.push('page error: ' + e.message));
+  await page.goto(url, {waitUntil: 'load'});
+  return page;
+}
+
+// The canvas's pixels as the backend drew them, and where the picture is.
+async function canvasPixels(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return {w: c.width, h: c.height, data: Array.from(d)};
+  });
+}
+
+// The 640x480 picture read back from the canvas at its whole-multiple scale.
+function picture(px) {
+  const scale = Math.max(1, Math.min(Math.floor(px.w / 640), Math.floor(px.h / 480)));
+  const x0 = Math.floor((px.w - 640 * scale) / 2), y0 = Math.floor((px.h - 480 * scale) / 2);
+  const out = Buffer.alloc(640 * 480 * 3);
+  for (let y = 0; y < 480; y++)
+    for (let x = 0; x < 640; x++) {
+      const i = ((y0 + y * scale) * px.w + x0 + x * scale) * 4, o = (y * 640 + x) * 3;
+      out[o] = px.data[i];
+      out[o + 1] = px.data[i + 1];
+      out[o + 2] = px.data[i + 2];
+    }
+  return out;
+}
+
+// Waits until fn (run in the page) returns something true, or fails after ms.
+async function until(page, fn, ms = 20000, what = 'the page') {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await page.evaluate(fn).catch(() => false);
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what + '\n' + page.logs.join('\n'));
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+module.exports = {SITE, serve, chromium, launch, open, canvasPixels, picture, until};
