@@ -67,12 +67,13 @@ EOF
   touch "$src/.complete"
 fi
 
-# --- The built-in pictures, made by the native build's tool.
+# --- The built-in pictures, made by the native build's tool, and the native
+# frames the tests compare with (tools/webref).
 host=$out/host
 if [ ! -x "$host/tools/imgconv/imgconv" ]; then
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_TESTS=OFF -DORS_BENCH=OFF >/dev/null
 fi
-cmake --build "$host" --target images -j"$jobs"
+cmake --build "$host" --target images webref -j"$jobs"
 
 # --- Both programs.
 wasm=$out/wasm

@@ -27,6 +27,8 @@
       if (Module.orsTerminal) Module.orsTerminal.push(line);
     },
     orsTerminal: [],
+    // Called after every picture the program presents (the tests' probe).
+    orsPresented: window.orsOnPresent || null,
     locateFile: function (name) {
       return name;
     },
@@ -282,11 +284,7 @@
   Module.orsEnded = function (code, text) {
     Module.orsExit = code;
     say(program + ' ended' + (code ? ' (status ' + code + ')' : '') + '. Reload the page to start it again.');
-    if (text) {
-      var pre = document.getElementById('final');
-      pre.textContent = text;
-      pre.hidden = false;
-    }
+    // The text screen it left stays on the canvas; the terminal's copy is in the console.
   };
 
   // --- Data: the demo, ?data=URL, or what the user opens.

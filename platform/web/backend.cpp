@@ -22,6 +22,7 @@ int ors_web_events(double* out, int max);
 void ors_web_canvas_size(int* out);
 void ors_web_put(const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh);
 void ors_web_title(const char* text);
+void ors_web_presented();
 void ors_web_download(const char* name, const char* mime, const void* data, int length);
 void ors_web_clipboard(const char* text);
 void ors_web_persist();
@@ -309,6 +310,7 @@ void Backend::Present(Machine& m) {
   exposed_ = false;
   lastPresentRealUs_ = RealUs();
   lastPresentEmuUs_ = m.clock.nowUs;
+  ors_web_presented();
 }
 
 void Backend::SaveScreenshot(Machine& m) {

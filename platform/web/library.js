@@ -105,6 +105,11 @@ mergeInto(LibraryManager.library, {
     ORS.ctx.putImageData(ORS.image, 0, 0, x, y, rw, rh);
   },
 
+  // After each present: the page may look (tests and the benchmark do).
+  ors_web_presented: function () {
+    if (Module.orsPresented) Module.orsPresented();
+  },
+
   ors_web_title: function (text) {
     document.title = UTF8ToString(text);
   },

@@ -109,11 +109,11 @@ function picture(px) {
   return out;
 }
 
-// Waits until fn (run in the page) returns something true, or fails after ms.
-async function until(page, fn, ms = 20000, what = 'the page') {
+// Waits until fn (run in the page with args) returns something true, or fails after ms.
+async function until(page, fn, ms = 20000, what = 'the page', ...args) {
   const end = Date.now() + ms;
   for (;;) {
-    const v = await page.evaluate(fn).catch(() => false);
+    const v = await page.evaluate(fn, ...args).catch(() => false);
     if (v) return v;
     if (Date.now() > end) throw new Error('timed out waiting for ' + what + '\n' + page.logs.join('\n'));
     await new Promise((r) => setTimeout(r, 50));
