@@ -464,8 +464,10 @@ int EndPrintJob(Machine& m) {
   int rc = sink->End(path);
   if (rc != 0)
     TellPrintFailure(m, sink->why.empty() ? "the printer did not take the job" : sink->why);
-  else if (!path.empty())
+  else if (!path.empty()) {
     m.Tell("Printed to " + path);
+    if (p.finished) p.finished(path);
+  }
   return rc;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct PrinterDevice {
   int jobs = 0;
   int openFiles = 0;  // DOS files open on the device; the job ends with the last
   bool told = false;  // this job's failure is already on the terminal
+  // Told the file of every finished job (the browser offers it as a download).
+  std::function<void(const std::string& path)> finished;
 };
 
 class Machine;

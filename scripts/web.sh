@@ -5,7 +5,7 @@
 #   scripts/web.sh            install what is missing, build the site
 #   scripts/web.sh --serve    ... and serve it on 127.0.0.1 (PORT, default 8026)
 #   scripts/web.sh --test     ... and run its tests in headless Chromium
-#   scripts/web.sh --bench    ... and print its figures (bench/web_bench.mjs)
+#   scripts/web.sh --bench    ... and print its figures (bench/web_bench.js)
 #
 # The libraries (zlib, libpng, bzip2, liblzma, libarchive, libopenmpt) are
 # compiled from their Debian source packages with Debian's emscripten.
@@ -13,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=${WEB_DIR:-build-web}
+case "$out" in /*) ;; *) out=$root/$out ;; esac
 mode=${1:-}
 jobs=${WEB_JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}
 export NODE_PATH=/usr/share/nodejs
@@ -53,8 +54,8 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
   done
-  apt_src=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$root/$out/apt/parts"
-    -o "Dir::State::Lists=$root/$out/apt/lists" -o "Dir::Cache=$root/$out/apt/cache" -o APT::Sandbox::User=root)
+  apt_src=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$out/apt/parts"
+    -o "Dir::State::Lists=$out/apt/lists" -o "Dir::Cache=$out/apt/cache" -o APT::Sandbox::User=root)
   apt-get "${apt_src[@]}" update -q
   for lib in "${libs[@]}"; do
     rm -rf "$src/$lib" && mkdir -p "$src/$lib"
@@ -77,10 +78,10 @@ cmake --build "$host" --target images webref -j"$jobs"
 
 # --- Both programs.
 wasm=$out/wasm
-web_sources=$root/$src
+web_sources=$src
 if [ ! -f "$wasm/build.ninja" ]; then
   emcmake cmake -S . -B "$wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_WEB_SOURCES="$web_sources" \
-    -DORS_WEB_IMAGES="$root/$host/images/images_data.cpp" ${WEB_CMAKE_ARGS:-} >/dev/null
+    -DORS_WEB_IMAGES="$host/images/images_data.cpp" ${WEB_CMAKE_ARGS:-} >/dev/null
 fi
 cmake --build "$wasm" -j"$jobs"
 
@@ -109,12 +110,12 @@ case "$mode" in
     mkdir -p "$node_dir"
     cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
     (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-    export NODE_PATH="$root/$node_dir/node_modules:/usr/share/nodejs"
-    export ORS_WEB_SITE="$root/$site" ORS_SOURCE_DIR="$root"
+    export NODE_PATH="$node_dir/node_modules:/usr/share/nodejs"
+    export ORS_WEB_SITE="$site" ORS_SOURCE_DIR="$root"
     if [ "$mode" = --test ]; then
       exec node --test --test-concurrency=1 tests/web/
     else
-      exec node bench/web_bench.mjs
+      exec node bench/web_bench.js
     fi
     ;;
 esac

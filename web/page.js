@@ -258,12 +258,32 @@
   };
 
   // --- Persistent storage: the state overlays and drive C: survive a reload.
-  var persisting = null, persistAgain = false;
+  // Only a change under /persist makes the storage worth writing: every
+  // call that changes a file or a folder there marks it.
+  var persisting = null, persistAgain = false, changed = false;
+  function watchChanges(FS) {
+    function watch(name, pathOf) {
+      var original = FS[name];
+      FS[name] = function () {
+        var p = pathOf.apply(null, arguments);
+        if (typeof p === 'string' && p.indexOf('/persist/') === 0) changed = true;
+        return original.apply(FS, arguments);
+      };
+    }
+    var plain = function (p) { return p; };
+    ['unlink', 'rmdir', 'mkdir', 'rename', 'truncate', 'chmod', 'utime'].forEach(function (n) {
+      watch(n, plain);
+    });
+    watch('write', function (stream) { return stream && stream.path; });
+    watch('ftruncate', function (fd) { var s = FS.getStream(fd); return s && s.path; });
+  }
   Module.orsPersist = function () {
+    if (!changed) return;
     if (persisting) {
       persistAgain = true;
       return;
     }
+    changed = false;
     persisting = new Promise(function (done) {
       Module.FS.syncfs(false, function (err) {
         if (err) console.warn('could not keep the state: ' + err);
@@ -280,10 +300,15 @@
   window.addEventListener('pagehide', function () {
     if (Module.FS) Module.orsPersist();
   });
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden' && Module.FS) Module.orsPersist();
+  });
 
   Module.orsEnded = function (code, text) {
     Module.orsExit = code;
-    say(program + ' ended' + (code ? ' (status ' + code + ')' : '') + '. Reload the page to start it again.');
+    // A start refused before the program ran (a damaged archive) says why.
+    var why = code && text && text.indexOf('\n') < 0 ? ': ' + text : '';
+    say(program + ' ended' + (code ? ' (status ' + code + ')' : '') + why + '. Reload the page to start it again.');
     // The text screen it left stays on the canvas; the terminal's copy is in the console.
   };
 
@@ -473,6 +498,7 @@
     var FS = Module.FS;
     mkdirs(FS, '/persist');
     FS.mount(Module.IDBFS, {}, '/persist');
+    watchChanges(FS);
     FS.syncfs(true, function (err) {
       if (err) console.warn('no persistent storage: ' + err);
       mkdirs(FS, '/persist/state');

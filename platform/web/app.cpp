@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,10 @@
 
 extern char** environ;
 
-extern "C" void ors_web_ended(int status, const char* text);
+extern "C" {
+void ors_web_ended(int status, const char* text);
+void ors_web_download(const char* name, const char* mime, const void* data, int length);
+}
 
 namespace platform {
 
@@ -71,6 +76,16 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     backend.SetAudio(audio.get());
     machine.audio = std::move(audio);
   }
+  // A finished print job is the user's as a download of the sink's file.
+  machine.printer.finished = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const bool pdf = name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
+    ors_web_download(name.c_str(), pdf ? "application/pdf" : "text/plain; charset=utf-8", data.data(),
+                     static_cast<int>(data.size()));
+  };
   StartClockNow(machine.clock);
   if (std::string problem = CheckPrinterSetting(machine.settings.printer); !problem.empty()) machine.Tell(problem);
 

@@ -96,11 +96,6 @@ int64_t Backend::RealUs() const { return static_cast<int64_t>(ors_web_now_us()) 
 bool Backend::PointerShown(const Machine& m) const { return m.mouse.installed && m.mouse.showCounter >= 0; }
 
 void Backend::Sleep(Machine& m, int ms) {
-  // Files written before a rest reach the browser's storage as it begins.
-  if (ms > 0 && persistDue_) {
-    persistDue_ = false;
-    ors_web_persist();
-  }
   ors_web_wait(ms);
   lastYieldUs_ = RealUs();
   PumpEvents(m);
@@ -114,7 +109,6 @@ void Backend::Sync(Machine& m, Wait why) {
     paced_ = true;
   }
   if (real - lastPumpUs_ >= 1000) PumpEvents(m);
-  if (why != Wait::KeyWait && m.IdlePolls() == 0) persistDue_ = true;
   const bool playing = audio_ && audio_->Feed();
 
   bool waitingForKey = why == Wait::KeyWait && m.keyboard.buffer.empty() && !m.keyboard.pendingScan;
@@ -144,6 +138,9 @@ void Backend::Sync(Machine& m, Wait why) {
     int ms = IdleWaitMs(m);
     if (playing) ms = std::min<int>(ms, kSoundWakeUs / 1000);
     soundWake = false;
+    // Files written before a rest reach the browser's storage as it begins
+    // (the page does nothing when none were).
+    ors_web_persist();
     Sleep(m, ms);
     int64_t now = RealUs() + offsetUs_;
     if (now > static_cast<int64_t>(m.clock.nowUs)) m.clock.nowUs = static_cast<uint64_t>(now);
@@ -155,8 +152,7 @@ void Backend::Sync(Machine& m, Wait why) {
 
 void Backend::ProgramEnded(Machine& m) {
   if (m.video.generation != shownGeneration_) Present(m);
-  if (persistDue_) ors_web_persist();
-  persistDue_ = false;
+  ors_web_persist();
 }
 
 int Backend::IdleWaitMs(Machine& m) const {

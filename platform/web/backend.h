@@ -73,7 +73,6 @@ class Backend final : public platform::Backend {
   int64_t lastPumpUs_ = 0;
   int64_t lastYieldUs_ = 0;
   uint64_t inputEvents_ = 0;
-  bool persistDue_ = false;  // files may have changed since storage was last written
 
   uint64_t shownGeneration_ = ~uint64_t{0};
   bool shownPointer_ = false;

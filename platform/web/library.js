@@ -12,7 +12,10 @@ mergeInto(LibraryManager.library, {
     audio: null,
     pending: 0,   // events since the canvas was last sized
     notify: function () {
-      if (ORS.wake) ORS.wake();
+      if (ORS.wake) {
+        if (ORS.wakeStats) ORS.wakeStats.byInput++;
+        ORS.wake();
+      }
     },
     push: function (kind, a, b, c, d) {
       ORS.events.push(kind, a || 0, b || 0, c || 0, d || 0);
@@ -42,6 +45,12 @@ mergeInto(LibraryManager.library, {
   // which browsers hold back to 4 ms once nested.
   ors_web_wait__deps: ['$ORS'],
   ors_web_wait: function (ms) {
+    // Counted for the benchmark: how often the program wakes, and why.
+    var stats = Module.orsSleeps || (Module.orsSleeps = {sleeps: 0, yields: 0, byInput: 0, asked: {}, awakeMs: 0});
+    if (stats.wokeAt) stats.awakeMs += performance.now() - stats.wokeAt;
+    if (ms <= 0) stats.yields++;
+    else stats.sleeps++;
+    if (ms > 0) stats.asked[ms] = (stats.asked[ms] || 0) + 1;
     return Asyncify.handleSleep(function (wakeUp) {
       var done = false, timer = 0, channel = null;
       function finish() {
@@ -50,9 +59,11 @@ mergeInto(LibraryManager.library, {
         ORS.wake = null;
         if (timer) clearTimeout(timer);
         if (channel) channel.port1.onmessage = null;
+        stats.wokeAt = performance.now();
         wakeUp();
       }
       if (ORS.events.length && ms > 0) ms = 0;
+      ORS.wakeStats = stats;
       if (ms <= 0) {
         channel = new MessageChannel();
         channel.port1.onmessage = finish;

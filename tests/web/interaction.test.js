@@ -1,0 +1,168 @@
+// The magazine in headless Chromium driven as a person would: mouse, wheel,
+// touch, keys; the tune playing; the screen shot, the print job and the
+// copied text arriving where the browser puts them. No request leaves the
+// site's origin.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {test, before, after} = require('node:test');
+const site = require('./site.js');
+
+const PROBE = fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8');
+// The page's bar is 28 CSS pixels; a 640x520 page letterboxes the 640x480
+// picture 6 pixels below it.
+const TOP = 34;
+const at = (x, y) => [x, y + TOP];
+
+let server, browser, downloads;
+
+before(async () => {
+  server = await site.serve();
+  browser = await site.launch();
+  downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-web-downloads-'));
+});
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+});
+
+async function start(query = '', touch = false) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 640, height: 520, deviceScaleFactor: 1, hasTouch: touch});
+  await page.evaluateOnNewDocument(PROBE);
+  page.foreign = [];
+  page.on('request', (r) => {
+    if (!r.url().startsWith(server.origin) && !/^(data|blob):/.test(r.url())) page.foreign.push(r.url());
+  });
+  const client = await page.target().createCDPSession();
+  await client.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
+  await page.goto(server.base + 'veltmoor.html' + query, {waitUntil: 'load'});
+  await rest(page);
+  return page;
+}
+
+// Until the program has presented nothing for a while: it waits for input.
+async function rest(page, quietMs = 400) {
+  await site.until(page, (q) => {
+    const f = window.orsFrames;
+    return f.length > 1 && performance.now() - f[f.length - 1].at > q;
+  }, 30000, 'the program at rest', quietMs);
+}
+
+// The picture's pixels in a rectangle of screen coordinates, as RGB bytes.
+async function region(page, x0, y0, x1, y1) {
+  return page.evaluate((a, b, c, d) => {
+    const cv = document.getElementById('screen');
+    const oy = Math.floor((cv.height - 480) / 2);
+    return Array.from(cv.getContext('2d').getImageData(a, b + oy, c - a, d - b).data).join(',');
+  }, x0, y0, x1, y1);
+}
+
+// The left part of the article's text area, where the pointer never is.
+const TEXT = [40, 60, 295, 330];
+
+async function openReview(page) {
+  await page.mouse.click(...at(286, 133));  // the Reviews tab
+  await rest(page);
+  await page.mouse.click(...at(300, 204));  // its first article
+  await rest(page);
+  await page.mouse.click(...at(320, 328), {delay: 80});  // View
+  await rest(page, 800);
+}
+
+test('the wheel scrolls an article, and scrolls it back', async () => {
+  const page = await start();
+  await openReview(page);
+  const top = await region(page, ...TEXT);
+  await page.mouse.move(...at(300, 200));
+  for (let i = 0; i < 3; i++) await page.mouse.wheel({deltaY: 100});
+  await rest(page);
+  const down = await region(page, ...TEXT);
+  assert.notEqual(down, top, 'three notches down move the text');
+  for (let i = 0; i < 3; i++) await page.mouse.wheel({deltaY: -100});
+  await rest(page);
+  assert.equal(await region(page, ...TEXT), top, 'three notches up bring the top back');
+  await page.keyboard.press('PageDown');
+  await rest(page);
+  assert.notEqual(await region(page, ...TEXT), top, 'Page Down moves the text');
+  assert.deepEqual(page.foreign, []);
+  await page.close();
+});
+
+test('a finger drags an article and taps a list row', async () => {
+  const page = await start('', true);
+  const list = [190, 198, 432, 330];
+  const before = await region(page, ...list);
+  // A tap (no hold) after a rest selects the row under the finger.
+  await page.touchscreen.tap(...at(300, 244));
+  await rest(page);
+  assert.notEqual(await region(page, ...list), before, 'the tapped row is selected');
+  await openReview(page);
+  const top = await region(page, ...TEXT);
+  const [x, y] = at(300, 250);
+  await page.touchscreen.touchStart(x, y);
+  for (let d = 8; d <= 64; d += 8) await page.touchscreen.touchMove(x, y - d);
+  await page.touchscreen.touchEnd();
+  await rest(page);
+  assert.notEqual(await region(page, ...TEXT), top, 'dragging up scrolls the article down');
+  await page.touchscreen.touchStart(x, y);
+  for (let d = 8; d <= 64; d += 8) await page.touchscreen.touchMove(x, y + d);
+  await page.touchscreen.touchEnd();
+  await rest(page);
+  assert.equal(await region(page, ...TEXT), top, 'dragging back down shows the top again');
+  await page.close();
+});
+
+test('the tune plays: the worklet gets blocks with sound in them', async () => {
+  const page = await start();
+  await page.mouse.click(...at(600, 20));  // a gesture, where a browser holds sound back until one
+  const stats = await site.until(page, () => Module.orsSoundStats.loud > 20 && Module.orsSoundStats, 15000,
+                                 'sound from the worklet');
+  assert.ok(stats.blocks >= stats.loud);
+  await page.close();
+});
+
+function waitForDownload(suffix, ms = 15000) {
+  const end = Date.now() + ms;
+  return new Promise((resolve, reject) => {
+    (function look() {
+      const f = fs.readdirSync(downloads).find((n) => n.endsWith(suffix));
+      if (f) return resolve(path.join(downloads, f));
+      if (Date.now() > end) return reject(new Error('no download ending in ' + suffix));
+      setTimeout(look, 100);
+    })();
+  });
+}
+
+test('Ctrl+F5 downloads the screen as a PNG, printing downloads the job, Ctrl+C copies', async () => {
+  const page = await start();
+  await browser.defaultBrowserContext().overridePermissions(server.origin, ['clipboard-read', 'clipboard-write',
+                                                                            'clipboard-sanitized-write']);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('F5');
+  await page.keyboard.up('Control');
+  const png = fs.readFileSync(await waitForDownload('.png'));
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  assert.equal(png.readUInt32BE(16), 640);
+  assert.equal(png.readUInt32BE(20), 480);
+
+  await openReview(page);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  const copied = await site.until(page, async () => (await navigator.clipboard.readText()) || false, 10000,
+                                  'the clipboard');
+  assert.ok(copied.split('\n').length > 20, 'the article is on the clipboard');
+
+  await page.mouse.click(...at(185, 380), {delay: 80});  // Print
+  await rest(page);
+  await page.mouse.click(...at(245, 288), {delay: 80});  // Yes
+  const printed = fs.readFileSync(await waitForDownload('.txt', 30000), 'utf8');
+  const firstLine = copied.split('\n').find((l) => l.trim());
+  assert.ok(printed.includes(firstLine.trim()), 'the job holds the article');
+  assert.deepEqual(page.foreign, []);
+  await page.close();
+});
