@@ -260,7 +260,7 @@
   // --- Persistent storage: the state overlays and drive C: survive a reload.
   // Only a change under /persist makes the storage worth writing: every
   // call that changes a file or a folder there marks it.
-  var persisting = null, persistAgain = false, changed = false;
+  var persisting = null, changed = false;
   function watchChanges(FS) {
     function watch(name, pathOf) {
       var original = FS[name];
@@ -277,25 +277,22 @@
     watch('write', function (stream) { return stream && stream.path; });
     watch('ftruncate', function (fd) { var s = FS.getStream(fd); return s && s.path; });
   }
-  Module.orsPersist = function () {
-    if (!changed) return;
-    if (persisting) {
-      persistAgain = true;
-      return;
-    }
+  // One write of the storage at a time; a change during one gets another.
+  function persistNow() {
     changed = false;
-    persisting = new Promise(function (done) {
-      Module.FS.syncfs(false, function (err) {
-        if (err) console.warn('could not keep the state: ' + err);
-        done();
+    var run = (persisting || Promise.resolve()).then(function () {
+      return new Promise(function (done, failed) {
+        Module.FS.syncfs(false, function (err) {
+          if (err) failed(err);
+          else done();
+        });
       });
-    }).then(function () {
-      persisting = null;
-      if (persistAgain) {
-        persistAgain = false;
-        Module.orsPersist();
-      }
     });
+    persisting = run.catch(function () {});
+    return run;
+  }
+  Module.orsPersist = function () {
+    if (changed) persistNow().catch(function (e) { console.warn('could not keep the state: ' + e); });
   };
   window.addEventListener('pagehide', function () {
     if (Module.FS) Module.orsPersist();
@@ -333,7 +330,8 @@
       }
     });
   }
-  // The data is read-only, as on a CD: the program's files go to the overlay.
+  // An archive is read-only data: the program's files go to its overlay. A
+  // folder keeps them beside its files, in the browser's storage too.
   function writeData(FS, dir, files) {
     mkdirs(FS, dir);
     files.forEach(function (f) {
@@ -345,7 +343,6 @@
       mkdirs(FS, sub);
       FS.writeFile(dir + '/' + parts.join('/'), new Uint8Array(f.data));
     });
-    FS.chmod(dir, 365);
   }
 
   function dataFromQuery() {
@@ -392,12 +389,13 @@
         }));
       }
       FS.writeFile('/persist/sets/' + key + '.open', label);
-      FS.syncfs(false, function (err) {
-        if (err) return fail('Could not keep the data in the browser: ' + err);
+      persistNow().then(function () {
         var q = new URLSearchParams(location.search);
         q.delete('data');
         q.set('set', key);
         location.search = q.toString();
+      }, function (err) {
+        fail('Could not keep the data in the browser: ' + err);
       });
     }, fail);
   }

@@ -52,14 +52,7 @@ async function rest(page, quietMs = 400) {
   }, 30000, 'the program at rest', quietMs);
 }
 
-// The picture's pixels in a rectangle of screen coordinates, as RGB bytes.
-async function region(page, x0, y0, x1, y1) {
-  return page.evaluate((a, b, c, d) => {
-    const cv = document.getElementById('screen');
-    const oy = Math.floor((cv.height - 480) / 2);
-    return Array.from(cv.getContext('2d').getImageData(a, b + oy, c - a, d - b).data).join(',');
-  }, x0, y0, x1, y1);
-}
+const region = site.region;
 
 // The left part of the article's text area, where the pointer never is.
 const TEXT = [40, 60, 295, 330];

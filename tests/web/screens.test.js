@@ -4,15 +4,11 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const {test, before, after} = require('node:test');
 const site = require('./site.js');
 
-const WEBREF = process.env.ORS_WEBREF ||
-               path.join(site.SITE, '..', 'host', 'tools', 'webref', 'webref');
 let server, browser;
 
 before(async () => {
@@ -24,24 +20,8 @@ after(async () => {
   if (server) await server.close();
 });
 
-function nativeFrames() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-webref-'));
-  execFileSync(WEBREF, [dir, path.join(site.SITE, 'veltmoor-demo.zip')], {stdio: 'pipe'});
-  const lines = fs.readFileSync(path.join(dir, 'frames.txt'), 'utf8').trim().split('\n');
-  const frames = lines.map((l) => {
-    const [hash, ...marks] = l.split(' ');
-    return {hash, marks};
-  });
-  return {
-    dir,
-    all: new Set(frames.map((f) => f.hash)),
-    welcome: frames.find((f) => f.marks.includes('welcome')).hash,
-    contents: frames.find((f) => f.marks.includes('contents')).hash,
-  };
-}
-
 test('the welcome and contents screens equal the native ones', async () => {
-  const ref = nativeFrames();
+  const ref = site.nativeFrames();
   const page = await browser.newPage();
   await page.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
   await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8'));
@@ -63,4 +43,12 @@ test('the welcome and contents screens equal the native ones', async () => {
   const strange = frames.filter((f) => !ref.all.has(f.hash)).map((f) => f.hash);
   assert.deepEqual(strange, [], 'every picture shown is one the native run passes through');
   await page.close();
+});
+
+test('the program files are at most 2 MB gzip-compressed for both programs', () => {
+  const zlib = require('node:zlib');
+  let total = 0;
+  for (const name of ['veltmoor.wasm', 'veltmoor.js', 'leafmere.wasm', 'leafmere.js'])
+    total += zlib.gzipSync(fs.readFileSync(path.join(site.SITE, name)), {level: 9}).length;
+  assert.ok(total <= 2 * 1024 * 1024, `${total} bytes`);
 });

@@ -3,6 +3,7 @@
 // Debian's Chromium, headless, driven by puppeteer-core.
 'use strict';
 
+const {execFileSync} = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -109,15 +110,46 @@ function picture(px) {
   return out;
 }
 
+// A short digest of a rectangle of the 640x480 picture (x0, y0 inclusive,
+// x1, y1 exclusive) as the canvas shows it, for comparing screens.
+function region(page, x0, y0, x1, y1) {
+  return page.evaluate((a, b, c, d) => {
+    const cv = document.getElementById('screen');
+    const oy = Math.floor((cv.height - 480) / 2), ox = Math.floor((cv.width - 640) / 2);
+    const data = cv.getContext('2d').getImageData(a + ox, b + oy, c - a, d - b).data;
+    let h = 2166136261 >>> 0;
+    for (let i = 0; i < data.length; i++) h = Math.imul(h ^ data[i], 16777619) >>> 0;
+    return h.toString(16);
+  }, x0, y0, x1, y1);
+}
+
 // Waits until fn (run in the page with args) returns something true, or fails after ms.
 async function until(page, fn, ms = 20000, what = 'the page', ...args) {
   const end = Date.now() + ms;
   for (;;) {
     const v = await page.evaluate(fn, ...args).catch(() => false);
     if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what + '\n' + page.logs.join('\n'));
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what + '\n' + (page.logs || []).join('\n'));
     await new Promise((r) => setTimeout(r, 50));
   }
 }
 
-module.exports = {SITE, serve, chromium, launch, open, canvasPixels, picture, until};
+// The native build's pictures on the way to the magazine's contents screen
+// (tools/webref), by hash, with the welcome and contents screens named.
+const WEBREF = process.env.ORS_WEBREF || path.join(SITE, '..', 'host', 'tools', 'webref', 'webref');
+function nativeFrames(data = path.join(SITE, 'veltmoor-demo.zip')) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-webref-'));
+  execFileSync(WEBREF, [dir, data], {stdio: 'pipe'});
+  const frames = fs.readFileSync(path.join(dir, 'frames.txt'), 'utf8').trim().split('\n').map((l) => {
+    const [hash, ...marks] = l.split(' ');
+    return {hash, marks};
+  });
+  return {
+    dir,
+    all: new Set(frames.map((f) => f.hash)),
+    welcome: frames.find((f) => f.marks.includes('welcome')).hash,
+    contents: frames.find((f) => f.marks.includes('contents')).hash,
+  };
+}
+
+module.exports = {SITE, serve, chromium, launch, open, canvasPixels, picture, region, until, nativeFrames};
