@@ -119,7 +119,8 @@ TEST(KeyTable, RowsAreWellFormed) {
   for (const auto& row : CommandKeys()) {
     EXPECT_TRUE(seen.insert(row.key).second) << "twice: " << SDL_GetScancodeName(static_cast<SDL_Scancode>(row.key));
     // Every key gives something unshifted, and every extended key a scan code.
-    EXPECT_FALSE(row.normal.character == 0 && row.normal.scan == 0) << SDL_GetScancodeName(static_cast<SDL_Scancode>(row.key));
+    EXPECT_FALSE(row.normal.character == 0 && row.normal.scan == 0)
+        << SDL_GetScancodeName(static_cast<SDL_Scancode>(row.key));
     for (auto k : {row.normal, row.shift, row.ctrl, row.alt}) {
       if (k.character != 0) {
         EXPECT_NE(k.scan, 0) << SDL_GetScancodeName(static_cast<SDL_Scancode>(row.key));

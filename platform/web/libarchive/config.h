@@ -1,6 +1,7 @@
 /* libarchive 3.6 configuration for the browser build: made by the library's own
  * CMake probes under emscripten 3.1.6 (they take minutes), with liblzma
- * (compiled beside it, decoders only) turned on by hand. */
+ * (compiled beside it, decoders only) turned on by hand. Kept as generated. */
+/* clang-format off */
 /* config.h.  Generated from build/cmake/config.h.in by cmake configure */
 #define __LIBARCHIVE_CONFIG_H_INCLUDED 1
 
