@@ -9,6 +9,9 @@
 #
 # The libraries (zlib, libpng, bzip2, liblzma, libarchive, libopenmpt) are
 # compiled from their Debian source packages with Debian's emscripten.
+# WEB_DIR (default build-web) is where it all goes; WEB_HOST_BUILD names a
+# native build to take the built-in pictures and the test's reference
+# frames from (default: one of its own in WEB_DIR/host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -70,8 +73,10 @@ fi
 
 # --- The built-in pictures, made by the native build's tool, and the native
 # frames the tests compare with (tools/webref).
-host=$out/host
-if [ ! -x "$host/tools/imgconv/imgconv" ]; then
+# WEB_HOST_BUILD names a native build to take them from (CI's own).
+host=${WEB_HOST_BUILD:-$out/host}
+case "$host" in /*) ;; *) host=$root/$host ;; esac
+if [ ! -f "$host/build.ninja" ]; then
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_TESTS=OFF -DORS_BENCH=OFF >/dev/null
 fi
 cmake --build "$host" --target images webref -j"$jobs"
@@ -111,7 +116,7 @@ case "$mode" in
     cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
     (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     export NODE_PATH="$node_dir/node_modules:/usr/share/nodejs"
-    export ORS_WEB_SITE="$site" ORS_SOURCE_DIR="$root"
+    export ORS_WEB_SITE="$site" ORS_SOURCE_DIR="$root" ORS_WEBREF="$host/tools/webref/webref"
     if [ "$mode" = --test ]; then
       exec node --test --test-concurrency=1 tests/web/
     else

@@ -136,6 +136,7 @@ async function until(page, fn, ms = 20000, what = 'the page', ...args) {
 
 // The native build's pictures on the way to the magazine's contents screen
 // (tools/webref), by hash, with the welcome and contents screens named.
+// scripts/web.sh names the one of the native build it used.
 const WEBREF = process.env.ORS_WEBREF || path.join(SITE, '..', 'host', 'tools', 'webref', 'webref');
 function nativeFrames(data = path.join(SITE, 'veltmoor-demo.zip')) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-webref-'));
