@@ -119,6 +119,7 @@ def main():
             if wait_until(lambda: has("VM.INI", b"18000"), 3):
                 break
         x.check(has("VM.INI", b"18000"), "the overlay's VM.INI does not hold 18000 after the high-quality button")
+        x.shot("high-quality")
         x.proc.send_signal(signal.SIGKILL)
         x.check(x.wait_exit(10) == -signal.SIGKILL, "the demo did not end by SIGKILL")
         x.check(has("VMRUN.INI"), "the killed run's VMRUN.INI is not in the overlay")
