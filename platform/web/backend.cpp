@@ -103,6 +103,7 @@ void Backend::Sleep(Machine& m, int ms) {
 
 void Backend::Sync(Machine& m, Wait why) {
   if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
+  ApplyHeldReleases(m);  // notes the program's first look at a press too
   int64_t real = RealUs();
   if (!paced_) {
     offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real;
@@ -111,16 +112,23 @@ void Backend::Sync(Machine& m, Wait why) {
   if (real - lastPumpUs_ >= 1000) PumpEvents(m);
   const bool playing = audio_ && audio_->Feed();
 
-  bool waitingForKey = why == Wait::KeyWait && m.keyboard.buffer.empty() && !m.keyboard.pendingScan;
-  bool idle = waitingForKey || m.IdlePolls() >= kIdlePolls;
+  const bool idle = m.Resting(why);
 
   bool pointer = PointerShown(m);
   bool changed = exposed_ || m.video.generation != shownGeneration_ || pointer != shownPointer_ ||
                  (pointer && (m.mouse.x != shownX_ || m.mouse.y != shownY_));
   const bool emulatedFrame = !maxSpeed_ && static_cast<int64_t>(m.clock.nowUs - lastPresentEmuUs_) >= frameUs_;
-  if (changed && (idle || real - lastPresentRealUs_ >= frameUs_ || emulatedFrame)) {
+  // A program that polls on with nothing new has finished its screen.
+  const bool screenDone = idle || m.IdlePolls() >= kIdlePolls;
+  if (changed && (screenDone || real - lastPresentRealUs_ >= frameUs_ || emulatedFrame)) {
     Present(m);
     real = RealUs();
+  }
+  // Work in progress hands over only so a quit request is seen; the page
+  // still paints and answers every frame or so.
+  if (why == Wait::Work) {
+    if (real - lastYieldUs_ >= kYieldUs) Sleep(m, 0);
+    return;
   }
 
   int64_t emu = static_cast<int64_t>(m.clock.nowUs);
@@ -157,11 +165,9 @@ void Backend::ProgramEnded(Machine& m) {
 
 int Backend::IdleWaitMs(Machine& m) const {
   int64_t us = kMaxIdleWaitUs;
-  if (buttons_ & ~heldRelease_) us = std::min(us, frameUs_);
-  for (int slot = 0; slot < 3; ++slot)
-    if (heldRelease_ & (1 << slot))
-      us = std::min<int64_t>(
-          us, static_cast<int64_t>(pressedAtUs_[slot] + kMinPressUs) - static_cast<int64_t>(m.clock.nowUs));
+  // A held button: the program may be timing a repeat.
+  if (buttons_.down()) us = std::min(us, frameUs_);
+  if (const int64_t release = buttons_.NextReleaseUs(m); release >= 0) us = std::min(us, release);
   if (const uint64_t due = m.NextWake()) us = std::min<int64_t>(us, static_cast<int64_t>(due - m.clock.nowUs));
   const int64_t minuteUs = 60'000'000;
   const int64_t day =
@@ -171,14 +177,7 @@ int Backend::IdleWaitMs(Machine& m) const {
 }
 
 void Backend::ApplyHeldReleases(Machine& m) {
-  if (!heldRelease_) return;
-  const int bits[3] = {1, 2, 4};
-  for (int slot = 0; slot < 3; ++slot)
-    if ((heldRelease_ & bits[slot]) && m.clock.nowUs - pressedAtUs_[slot] >= kMinPressUs) {
-      heldRelease_ &= ~bits[slot];
-      buttons_ &= ~bits[slot];
-    }
-  HostMouse(lastX_, lastY_, buttons_);
+  if (buttons_.Apply(m)) HostMouse(lastX_, lastY_, buttons_.buttons());
 }
 
 void Backend::PumpEvents(Machine& m) {
@@ -221,23 +220,20 @@ void Backend::HandleEvent(Machine& m, const double* e) {
   switch (kind) {
     case kMove:
       MovePointer(e[1], e[2]);
-      HostMouse(lastX_, lastY_, buttons_);
+      HostMouse(lastX_, lastY_, buttons_.buttons());
       break;
     case kDown:
     case kUp: {
       MovePointer(e[1], e[2]);
       const int bit = static_cast<int>(e[3]);
-      const int slot = bit == 1 ? 0 : bit == 2 ? 1 : 2;
-      if (kind == kDown) {
-        buttons_ |= bit;
-        heldRelease_ &= ~bit;
-        pressedAtUs_[slot] = m.clock.nowUs;
-      } else if (bit && m.clock.nowUs - pressedAtUs_[slot] < kMinPressUs) {
-        heldRelease_ |= bit;
-      } else {
-        buttons_ &= ~bit;
-      }
-      HostMouse(lastX_, lastY_, buttons_);
+      // A click quicker than a pass of the program's loop would be missed
+      // by its polls: the release waits until the press was seen.
+      if (kind == kDown)
+        buttons_.Press(m, bit);
+      else
+        buttons_.Release(m, bit);
+      buttons_.Apply(m);
+      HostMouse(lastX_, lastY_, buttons_.buttons());
       break;
     }
     case kWheel: HostMouseWheel(static_cast<int>(e[1])); break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/settings.h"
 
@@ -41,8 +42,6 @@ class Backend final : public platform::Backend {
   // Ctrl+C: the copyable text onto the clipboard.
   void CopyToClipboard(Machine& m);
 
-  static constexpr uint64_t kIdlePolls = 40;
-  static constexpr uint64_t kMinPressUs = 60000;  // shortest press a program gets to see
   static constexpr int64_t kMaxIdleWaitUs = 1'000'000;
   // While music plays the page wakes this often to render more of it.
   static constexpr int64_t kSoundWakeUs = 50'000;
@@ -80,9 +79,7 @@ class Backend final : public platform::Backend {
   int64_t lastPresentRealUs_ = 0;
   uint64_t lastPresentEmuUs_ = 0;
   bool exposed_ = true;
-  int buttons_ = 0;
-  int heldRelease_ = 0;
-  uint64_t pressedAtUs_[3] = {0, 0, 0};
+  HostButtons buttons_;  // presses kept until the program has seen them
   int lastX_ = 320, lastY_ = 240;
   std::string baseTitle_;
   uint64_t shownTitleGeneration_ = ~uint64_t{0};

@@ -45,8 +45,7 @@ class Recorder final : public platform::Backend {
   void Sync(Machine& m, platform::Wait why) override {
     if (idle) return;
     Record(m);
-    bool waiting = why == platform::Wait::KeyWait && m.keyboard.buffer.empty();
-    if (waiting || m.IdlePolls() >= 40) {
+    if (m.Resting(why)) {
       idle = true;
       m.RequestQuit();
     }
