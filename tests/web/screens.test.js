@@ -52,3 +52,27 @@ test('the program files are at most 2 MB gzip-compressed for both programs', () 
     total += zlib.gzipSync(fs.readFileSync(path.join(site.SITE, name)), {level: 9}).length;
   assert.ok(total <= 2 * 1024 * 1024, `${total} bytes`);
 });
+
+test('at twice the size the picture is the same, each pixel a sharp 2x2 square', async () => {
+  const ref = site.nativeFrames();
+  const page = await browser.newPage();
+  await page.setViewport({width: 1320, height: 1000, deviceScaleFactor: 1});
+  await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8'));
+  await page.goto(server.base + 'veltmoor.html', {waitUntil: 'load'});
+  await site.until(page, (h) => window.orsFrames.some((f) => f.hash === h), 20000, 'the contents screen', ref.contents);
+  const blurred = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const x0 = Math.floor((c.width - 1280) / 2), y0 = Math.floor((c.height - 960) / 2);
+    const d = c.getContext('2d').getImageData(x0, y0, 1280, 960).data;
+    let bad = 0;
+    for (let y = 0; y < 960; y += 2)
+      for (let x = 0; x < 1280; x += 2) {
+        const i = (y * 1280 + x) * 4;
+        for (const j of [i + 4, i + 1280 * 4, i + 1280 * 4 + 4])
+          if (d[j] !== d[i] || d[j + 1] !== d[i + 1] || d[j + 2] !== d[i + 2]) bad++;
+      }
+    return bad;
+  });
+  assert.equal(blurred, 0);
+  await page.close();
+});
