@@ -223,4 +223,16 @@ int64_t HostButtons::NextReleaseUs(const Machine& m) const {
   return next;
 }
 
+int RestWaitMs(Machine& m, const HostButtons& buttons, int64_t frameUs, int64_t maxUs) {
+  int64_t us = maxUs;
+  if (buttons.down()) us = std::min(us, frameUs);
+  if (const int64_t release = buttons.NextReleaseUs(m); release >= 0) us = std::min(us, release);
+  if (const uint64_t due = m.NextWake()) us = std::min<int64_t>(us, static_cast<int64_t>(due - m.clock.nowUs));
+  const int64_t minuteUs = 60'000'000;
+  const int64_t day =
+      std::clamp<int64_t>(m.clock.startSecondOfDay, 0, 86399) * 1'000'000 + static_cast<int64_t>(m.clock.nowUs);
+  us = std::min(us, minuteUs - day % minuteUs);
+  return static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, maxUs / 1000));
+}
+
 }  // namespace platform

@@ -107,4 +107,11 @@ class HostButtons {
   bool seen_[3] = {false, false, false};
 };
 
+// How long a backend may sleep while the program rests, in milliseconds
+// (rounded up, so the wake lands after the moment): until a held button may
+// repeat (a frame), a held-back release is due, something the program timed
+// (Machine::NextWake) or the emulated clock's next minute (the desktop's
+// clock shows it); at least 1, at most maxUs.
+int RestWaitMs(Machine& m, const HostButtons& buttons, int64_t frameUs, int64_t maxUs);
+
 }  // namespace platform

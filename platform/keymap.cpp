@@ -124,11 +124,14 @@ std::vector<uint8_t> TypedCharacters(std::string_view s) {
     char32_t cp = len == 1 ? b : b & (0x7F >> len);
     for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += len;
-    if (cp == U' ' || cp < 0x20 || cp == 0x7F) continue;
-    uint8_t c = cp < 0x80 ? static_cast<uint8_t>(cp) : UnicodeToCp437(cp);
-    if (c != 0) out.push_back(c);
+    if (uint8_t c = TypedCharacter(cp)) out.push_back(c);
   }
   return out;
+}
+
+uint8_t TypedCharacter(char32_t cp) {
+  if (cp == U' ' || cp < 0x20 || cp == 0x7F) return 0;
+  return cp < 0x80 ? static_cast<uint8_t>(cp) : UnicodeToCp437(cp);
 }
 
 }  // namespace platform::keymap

@@ -57,5 +57,7 @@ uint8_t PositionScan(uint16_t key);
 // Text input (UTF-8) to code page 437 characters; characters outside the
 // code page and the blank (Space is a command key) are left out.
 std::vector<uint8_t> TypedCharacters(std::string_view utf8);
+// One typed character (a code point) the same way; 0 when it is left out.
+uint8_t TypedCharacter(char32_t codePoint);
 
 }  // namespace platform::keymap

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <new>
 #include <utility>
@@ -246,6 +247,17 @@ RunResult RunProgram(Machine& m, const std::function<void()>& entry) {
   RunState::Reset();
   current.store(nullptr);
   return result;
+}
+
+void StartClockNow(Clock& c) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  c.startYear = tm.tm_year + 1900;
+  c.startMonth = tm.tm_mon + 1;
+  c.startDay = tm.tm_mday;
+  c.startDow = tm.tm_wday;
+  c.startSecondOfDay = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
 }
 
 }  // namespace platform

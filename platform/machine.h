@@ -73,6 +73,9 @@ struct Clock {
   double speed = 1.0;    // cost multiplier (host setting --speed)
   double pendingUs = 0;  // charged cost below one microsecond, carried to the next charge
 };
+// Starts the emulated clock at the host's local date and time (the
+// programs' hosts; the harness sets a fixed one).
+void StartClockNow(Clock& c);
 
 // Emulated cost of one input poll (key waiting, mouse state): an INT 16h or
 // INT 33h call with the run-time's wrapper on a mid-1990s PC.

@@ -19,18 +19,6 @@ namespace platform {
 
 namespace {
 
-// The emulated clock starts at the host's local date and time.
-void StartClockNow(Clock& c) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  c.startYear = tm.tm_year + 1900;
-  c.startMonth = tm.tm_mon + 1;
-  c.startDay = tm.tm_mday;
-  c.startDow = tm.tm_wday;
-  c.startSecondOfDay = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
-}
-
 // The text screen as DOS left it, without the blank rows below the last text.
 std::string TrimTrailingBlankRows(const std::string& text) {
   size_t end = text.find_last_not_of("\n ");

@@ -262,20 +262,7 @@ void Backend::ApplyHeldReleases(Machine& m) {
   if (buttons_.Apply(m)) HostMouse(lastX_, lastY_, buttons_.buttons());
 }
 
-int Backend::IdleWaitMs(Machine& m) const {
-  int64_t us = kMaxIdleWaitUs;
-  // A held button: the program may be timing a repeat.
-  if (buttons_.down()) us = std::min(us, frameUs_);
-  if (const int64_t release = buttons_.NextReleaseUs(m); release >= 0) us = std::min(us, release);
-  if (const uint64_t due = m.NextWake()) us = std::min<int64_t>(us, static_cast<int64_t>(due - m.clock.nowUs));
-  // The next minute of the emulated clock (the desktop's clock shows it).
-  const int64_t minuteUs = 60'000'000;
-  const int64_t day =
-      std::clamp<int64_t>(m.clock.startSecondOfDay, 0, 86399) * 1'000'000 + static_cast<int64_t>(m.clock.nowUs);
-  us = std::min(us, minuteUs - day % minuteUs);
-  // Rounded up, so the wake lands after the moment, not just before it.
-  return static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, kMaxIdleWaitUs / 1000));
-}
+int Backend::IdleWaitMs(Machine& m) const { return RestWaitMs(m, buttons_, frameUs_, kMaxIdleWaitUs); }
 
 void Backend::PumpEvents(Machine& m, int waitMs) {
   ApplyHeldReleases(m);

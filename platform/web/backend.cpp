@@ -47,37 +47,13 @@ constexpr int64_t kYieldUs = 16'000;
 // What the page queues (web/page.js), five numbers an event.
 enum Event : int { kMove = 1, kDown = 2, kUp = 3, kWheel = 4, kKey = 5, kText = 6, kResize = 7 };
 
-// Set by the sound device's render when the program should look again.
-bool soundWake = false;
-void OnSoundWake() { soundWake = true; }
-
-std::string Utf8(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
-
 }  // namespace
 
 Backend::Backend() : presenter_(std::make_unique<sdl::Presenter>()) {
   startUs_ = static_cast<int64_t>(ors_web_now_us());
 }
 
-Backend::~Backend() { audio::SetWakeHandler(nullptr); }
+Backend::~Backend() = default;
 
 void Backend::Open(const std::string& title, const HostSettings& settings) {
   baseTitle_ = title;
@@ -87,7 +63,6 @@ void Backend::Open(const std::string& title, const HostSettings& settings) {
   // The page is the window: a whole multiple unless fit was asked for.
   fit_ = settings.scaleFit;
   presenter_->SetFit(fit_);
-  audio::SetWakeHandler(OnSoundWake);
   ors_web_input_start();
 }
 
@@ -145,7 +120,6 @@ void Backend::Sync(Machine& m, Wait why) {
   if (idle) {
     int ms = IdleWaitMs(m);
     if (playing) ms = std::min<int>(ms, kSoundWakeUs / 1000);
-    soundWake = false;
     // Files written before a rest reach the browser's storage as it begins
     // (the page does nothing when none were).
     ors_web_persist();
@@ -163,18 +137,7 @@ void Backend::ProgramEnded(Machine& m) {
   ors_web_persist();
 }
 
-int Backend::IdleWaitMs(Machine& m) const {
-  int64_t us = kMaxIdleWaitUs;
-  // A held button: the program may be timing a repeat.
-  if (buttons_.down()) us = std::min(us, frameUs_);
-  if (const int64_t release = buttons_.NextReleaseUs(m); release >= 0) us = std::min(us, release);
-  if (const uint64_t due = m.NextWake()) us = std::min<int64_t>(us, static_cast<int64_t>(due - m.clock.nowUs));
-  const int64_t minuteUs = 60'000'000;
-  const int64_t day =
-      std::clamp<int64_t>(m.clock.startSecondOfDay, 0, 86399) * 1'000'000 + static_cast<int64_t>(m.clock.nowUs);
-  us = std::min(us, minuteUs - day % minuteUs);
-  return static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, kMaxIdleWaitUs / 1000));
-}
+int Backend::IdleWaitMs(Machine& m) const { return RestWaitMs(m, buttons_, frameUs_, kMaxIdleWaitUs); }
 
 void Backend::ApplyHeldReleases(Machine& m) {
   if (buttons_.Apply(m)) HostMouse(lastX_, lastY_, buttons_.buttons());
@@ -239,8 +202,8 @@ void Backend::HandleEvent(Machine& m, const double* e) {
     case kWheel: HostMouseWheel(static_cast<int>(e[1])); break;
     case kKey: HandleKey(m, static_cast<uint16_t>(e[1]), static_cast<uint16_t>(e[2]), e[3] != 0); break;
     case kText: {
-      const uint8_t scan = keymap::PositionScan(static_cast<uint16_t>(e[2]));
-      for (uint8_t c : keymap::TypedCharacters(Utf8(static_cast<char32_t>(e[1])))) PushKey(c, scan);
+      if (uint8_t c = keymap::TypedCharacter(static_cast<char32_t>(e[1])))
+        PushKey(c, keymap::PositionScan(static_cast<uint16_t>(e[2])));
       break;
     }
     case kResize:
