@@ -219,7 +219,7 @@
         s.played = m.data.played;
         Module.orsSoundStats = {blocks: m.data.blocks, loud: m.data.loud};
         // The queue ran low: the program renders more when it wakes.
-        if (s.pushed - s.played < rate / 8 && s.wokeAt !== s.pushed && Module.orsInput) {
+        if (s.pushed - s.played < rate / 5 && s.wokeAt !== s.pushed && Module.orsInput) {
           s.wokeAt = s.pushed;
           Module.orsInput(0);
         }

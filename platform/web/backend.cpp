@@ -313,7 +313,7 @@ void Backend::UpdateTitle(Machine& m) {
 namespace {
 // Queued ahead of the worklet: enough for a busy stretch of the program
 // between two of its polls, little enough that a stop is heard at once.
-constexpr double kQueueSeconds = 0.25;
+constexpr double kQueueSeconds = 0.4;
 }  // namespace
 
 AudioDevice::~AudioDevice() { Close(); }

@@ -44,7 +44,7 @@ class Backend final : public platform::Backend {
 
   static constexpr int64_t kMaxIdleWaitUs = 1'000'000;
   // While music plays the page wakes this often to render more of it.
-  static constexpr int64_t kSoundWakeUs = 50'000;
+  static constexpr int64_t kSoundWakeUs = 150'000;
 
  private:
   int64_t RealUs() const;
