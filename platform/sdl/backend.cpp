@@ -12,16 +12,27 @@
 #include <unistd.h>
 
 #include "icons/window_icons.h"
+#include "platform/geometry.h"
 #include "platform/host_file.h"
 #include "platform/input.h"
 #include "platform/png.h"
-#include "platform/sdl/geometry.h"
+#include "platform/present.h"
 #include "platform/sdl/keymap.h"
-#include "platform/sdl/present.h"
 #include "platform/sdl/x_display.h"
 #include "platform/xdg.h"
 
 namespace platform::sdl {
+
+// The presenter and the window geometry every backend shares.
+using view::FittingScale;
+using view::kScreenH;
+using view::kScreenW;
+using view::Point;
+using view::Pointer;
+using view::Presenter;
+using view::Rect;
+using view::Target;
+using view::WindowToScreen;
 
 namespace {
 

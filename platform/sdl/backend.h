@@ -18,6 +18,10 @@
 #include "platform/settings.h"
 #include "platform/video.h"
 
+namespace platform::view {
+class Presenter;
+}
+
 namespace platform::sdl {
 
 // Set by the SIGINT/SIGTERM handler; the backend turns it into a quit request.
@@ -27,8 +31,6 @@ void InstallQuitSignals();
 // Where Ctrl+F5 screenshots of a program go: the XDG pictures folder, under
 // the program's name.
 std::filesystem::path PicturesDir(const std::string& programName);
-
-class Presenter;
 
 class Backend final : public platform::Backend {
  public:
@@ -84,8 +86,8 @@ class Backend final : public platform::Backend {
 
   // Pacing: real time corresponding to emulated time zero.
   Clock::time_point start_;
-  std::unique_ptr<Presenter> presenter_;  // what the window shows, drawn by rows
-  int64_t offsetUs_ = 0;                  // emulated = real + offset while in step
+  std::unique_ptr<view::Presenter> presenter_;  // what the window shows, drawn by rows
+  int64_t offsetUs_ = 0;                        // emulated = real + offset while in step
   bool paced_ = false;
   int64_t openingTookUs_ = 0;  // the window's opening, which the PC's start may overlap
   int64_t frameUs_ = 16667;

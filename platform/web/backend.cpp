@@ -6,13 +6,13 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/geometry.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/keymap.h"
 #include "platform/png.h"
+#include "platform/present.h"
 #include "platform/printer.h"
-#include "platform/sdl/geometry.h"
-#include "platform/sdl/present.h"
 #include "platform/video.h"
 
 extern "C" {
@@ -49,7 +49,7 @@ enum Event : int { kMove = 1, kDown = 2, kUp = 3, kWheel = 4, kKey = 5, kText = 
 
 }  // namespace
 
-Backend::Backend() : presenter_(std::make_unique<sdl::Presenter>()) {
+Backend::Backend() : presenter_(std::make_unique<view::Presenter>()) {
   startUs_ = static_cast<int64_t>(ors_web_now_us());
 }
 
@@ -172,7 +172,7 @@ void Backend::PumpEvents(Machine& m) {
 void Backend::MovePointer(double cssX, double cssY) {
   int size[4];
   ors_web_canvas_size(size);
-  sdl::Point p = sdl::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], fit_);
+  view::Point p = view::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], fit_);
   lastX_ = p.x;
   lastY_ = p.y;
 }
@@ -250,13 +250,13 @@ void Backend::Present(Machine& m) {
   cssW_ = size[2];
   cssH_ = size[3];
   // The canvas holds RGBA bytes: red lowest in a little-endian word.
-  sdl::Target t{pixels_.data(), drawW_, drawW_, drawH_, 0, 8, 16, 0xFF000000u};
-  sdl::Pointer pointer{PointerShown(m), m.mouse.x, m.mouse.y};
-  const std::vector<sdl::Rect>& rects = presenter_->Present(m.video, pointer, t);
+  view::Target t{pixels_.data(), drawW_, drawW_, drawH_, 0, 8, 16, 0xFF000000u};
+  view::Pointer pointer{PointerShown(m), m.mouse.x, m.mouse.y};
+  const std::vector<view::Rect>& rects = presenter_->Present(m.video, pointer, t);
   if (exposed_) {
     ors_web_put(pixels_.data(), drawW_, drawH_, 0, 0, drawW_, drawH_);
   } else {
-    for (const sdl::Rect& r : rects) ors_web_put(pixels_.data(), drawW_, drawH_, r.x, r.y, r.w, r.h);
+    for (const view::Rect& r : rects) ors_web_put(pixels_.data(), drawW_, drawH_, r.x, r.y, r.w, r.h);
   }
   shownGeneration_ = m.video.generation;
   shownPointer_ = pointer.shown;

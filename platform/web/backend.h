@@ -14,7 +14,7 @@
 #include "platform/machine.h"
 #include "platform/settings.h"
 
-namespace platform::sdl {
+namespace platform::view {
 class Presenter;
 }
 
@@ -59,7 +59,7 @@ class Backend final : public platform::Backend {
   void UpdateTitle(Machine& m);
   void MovePointer(double cssX, double cssY);
 
-  std::unique_ptr<sdl::Presenter> presenter_;
+  std::unique_ptr<view::Presenter> presenter_;
   std::vector<uint32_t> pixels_;  // the canvas's pixels, RGBA in memory
   int drawW_ = 0, drawH_ = 0, cssW_ = 1, cssH_ = 1;
   AudioDevice* audio_ = nullptr;

@@ -29,8 +29,6 @@ ors_web_library(platform platform)
 list(FILTER platform_sources EXCLUDE REGEX "/platform/(module|portal|chooser)\\.cpp$")
 add_library(web_platform STATIC
             ${platform_sources}
-            ${PROJECT_SOURCE_DIR}/platform/sdl/present.cpp
-            ${PROJECT_SOURCE_DIR}/platform/sdl/geometry.cpp
             ${PROJECT_SOURCE_DIR}/platform/web/backend.cpp
             ${PROJECT_SOURCE_DIR}/platform/web/app.cpp
             ${PROJECT_SOURCE_DIR}/platform/web/modules.cpp

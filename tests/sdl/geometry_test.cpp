@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "platform/sdl/geometry.h"
+#include "platform/geometry.h"
 
 namespace {
 
-using platform::sdl::FittingScale;
-using platform::sdl::PictureRect;
-using platform::sdl::Point;
-using platform::sdl::Rect;
-using platform::sdl::ScreenToWindow;
-using platform::sdl::WindowToScreen;
+using platform::view::FittingScale;
+using platform::view::PictureRect;
+using platform::view::Point;
+using platform::view::Rect;
+using platform::view::ScreenToWindow;
+using platform::view::WindowToScreen;
 
 TEST(PictureRect, IntegerScaledWhereItFitsLetterboxedAround) {
   struct Case {

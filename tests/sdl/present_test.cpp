@@ -10,16 +10,16 @@
 #include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
-#include "platform/sdl/present.h"
+#include "platform/present.h"
 #include "platform/video.h"
 
 namespace {
 
 using platform::Machine;
-using platform::sdl::Pointer;
-using platform::sdl::Presenter;
-using platform::sdl::Rect;
-using platform::sdl::Target;
+using platform::view::Pointer;
+using platform::view::Presenter;
+using platform::view::Rect;
+using platform::view::Target;
 namespace gr = platform::graph;
 
 struct Canvas {

@@ -15,7 +15,7 @@
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/png.h"
-#include "platform/sdl/present.h"
+#include "platform/present.h"
 #include "platform/settings.h"
 
 namespace {
@@ -53,20 +53,20 @@ class Recorder final : public platform::Backend {
 
  private:
   void Record(Machine& m) {
-    platform::sdl::Pointer pointer{m.mouse.installed && m.mouse.showCounter >= 0, m.mouse.x, m.mouse.y};
+    platform::view::Pointer pointer{m.mouse.installed && m.mouse.showCounter >= 0, m.mouse.x, m.mouse.y};
     if (m.video.generation == generation_ && pointer == pointer_) return;
     generation_ = m.video.generation;
     pointer_ = pointer;
-    platform::sdl::Target t{target_.data(), 640, 640, 480, 16, 8, 0, 0};
+    platform::view::Target t{target_.data(), 640, 640, 480, 16, 8, 0, 0};
     presenter_.Present(m.video, pointer, t);
     uint32_t h = Hash(target_);
     if (shots.empty() || shots.back().hash != h) shots.push_back({h, target_});
   }
 
-  platform::sdl::Presenter presenter_;
+  platform::view::Presenter presenter_;
   std::vector<uint32_t> target_ = std::vector<uint32_t>(640 * 480);
   uint64_t generation_ = ~uint64_t{0};
-  platform::sdl::Pointer pointer_{};
+  platform::view::Pointer pointer_{};
 };
 
 bool Save(const std::filesystem::path& path, const std::vector<uint32_t>& px) {

@@ -1,9 +1,9 @@
 // Where the 4:3 picture sits in the window, and how the host pointer maps to
-// the mouse driver's 640x480 coordinates. Pure: no SDL, so tests can run it
-// for any window.
+// the mouse driver's 640x480 coordinates, for every backend. Pure, so tests
+// can run it for any window.
 #pragma once
 
-namespace platform::sdl {
+namespace platform::view {
 
 constexpr int kScreenW = 640, kScreenH = 480;
 
@@ -36,4 +36,4 @@ struct PointF {
 };
 PointF ScreenToWindow(int sx, int sy, int windowW, int windowH, int drawableW, int drawableH, bool fit = false);
 
-}  // namespace platform::sdl
+}  // namespace platform::view

@@ -1,15 +1,15 @@
 // Turns the video state into window pixels, redrawing only the rows that
 // changed: the dirty rows of the video state and the rows the driver's arrow
-// left and entered. Pure (no SDL), so tests can run it on plain memory.
+// left and entered. Pure, so tests can run it on plain memory; every backend draws through it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/geometry.h"
+#include "platform/geometry.h"
 #include "platform/video.h"
 
-namespace platform::sdl {
+namespace platform::view {
 
 // 32-bit pixels the presenter writes: any layout with 8-bit channels.
 struct Target {
@@ -78,4 +78,4 @@ class Presenter {
   uint32_t black_ = 0, white_ = 0;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform::view

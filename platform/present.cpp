@@ -1,10 +1,10 @@
-#include "platform/sdl/present.h"
+#include "platform/present.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace platform::sdl {
+namespace platform::view {
 
 const char* const kArrow[kArrowH] = {
     "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ", "X....X      ",
@@ -286,4 +286,4 @@ const std::vector<Rect>& Presenter::Present(VideoState& v, const Pointer& pointe
   return rects_;
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::view

@@ -1,9 +1,9 @@
-#include "platform/sdl/geometry.h"
+#include "platform/geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace platform::sdl {
+namespace platform::view {
 
 Rect PictureRect(int dw, int dh, bool fit) {
   if (dw <= 0 || dh <= 0) return {};
@@ -44,4 +44,4 @@ PointF ScreenToWindow(int sx, int sy, int windowW, int windowH, int drawableW, i
   return {px * windowW / drawableW, py * windowH / drawableH};
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::view
