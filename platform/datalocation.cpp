@@ -57,7 +57,8 @@ std::string RealPath(const std::string& path) {
 
 // openat2 with RESOLVE_BENEATH where the kernel has it: -1 and errno, or
 // errno ENOSYS when it has not.
-int OpenBeneath(int dirfd, const std::string& name, int flags, mode_t mode) {
+int OpenBeneath([[maybe_unused]] int dirfd, [[maybe_unused]] const std::string& name, [[maybe_unused]] int flags,
+                [[maybe_unused]] mode_t mode) {
 #if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
   static bool missing = false;
   if (!missing) {
