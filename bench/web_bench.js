@@ -11,7 +11,7 @@ const site = require('../tests/web/site.js');
 
 const PROBE = fs.readFileSync(path.join(__dirname, '..', 'tests', 'web', 'probe.js'), 'utf8');
 const ROUNDS = Number(process.env.WEB_BENCH_ROUNDS || 5);
-const IDLE_SECONDS = Number(process.env.WEB_BENCH_IDLE_SECONDS || 10);
+const IDLE_SECONDS = Number(process.env.WEB_BENCH_IDLE_SECONDS || 20);
 
 function gzipSize(file) {
   return zlib.gzipSync(fs.readFileSync(file), {level: 9}).length;
@@ -35,12 +35,9 @@ async function load(browser, url) {
   return page;
 }
 
-// Until no picture has come for quietMs: the program waits for input.
-async function settle(page, quietMs = 1500) {
-  await site.until(page, (q) => {
-    const f = window.orsFrames;
-    return f.length > 0 && performance.now() - f[f.length - 1].at > q;
-  }, 60000, 'a screen at rest', quietMs);
+// Until the program has only waited for input for a while.
+function settle(page) {
+  return site.rest(page, 1500, 60000);
 }
 
 async function taskSeconds(client) {

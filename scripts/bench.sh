@@ -162,3 +162,10 @@ for name in veltmoor leafmere; do
   awk -v n=$name -v i=${idle[$name]} -v bi=${idle[bare]} -v m=${motion[$name]} -v bm=${motion[bare]} -v l=${launch[$name]} -v bl=${launch[bare]} \
     'BEGIN { printf "%-9s idle %.2fx, pointer motion %.2fx, launch %.2fx\n", n, (bi > 0 ? i / bi : 0), (bm > 0 ? m / bm : 0), (bl > 0 ? l / bl : 0) }'
 done
+# The web build's figures beside them, when it has been built (scripts/web.sh).
+if [ -f "$root/build-web/site/veltmoor.wasm" ] && [ -d "$root/build-web/node/node_modules" ]; then
+  echo "== the web build in headless Chromium =="
+  ORS_WEB_SITE="$root/build-web/site" NODE_PATH="$root/build-web/node/node_modules" node "$root/bench/web_bench.js"
+else
+  echo "== the web build: not built (scripts/web.sh --bench builds it and prints its figures) =="
+fi

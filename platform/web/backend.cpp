@@ -17,7 +17,7 @@
 
 extern "C" {
 double ors_web_now_us();
-void ors_web_wait(int ms);
+void ors_web_wait(int ms, int resting);
 int ors_web_events(double* out, int max);
 void ors_web_canvas_size(int* out);
 void ors_web_put(const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh);
@@ -70,8 +70,8 @@ int64_t Backend::RealUs() const { return static_cast<int64_t>(ors_web_now_us()) 
 
 bool Backend::PointerShown(const Machine& m) const { return m.mouse.installed && m.mouse.showCounter >= 0; }
 
-void Backend::Sleep(Machine& m, int ms) {
-  ors_web_wait(ms);
+void Backend::Sleep(Machine& m, int ms, bool resting) {
+  ors_web_wait(ms, resting ? 1 : 0);
   lastYieldUs_ = RealUs();
   PumpEvents(m);
 }
@@ -114,7 +114,7 @@ void Backend::Sync(Machine& m, Wait why) {
   }
   if (lead > kLeadUs) {
     // Ahead of real time: a sleep of the page (a frame at most) that input cuts short.
-    Sleep(m, static_cast<int>(std::min(lead, frameUs_) / 1000));
+    Sleep(m, static_cast<int>(std::min(lead, frameUs_) / 1000), idle);
     return;
   }
   if (idle) {
@@ -123,7 +123,7 @@ void Backend::Sync(Machine& m, Wait why) {
     // Files written before a rest reach the browser's storage as it begins
     // (the page does nothing when none were).
     ors_web_persist();
-    Sleep(m, ms);
+    Sleep(m, ms, true);
     int64_t now = RealUs() + offsetUs_;
     if (now > static_cast<int64_t>(m.clock.nowUs)) m.clock.nowUs = static_cast<uint64_t>(now);
     return;

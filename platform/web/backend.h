@@ -49,8 +49,9 @@ class Backend final : public platform::Backend {
  private:
   int64_t RealUs() const;
   int IdleWaitMs(Machine& m) const;
-  // Sleeps up to ms (0: only lets the page paint and take input).
-  void Sleep(Machine& m, int ms);
+  // Sleeps up to ms (0: only lets the page paint and take input); resting:
+  // the program only waits for input (the page may tell).
+  void Sleep(Machine& m, int ms, bool resting = false);
   void PumpEvents(Machine& m);
   void HandleEvent(Machine& m, const double* e);
   void HandleKey(Machine& m, uint16_t key, uint16_t mods, bool repeat);

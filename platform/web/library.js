@@ -18,6 +18,7 @@ mergeInto(LibraryManager.library, {
       }
     },
     push: function (kind, a, b, c, d) {
+      if (kind) Module.orsRestingSince = null;  // the program is to look at it
       ORS.events.push(kind, a || 0, b || 0, c || 0, d || 0);
       ORS.notify();
     },
@@ -44,7 +45,11 @@ mergeInto(LibraryManager.library, {
   // (it paints and delivers input), through a message rather than a timer,
   // which browsers hold back to 4 ms once nested.
   ors_web_wait__deps: ['$ORS'],
-  ors_web_wait: function (ms) {
+  ors_web_wait: function (ms, resting) {
+    // Since when the program has only been waiting for input (null: working);
+    // the tests and the benchmark judge a screen finished by it.
+    if (!resting) Module.orsRestingSince = null;
+    else if (Module.orsRestingSince == null) Module.orsRestingSince = performance.now();
     // Counted for the benchmark: how often the program wakes, and why.
     var stats = Module.orsSleeps || (Module.orsSleeps = {sleeps: 0, yields: 0, byInput: 0, asked: {}, awakeMs: 0});
     if (stats.wokeAt) stats.awakeMs += performance.now() - stats.wokeAt;

@@ -90,10 +90,7 @@ test('state survives a reload: a clean exit keeps the quality chosen, a crash is
   const missing = await site.until(p, () => /No data set/.test(document.getElementById('status').textContent) &&
                                            document.getElementById('status').textContent, 20000, 'the message');
   assert.match(missing, /open it again/);
-  const rest = () => site.until(p, () => {
-    const f = window.orsFrames;
-    return f.length > 3 && performance.now() - f[f.length - 1].at > 1000;
-  }, 30000, 'the program at rest');
+  const rest = () => site.rest(p);
   // The magazine's own files in the data set's overlay, as the browser keeps them.
   const overlay = () => p.evaluate(() => {
     const FS = Module.FS, out = {};

@@ -45,11 +45,8 @@ async function start(query = '', touch = false) {
 }
 
 // Until the program has presented nothing for a while: it waits for input.
-async function rest(page, quietMs = 400) {
-  await site.until(page, (q) => {
-    const f = window.orsFrames;
-    return f.length > 1 && performance.now() - f[f.length - 1].at > q;
-  }, 30000, 'the program at rest', quietMs);
+function rest(page, quietMs = 300) {
+  return site.rest(page, quietMs);
 }
 
 const region = site.region;

@@ -123,6 +123,13 @@ function region(page, x0, y0, x1, y1) {
   }, x0, y0, x1, y1);
 }
 
+// Until the program has only waited for input for quietMs (the backend's
+// own rest: Machine::Resting) and has shown at least one picture.
+function rest(page, quietMs = 300, ms = 30000) {
+  return until(page, (q) => Module.orsRestingSince != null && performance.now() - Module.orsRestingSince > q &&
+                            window.orsFrames && window.orsFrames.length > 0, ms, 'the program at rest', quietMs);
+}
+
 // Waits until fn (run in the page with args) returns something true, or fails after ms.
 async function until(page, fn, ms = 20000, what = 'the page', ...args) {
   const end = Date.now() + ms;
@@ -153,4 +160,4 @@ function nativeFrames(data = path.join(SITE, 'veltmoor-demo.zip')) {
   };
 }
 
-module.exports = {SITE, serve, chromium, launch, open, canvasPixels, picture, region, until, nativeFrames};
+module.exports = {SITE, serve, chromium, launch, open, canvasPixels, picture, region, rest, until, nativeFrames};
