@@ -43,10 +43,9 @@ struct PcKey {
 // Key names as xdotool spells them.
 bool KeyFor(const std::string& name, PcKey& key) {
   static const std::map<std::string, PcKey> named = {
-      {"Escape", {27, 1}},  {"Return", {13, 28}}, {"space", {' ', 57}}, {"BackSpace", {8, 14}},
-      {"plus", {'+', 13}},  {"minus", {'-', 12}}, {"equal", {'=', 13}}, {"slash", {'/', 53}},
-      {"Up", {0, 72}},      {"Down", {0, 80}},    {"Left", {0, 75}},    {"Right", {0, 77}},
-      {"Prior", {0, 73}},   {"Next", {0, 81}},    {"F1", {0, 59}},
+      {"Escape", {27, 1}},  {"Return", {13, 28}}, {"space", {' ', 57}}, {"BackSpace", {8, 14}}, {"plus", {'+', 13}},
+      {"minus", {'-', 12}}, {"equal", {'=', 13}}, {"slash", {'/', 53}}, {"Up", {0, 72}},        {"Down", {0, 80}},
+      {"Left", {0, 75}},    {"Right", {0, 77}},   {"Prior", {0, 73}},   {"Next", {0, 81}},      {"F1", {0, 59}},
   };
   if (auto it = named.find(name); it != named.end()) {
     key = it->second;
@@ -184,7 +183,8 @@ int Fail(int line, const std::string& what) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: headless_script veltmoor|leafmere OUT_DIR [--dir=PATH] [SETTINGS...] [-- PARAMS...]\n");
+    std::fprintf(stderr,
+                 "usage: headless_script veltmoor|leafmere OUT_DIR [--dir=PATH] [SETTINGS...] [-- PARAMS...]\n");
     return 2;
   }
   const std::string program = argv[1];

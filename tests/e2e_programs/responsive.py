@@ -57,10 +57,12 @@ class Case:
         screen that does come keeps the cases after it in step)."""
 
     def __init__(self, name, steps, ref=None, expect=None, snap=False, deadline=DEADLINE, moving=None, check=None,
-                 recover=None, patience=6.0, settle=0.15):
+                 recover=None, patience=6.0, settle=0.15, frame=None):
         self.name, self.steps, self.ref, self.expect = name, steps, ref, expect
         self.snap, self.deadline, self.moving, self.check = snap, deadline, moving or [], check
         self.recover, self.patience = recover, patience
+        # A part drawn before the rest (a window's frame before its text), timed on its own.
+        self.frame = frame
         # Once the screen is reached, a person's next input comes a moment later.
         self.settle = settle
         self.restart = False  # the first of a group after the first: a new program session
@@ -125,6 +127,8 @@ class Outcome:
         self.reached = None   # seconds from the input to the finished screen (None: never)
         self.first = None     # to the first change of the screen
         self.last = None      # to the last change
+        self.framed = None    # to the case's frame (Case.frame) as it must look
+        self.out_of_step = False
         self.errors = []
 
 
@@ -237,6 +241,7 @@ class WindowRun:
                         if before is None:
                             out.errors.append("the screen before the input never came to the harness's "
                                               "(the window is out of step with it)")
+                            out.out_of_step = True
                             self.keep(case.name + ".pre", self.grab())
                     before = before or self.grab()
                     t0 = self.step(step)
@@ -261,14 +266,18 @@ class WindowRun:
                 if out.first is None:
                     out.first = out.last
             prev = frame
+            if case.frame and out.framed is None and frame.same(self.expected(case.name), case.frame, masks):
+                out.framed = now - t0
             if out.reached is None and self.matches(case, frame, masks):
                 out.reached = now - t0
-                if not self.bench:
+                if not self.bench or case.settle == 0:
                     break
             if self.bench and out.reached is not None and now - t0 - (out.last or 0) >= quiet:
                 break
-            if now - t0 > (max(deadline, 120.0) if self.bench else deadline):
+            # The benchmark waits as long as the cases after it would.
+            if now - t0 > (max(deadline, case.patience) if self.bench else deadline):
                 break
+            time.sleep(0.002)  # a look every few milliseconds leaves the cores to the program and X
         if out.reached is None:
             out.errors.append(f"the finished screen did not come within {deadline:.1f} s")
             self.keep(case.name, frame)
@@ -379,6 +388,11 @@ def click(p):
     return [mv(p), "press", "!release"]
 
 
+def firm_click(p):
+    """A slow click, taken however the program waits."""
+    return [mv(p), "rest 0.2", "hold 0.3"]
+
+
 def notches(n):
     """Notches one at a time, each taken before the next (the way back in
     step after a case whose notches were lost)."""
@@ -408,6 +422,8 @@ VIEWER_DOWN, TEXT_AREA = (544, 339), (300, 200)
 GO_BACK, PRINT, SHOTS = (115, 380), (185, 380), (413, 390)
 MESSAGE_OK, PRINT_CANCEL = (300, 288), (300, 288)  # the question's No lies under the progress box's Cancel
 ABOUT, ABOUT_BACK = (416, 418), (437, 344)
+# The viewer's picture buttons, drawn with its frame before the article is read.
+VIEWER_FRAME = (84, 362, 290, 400)
 # The viewer's page and its thumb: what a held arrow scrolls.
 VIEWER_SCROLLED = [(90, 77, 535, 346), (536, 94, 552, 331)]
 
@@ -426,19 +442,19 @@ def veltmoor_groups(shots, prints):
         return None if 3 <= lines < 2004 else f"the cancelled job holds {lines} lines: it was not cancelled"
 
     def tap(name, row):
-        return Case(name, [mv(ROW(row)), "rest 1.5", "!tap"], recover=click(ROW(row)))
+        return Case(name, [mv(ROW(row)), "rest 1.5", "!tap"], recover=firm_click(ROW(row)))
 
     def keys(*names):
         return [f"key {n}" for n in names]
 
     articles = [
         tap("tap-row1", 1),
-        Case("view-10", click(VIEW)),
+        Case("view-10", click(VIEW), frame=VIEWER_FRAME),
         # Ten lines cannot move: the arrow looks as before once released.
         Case("viewer-arrow-still", click(VIEWER_DOWN), expect="view-10"),
         Case("esc-back", ["!key Escape"]),
         tap("tap-row2", 2),
-        Case("view-44", click(VIEW)),
+        Case("view-44", click(VIEW), frame=VIEWER_FRAME),
         Case("wheel-viewer", [mv(TEXT_AREA), "!wheel 2"], recover=keys("Prior", *["Down"] * 6)),
         Case("wheel-viewer-motion", ["!wheel -2 motion"], recover=keys("Prior", "Prior")),
         Case("line-down", ["!key Down"]),
@@ -447,7 +463,7 @@ def veltmoor_groups(shots, prints):
         Case("held-arrow", [mv(VIEWER_DOWN), "!hold 0.8"], moving=VIEWER_SCROLLED, recover=keys(*["Down"] * 11)),
         Case("esc-back-44", ["!key Escape"]),
         tap("tap-row3", 3),
-        Case("view-200", click(VIEW), patience=60.0),
+        Case("view-200", click(VIEW), frame=VIEWER_FRAME, patience=60.0),
         Case("page-down-200", ["!key Next"]),
         Case("go-back", click(GO_BACK)),
         tap("tap-row4", 4),
@@ -463,8 +479,9 @@ def veltmoor_groups(shots, prints):
         # The up arrow of a list at its top: nothing moves, the arrow looks as before.
         ("arrow", [Case("list-arrow-still", click(LIST_UP), expect="launch-arrow")]),
         ("list", [
-            Case("wheel-list", [mv(LIST_AREA), "!wheel 3"], recover=click(LETTER_A) + [mv(LIST_AREA)] + notches(3)),
-            Case("wheel-list-motion", ["!wheel -3 motion"], recover=click(LETTER_A)),
+            Case("wheel-list", [mv(LIST_AREA), "!wheel 3"],
+                 recover=firm_click(LETTER_A) + [mv(LIST_AREA)] + notches(3)),
+            Case("wheel-list-motion", ["!wheel -3 motion"], recover=firm_click(LETTER_A)),
         ]),
         ("articles", articles),
         ("long", [
@@ -515,7 +532,7 @@ def leafmere_groups():
         # The chapter list's arrow pages through the headings.
         Case("held-chapters-arrow", [mv(CHAPTERS_DOWN), "!hold 0.8"], moving=CHAPTERS_SCROLLED,
              recover=hold(CHAPTERS_DOWN)),
-        Case("tap-heading", [mv(HEADING(6, first=5)), "rest 1.5", "!tap"], recover=click(HEADING(6, first=5))),
+        Case("tap-heading", [mv(HEADING(6, first=5)), "rest 1.5", "!tap"], recover=firm_click(HEADING(6, first=5))),
         Case("calculator", click(CALC)),
         Case("calculator-sum", ["key 2", "key plus", "key 3", "key x", "key 4", "!key equal"]),
         Case("calculator-close", ["!key Escape"]),
