@@ -2,6 +2,7 @@
 end-to-end scripts can choose what to press and know what must appear."""
 
 import os
+import shutil
 
 
 def find(folder, name):
@@ -81,6 +82,14 @@ class Issue:
     def article(self, section, entry):
         return Article(self.folder, self.sections[section - 1][entry - 1])
 
+    def with_shots(self):
+        """(section, entry, article) of the articles whose screen shots are all there."""
+        for s in range(1, 5):
+            for e in range(1, len(self.sections[s - 1]) + 1):
+                art = self.article(s, e)
+                if art.shots and all(find(self.folder, n) for n in art.shots):
+                    yield s, e, art
+
     def jump_top(self, section, letter):
         """TopEntry after the letter jump, and the entry found; None when nothing matches."""
         entries = self.sections[section - 1]
@@ -91,6 +100,15 @@ class Issue:
                     top -= 1
                 return max(top, 1), k
         return None
+
+
+def copy_issue(source, data):
+    """A copy of the issue to run on, without the state files of earlier runs."""
+    shutil.copytree(source, data)
+    for stale in ("VM.INI", "VMRUN.INI"):
+        p = find(data, stale)
+        if p:
+            os.remove(p)
 
 
 def decode_pcx(path, planar):

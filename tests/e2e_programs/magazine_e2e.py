@@ -64,29 +64,19 @@ def main():
         return 77
     work = tempfile.mkdtemp(prefix="veltmoor-e2e-")
     data, drive_c, prints = (os.path.join(work, n) for n in ("data", "c", "print"))
-    shutil.copytree(source, data)
+    iss.copy_issue(source, data)
     os.makedirs(drive_c)
     os.makedirs(prints)
-    for stale in ("VM.INI", "VMRUN.INI"):
-        p = iss.find(data, stale)
-        if p:
-            os.remove(p)
     issue = iss.Issue(data)
 
     # The article to read: one with screen shots, reachable from the first ten
     # rows or by a letter jump to its initial.
     plan = None
-    for s in range(1, 5):
-        for e in range(1, len(issue.sections[s - 1]) + 1):
-            art = issue.article(s, e)
-            if not art.shots or not all(iss.find(data, n) for n in art.shots):
-                continue
-            initial = chr(issue.sections[s - 1][e - 1][0])
-            jump = issue.jump_top(s, initial) if "A" <= initial <= "Z" else None
-            if jump and jump[1] == e and e - jump[0] + 1 <= 10:
-                plan = (s, e, initial, jump[0])
-                break
-        if plan:
+    for s, e, art in issue.with_shots():
+        initial = chr(issue.sections[s - 1][e - 1][0])
+        jump = issue.jump_top(s, initial) if "A" <= initial <= "Z" else None
+        if jump and jump[1] == e and e - jump[0] + 1 <= 10:
+            plan = (s, e, initial, jump[0])
             break
     if plan is None:
         print("FAIL: the issue has no article with screen shots that a letter jump reaches")

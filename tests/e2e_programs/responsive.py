@@ -340,21 +340,10 @@ def magazine_fixture(demo, work):
     rows of Articles, and an article with screen shots in the fourth; the
     2110-line article stays third in Cheats."""
     data = os.path.join(work, "issue")
-    shutil.copytree(demo, data)
-    for stale in ("VM.INI", "VMRUN.INI"):
-        p = iss.find(data, stale)
-        if p:
-            os.remove(p)
+    iss.copy_issue(demo, data)
     issue = iss.Issue(data)
-    shots = None
-    for s in range(1, 5):
-        for e in range(1, len(issue.sections[s - 1]) + 1):
-            art = issue.article(s, e)
-            if art.shots and all(iss.find(data, n) for n in art.shots):
-                shots = (issue.sections[s - 1][e - 1], art)
-                break
-        if shots:
-            break
+    s, e, art = next(issue.with_shots())
+    shots = (issue.sections[s - 1][e - 1], art)
     rows = []
     for n in ARTICLE_SIZES:
         write_dos(os.path.join(data, f"L{n}.TXT"), article_lines(f"An article of {n} lines", n))
