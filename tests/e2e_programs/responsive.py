@@ -337,12 +337,13 @@ ARTICLE_SIZES = (10, 44, 200)
 
 def magazine_fixture(demo, work):
     """The demo issue with articles of 10, 44 and 200 lines in the first
-    rows of Articles, and an article with screen shots in the fourth; the
-    2110-line article stays third in Cheats."""
+    rows of Articles, and an article with screen shots of both kinds in the
+    fourth; the 2110-line article stays third in Cheats."""
     data = os.path.join(work, "issue")
     iss.copy_issue(demo, data)
     issue = iss.Issue(data)
-    s, e, art = next(issue.with_shots())
+    # Screen shots of both kinds, so that "next" changes the video mode too.
+    s, e, art = next(t for t in issue.with_shots() if len({n.startswith("!") for n in t[2].shots}) == 2)
     shots = (issue.sections[s - 1][e - 1], art)
     rows = []
     for n in ARTICLE_SIZES:
