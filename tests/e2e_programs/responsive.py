@@ -3,11 +3,12 @@ each an input and the finished screen it must lead to.
 
 The same input runs twice. On the headless harness (headless_script) it
 gives each case's finished screen and the emulated time the program charged
-for the work. In the SDL window under a private Xvfb (input through XTest as xdotool gives it, the
-window's pixels read back every few milliseconds) the screen must come to
-exactly that picture, the pointer left out, within a generous deadline; the
-benchmark (bench/responsive.py) times the same cases from the input to the
-last change of the screen.
+for the work. In the SDL window under a private Xvfb (input through XTest,
+as xdotool gives it; the window's pixels read back every few milliseconds)
+the screen must come to exactly that picture, the pointer left out, within
+a generous deadline; the benchmark (bench/responsive.py) times the same
+cases from the input to the last change of the screen. Cases run in groups,
+each group in one program session that starts with the launch.
 
 Input steps of a case, as the window gets them ("!" marks the input the case
 is timed from):
@@ -97,6 +98,7 @@ def harness_lines(step, name):
     if op == "tap":
         return [f"{t}press", "idle", f"{t}release", "idle"]
     if op == "hold":
+        # Held longer than in the window: every state the window may stop at is recorded.
         return ["press", f"record {int(float(a[0]) * 1000) + 1500} {name}-held", f"{t}release"]
     if op == "rest":
         return []
