@@ -8,14 +8,17 @@ harness. Goals: every action within its emulated time plus one frame
 (16 ms); the 2110-line article's notice within 2 s; a 44-line article's
 text within 20 ms of its frame.
 
-Usage: responsive.py VELTMOOR LEAFMERE HEADLESS_SCRIPT ISSUE_FOLDER BOOK_FOLDER"""
+Usage: responsive.py VELTMOOR LEAFMERE HEADLESS_SCRIPT ISSUE_FOLDER ISSUE_LIST BOOK_FOLDER BOOK_LIST
+(the lists: the demo generators' own, demo/*.files in the build)"""
 
 import os
 import shutil
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e_programs"))
+tests = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests")
+sys.path.insert(0, os.path.join(tests, "e2e_programs"))
+sys.path.insert(0, tests)
 import responsive as rs  # noqa: E402
 from xsession import Session, require_tools  # noqa: E402
 
@@ -28,12 +31,12 @@ def ms(seconds):
 
 def main():
     require_tools()
-    veltmoor, leafmere, tool, issue, books = sys.argv[1:6]
+    veltmoor, leafmere, tool, *demos = sys.argv[1:8]
     work = tempfile.mkdtemp(prefix="responsive-bench-")
     x = Session(os.path.join(work, "out"), "Veltmoor")
     rows, notes = [], []
     try:
-        plans = rs.prepare(tool, issue, books, work)
+        plans = rs.prepare(tool, demos, work)
         x.start_x()
         for program, title, settings, groups, frames, figures in plans:
             binary = veltmoor if program == "veltmoor" else leafmere

@@ -18,7 +18,7 @@ idle_secs=${1:-10}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_BENCH=ON >/dev/null || exit 1
 benches=()
 for src in "$root"/bench/*.cpp; do benches+=("bench_$(basename "$src" .cpp)"); done
-ninja -C "$build" -j"${BUILD_JOBS:-2}" veltmoor leafmere orvane-pdf orvane-openmpt orvane-archive headless_script "${benches[@]}" >/dev/null || { echo "bench: build failed" >&2; exit 1; }
+ninja -C "$build" -j"${BUILD_JOBS:-2}" veltmoor leafmere orvane-pdf orvane-openmpt orvane-archive headless_script demo_lists "${benches[@]}" >/dev/null || { echo "bench: build failed" >&2; exit 1; }
 
 # The window figures need an X server of our own; the present benchmark
 # counts its share too.
@@ -171,4 +171,5 @@ done
 # The same window, answering: every action of the responsiveness cases.
 echo "== responsiveness in the SDL window under Xvfb (ms from the input; the emulated time charged for it on the harness) =="
 python3 "$root/bench/responsive.py" "$build/magazine/veltmoor" "$build/bookreader/leafmere" \
-  "$build/tests/e2e_programs/headless_script" "$root/demo/magazine" "$root/demo/books" || echo "   (bench/responsive.py failed)"
+  "$build/tests/e2e_programs/headless_script" "$root/demo/magazine" "$build/demo/magazine.files" \
+  "$root/demo/books" "$build/demo/books.files" || echo "   (bench/responsive.py failed)"

@@ -2,7 +2,6 @@
 end-to-end scripts can choose what to press and know what must appear."""
 
 import os
-import shutil
 
 
 def find(folder, name):
@@ -100,15 +99,6 @@ class Issue:
                     top -= 1
                 return max(top, 1), k
         return None
-
-
-def copy_issue(source, data):
-    """A copy of the issue to run on, without the state files of earlier runs."""
-    shutil.copytree(source, data)
-    for stale in ("VM.INI", "VMRUN.INI"):
-        p = find(data, stale)
-        if p:
-            os.remove(p)
 
 
 def decode_pcx(path, planar):

@@ -27,6 +27,7 @@ import shutil
 import subprocess
 import time
 
+import demo_files
 import issue as iss
 from xsession import Pixels, XClient
 
@@ -337,12 +338,12 @@ def write_dos(path, lines):
 ARTICLE_SIZES = (10, 44, 200)
 
 
-def magazine_fixture(demo, work):
+def magazine_fixture(demo, listed, work):
     """The demo issue with articles of 10, 44 and 200 lines in the first
     rows of Articles, and an article with screen shots of both kinds in the
     fourth; the 2110-line article stays third in Cheats."""
     data = os.path.join(work, "issue")
-    iss.copy_issue(demo, data)
+    demo_files.copy(demo, listed, data)
     issue = iss.Issue(data)
     # Screen shots of both kinds, so that "next" changes the video mode too.
     s, e, art = next(t for t in issue.with_shots() if len({n.startswith("!") for n in t[2].shots}) == 2)
@@ -360,10 +361,9 @@ def magazine_fixture(demo, work):
     return data, len(shots[1].shots)
 
 
-def books_fixture(demo, work, extra=9):
+def books_fixture(demo, listed, work, extra=9):
     """The demo books and extra small ones, so that the book list scrolls."""
-    data = os.path.join(work, "books")
-    shutil.copytree(demo, data)
+    data = demo_files.copy(demo, listed, os.path.join(work, "books"))
     for i in range(extra):
         write_dos(os.path.join(data, f"BOOK.{i + 4:03d}"),
                   [f"Zz Spare Book {i + 4:02d}", "@Only chapter", f"Book {i + 4}, its only page.", "$$END$$"])
@@ -582,11 +582,12 @@ def run_program(x, argv, title, groups, frames, figures, bench=False, log=print)
     return outcomes
 
 
-def prepare(tool, veltmoor_demo, books_demo, work):
-    """The fixtures, the programs' settings and both harness runs:
-    [(program, title, settings, groups, frames, figures)]."""
-    issue, shots = magazine_fixture(veltmoor_demo, work)
-    books = books_fixture(books_demo, work)
+def prepare(tool, demos, work):
+    """The fixtures (from demos: the issue's folder and the generator's list
+    of its files, the same for the books), the programs' settings and both
+    harness runs: [(program, title, settings, groups, frames, figures)]."""
+    issue, shots = magazine_fixture(demos[0], demos[1], work)
+    books = books_fixture(demos[2], demos[3], work)
     plans = []
     for program, title, data, groups in (
             ("veltmoor", "Veltmoor", issue, veltmoor_groups(shots, os.path.join(work, "print-veltmoor"))),

@@ -5,7 +5,11 @@ the same input) must reach that screen within its deadline: a few seconds
 beyond the emulated time the program charged, which a loaded machine keeps
 to and a host that waits where the program works does not.
 
-Usage: responsive_e2e.py VELTMOOR LEAFMERE HEADLESS_SCRIPT ISSUE_FOLDER BOOK_FOLDER OUT_FOLDER  (exit 77: skipped)"""
+Each program runs on a copy of the demo files its generator lists (ISSUE_LIST,
+BOOK_LIST), with the fixtures added.
+
+Usage: responsive_e2e.py VELTMOOR LEAFMERE HEADLESS_SCRIPT ISSUE_FOLDER ISSUE_LIST BOOK_FOLDER BOOK_LIST OUT_FOLDER
+       (exit 77: skipped)"""
 
 import os
 import shutil
@@ -14,18 +18,19 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import responsive as rs  # noqa: E402
 from xsession import Session, require_tools  # noqa: E402
 
 
 def main():
     require_tools()
-    veltmoor, leafmere, tool, issue, books, out = sys.argv[1:7]
+    veltmoor, leafmere, tool, *demos, out = sys.argv[1:9]
     started = time.monotonic()
     work = tempfile.mkdtemp(prefix="responsive-e2e-")
     x = Session(out, "Veltmoor")
     try:
-        plans = rs.prepare(tool, issue, books, work)
+        plans = rs.prepare(tool, demos, work)
         x.start_x()
         failed = []
         for program, title, settings, groups, frames, figures in plans:
