@@ -442,8 +442,10 @@ def veltmoor_groups(shots, prints):
     articles = [
         tap("tap-row1", 1),
         Case("view-10", click(VIEW), frame=VIEWER_FRAME),
-        # Ten lines cannot move: the arrow looks as before once released.
+        # Ten lines cannot move: the arrow looks as before once released,
+        # after a click and after a tap.
         Case("viewer-arrow-still", click(VIEWER_DOWN), expect="view-10"),
+        Case("viewer-arrow-tap", [mv(VIEWER_DOWN), "rest 1.5", "!tap"], expect="view-10"),
         Case("esc-back", ["!key Escape"]),
         tap("tap-row2", 2),
         Case("view-44", click(VIEW), frame=VIEWER_FRAME),
@@ -468,8 +470,10 @@ def veltmoor_groups(shots, prints):
         Case("go-back-shots", click(GO_BACK)),
     ]
     return [
-        # The up arrow of a list at its top: nothing moves, the arrow looks as before.
-        ("arrow", [Case("list-arrow-still", click(LIST_UP), expect="launch-arrow")]),
+        # The up arrow of a list at its top: nothing moves, the arrow looks
+        # as before (a group of its own: a look left pressed stays).
+        ("arrow", [Case("list-arrow-still", click(LIST_UP), expect="launch-arrow"),
+                   Case("list-arrow-tap", [mv(LIST_UP), "rest 1.5", "!tap"], expect="launch-arrow")]),
         ("list", [
             Case("wheel-list", [mv(LIST_AREA), "!wheel 3"],
                  recover=firm_click(LETTER_A) + [mv(LIST_AREA)] + notches(3)),
@@ -534,6 +538,7 @@ def leafmere_groups():
         Case("about-ok", click(ABOUT_BOOKS_OK)),
         # At the end of the list the down arrow cannot move it.
         Case("chapters-arrow-still", click(CHAPTERS_DOWN), expect="about-ok"),
+        Case("chapters-arrow-tap", [mv(CHAPTERS_DOWN), "rest 1.5", "!tap"], expect="about-ok"),
     ])]
 
 
