@@ -15,6 +15,7 @@
 #include "platform/geometry.h"
 #include "platform/host_file.h"
 #include "platform/input.h"
+#include "platform/pacing.h"
 #include "platform/png.h"
 #include "platform/present.h"
 #include "platform/sdl/keymap.h"
@@ -35,12 +36,6 @@ using view::Target;
 using view::WindowToScreen;
 
 namespace {
-
-// A program that fell this far behind real time (a slow host, a debugger
-// stop) is not made to catch up: it would run unpaced until it had.
-constexpr int64_t kMaxDebtUs = 100'000;
-// Ahead of real time by more than this, the backend sleeps.
-constexpr int64_t kLeadUs = 1'000;
 
 // The signal handler may only write a byte; a watcher thread turns it into
 // a wake of the main loop, which may be asleep for up to a second.
@@ -161,8 +156,8 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(window_);
   if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
-    frameUs_ = 1'000'000 / mode.refresh_rate;
-  maxSpeed_ = settings.speed == "max";
+    pacer_.SetFrame(1'000'000 / mode.refresh_rate);
+  pacer_.SetUnpaced(settings.speed == "max");
   baseTitle_ = title;
   clipboard_ = settings.clipboard;
 
@@ -173,7 +168,7 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   // The music thread wakes the loop when the song ends or moves on.
   if (wakeEvent == 0) wakeEvent = SDL_RegisterEvents(1);
   if (wakeEvent != static_cast<Uint32>(-1)) audio::SetWakeHandler(PushWake);
-  openingTookUs_ = std::min(RealUs() - openingUs, kMaxDebtUs);
+  openingTookUs_ = std::min(RealUs() - openingUs, Pacer::kMaxDebtUs);
   return true;
 }
 
@@ -207,13 +202,10 @@ void Backend::Sync(Machine& m, Wait why) {
   ApplyHeldReleases(m);  // notes the program's first look at a press too
 
   int64_t real = RealUs();
-  if (!paced_) {
-    // The first call puts emulated time in step with real time, as of the
-    // window starting to open: the PC's start overlaps the window's, so the
-    // first screen is drawn while the window appears, not after it has.
-    offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real + openingTookUs_;
-    paced_ = true;
-  }
+  // In step with real time as of the window starting to open: the PC's start
+  // overlaps the window's, so the first screen is drawn while the window
+  // appears, not after it has.
+  if (!pacer_.started()) pacer_.Start(m, real, openingTookUs_);
   if (real - lastPumpUs_ >= 1000) {
     PumpEvents(m, 0);
     real = RealUs();
@@ -224,14 +216,10 @@ void Backend::Sync(Machine& m, Wait why) {
   bool pointer = PointerShown(m);
   bool changed = exposed_ || m.video.generation != shownGeneration_ || pointer != shownPointer_ ||
                  (pointer && (m.mouse.x != shownX_ || m.mouse.y != shownY_));
-  // A frame of emulated time is shown even when it took less real time (a
-  // program catching up still shows its animations); unpaced, that would
-  // only present faster than the display can show.
-  const bool emulatedFrame = !maxSpeed_ && static_cast<int64_t>(m.clock.nowUs - lastPresentEmuUs_) >= frameUs_;
   // A program that polls on with nothing new has finished its screen: show
   // it now, not a frame later (sleeping waits for the whole idle rule).
   const bool screenDone = idle || m.IdlePolls() >= kIdlePolls;
-  if (changed && (screenDone || real - lastPresentRealUs_ >= frameUs_ || emulatedFrame)) {
+  if (changed && pacer_.PresentDue(m, screenDone, real)) {
     Present(m);
     real = RealUs();
   }
@@ -239,16 +227,11 @@ void Backend::Sync(Machine& m, Wait why) {
   // wait and no sleep of the host's own.
   if (why == Wait::Work) return;
 
-  int64_t emu = static_cast<int64_t>(m.clock.nowUs);
-  int64_t lead = emu - (real + offsetUs_);
-  if (lead < -kMaxDebtUs || (maxSpeed_ && lead > 0)) {
-    offsetUs_ = emu - real;
-    lead = 0;
-  }
-  if (lead > kLeadUs) {
+  const int64_t lead = pacer_.Lead(m, real);
+  if (lead > Pacer::kLeadUs) {
     // Ahead of real time: wait (a frame at most), still answering the
     // window; only input cuts the wait short.
-    const int64_t until = real + std::min(lead, frameUs_);
+    const int64_t until = real + std::min(lead, pacer_.frameUs());
     const uint64_t seen = inputEvents_;
     for (int64_t left = until - real; left >= 1000 && inputEvents_ == seen && !m.QuitRequested();
          left = until - RealUs())
@@ -259,8 +242,7 @@ void Backend::Sync(Machine& m, Wait why) {
     // Only polling: sleep until something could change what the program
     // sees, and let emulated time follow real time meanwhile.
     PumpEvents(m, IdleWaitMs(m));
-    int64_t now = RealUs() + offsetUs_;
-    if (now > static_cast<int64_t>(m.clock.nowUs)) m.clock.nowUs = static_cast<uint64_t>(now);
+    pacer_.Follow(m, RealUs());
   }
 }
 
@@ -273,7 +255,7 @@ void Backend::ApplyHeldReleases(Machine& m) {
   if (buttons_.Apply(m)) HostMouse(lastX_, lastY_, buttons_.buttons());
 }
 
-int Backend::IdleWaitMs(Machine& m) const { return RestWaitMs(m, buttons_, frameUs_, kMaxIdleWaitUs); }
+int Backend::IdleWaitMs(Machine& m) const { return RestWaitMs(m, buttons_, pacer_.frameUs(), kMaxIdleWaitUs); }
 
 void Backend::PumpEvents(Machine& m, int waitMs) {
   ApplyHeldReleases(m);
@@ -442,8 +424,7 @@ void Backend::Present(Machine& m) {
   shownX_ = m.mouse.x;
   shownY_ = m.mouse.y;
   exposed_ = false;
-  lastPresentRealUs_ = RealUs();
-  lastPresentEmuUs_ = m.clock.nowUs;
+  pacer_.Presented(m, RealUs());
 }
 
 std::string Backend::SaveScreenshot(Machine& m) {

@@ -15,6 +15,7 @@
 
 #include "platform/audio.h"
 #include "platform/machine.h"
+#include "platform/pacing.h"
 #include "platform/settings.h"
 #include "platform/video.h"
 
@@ -87,11 +88,8 @@ class Backend final : public platform::Backend {
   // Pacing: real time corresponding to emulated time zero.
   Clock::time_point start_;
   std::unique_ptr<view::Presenter> presenter_;  // what the window shows, drawn by rows
-  int64_t offsetUs_ = 0;                        // emulated = real + offset while in step
-  bool paced_ = false;
-  int64_t openingTookUs_ = 0;  // the window's opening, which the PC's start may overlap
-  int64_t frameUs_ = 16667;
-  bool maxSpeed_ = false;
+  Pacer pacer_;                                 // emulated time in step with real time
+  int64_t openingTookUs_ = 0;                   // the window's opening, which the PC's start may overlap
   int64_t lastPumpUs_ = 0;
   uint64_t inputEvents_ = 0;  // events that may change what the program sees
 
@@ -99,8 +97,6 @@ class Backend final : public platform::Backend {
   uint64_t shownGeneration_ = ~uint64_t{0};
   bool shownPointer_ = false;
   int shownX_ = -1, shownY_ = -1;
-  int64_t lastPresentRealUs_ = 0;
-  uint64_t lastPresentEmuUs_ = 0;
   bool exposed_ = true;
   int presents_ = 0;
   HostButtons buttons_;  // presses kept until the program has seen them

@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/keymap.h"
+#include "platform/pacing.h"
 #include "platform/png.h"
 #include "platform/present.h"
 #include "platform/printer.h"
@@ -39,8 +40,6 @@ namespace platform::web {
 
 namespace {
 
-constexpr int64_t kMaxDebtUs = 100'000;
-constexpr int64_t kLeadUs = 1'000;
 // A busy program still lets the page paint and answer this often.
 constexpr int64_t kYieldUs = 16'000;
 
@@ -58,7 +57,7 @@ Backend::~Backend() = default;
 void Backend::Open(const std::string& title, const HostSettings& settings) {
   baseTitle_ = title;
   ors_web_title(title.c_str());
-  maxSpeed_ = settings.speed == "max";
+  pacer_.SetUnpaced(settings.speed == "max");
   clipboard_ = settings.clipboard;
   // The page is the window: a whole multiple unless fit was asked for.
   fit_ = settings.scaleFit;
@@ -80,10 +79,7 @@ void Backend::Sync(Machine& m, Wait why) {
   if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
   ApplyHeldReleases(m);  // notes the program's first look at a press too
   int64_t real = RealUs();
-  if (!paced_) {
-    offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - real;
-    paced_ = true;
-  }
+  if (!pacer_.started()) pacer_.Start(m, real);
   if (real - lastPumpUs_ >= 1000) PumpEvents(m);
   const bool playing = audio_ && audio_->Feed();
 
@@ -92,10 +88,9 @@ void Backend::Sync(Machine& m, Wait why) {
   bool pointer = PointerShown(m);
   bool changed = exposed_ || m.video.generation != shownGeneration_ || pointer != shownPointer_ ||
                  (pointer && (m.mouse.x != shownX_ || m.mouse.y != shownY_));
-  const bool emulatedFrame = !maxSpeed_ && static_cast<int64_t>(m.clock.nowUs - lastPresentEmuUs_) >= frameUs_;
   // A program that polls on with nothing new has finished its screen.
   const bool screenDone = idle || m.IdlePolls() >= kIdlePolls;
-  if (changed && (screenDone || real - lastPresentRealUs_ >= frameUs_ || emulatedFrame)) {
+  if (changed && pacer_.PresentDue(m, screenDone, real)) {
     Present(m);
     real = RealUs();
   }
@@ -106,15 +101,10 @@ void Backend::Sync(Machine& m, Wait why) {
     return;
   }
 
-  int64_t emu = static_cast<int64_t>(m.clock.nowUs);
-  int64_t lead = emu - (real + offsetUs_);
-  if (lead < -kMaxDebtUs || (maxSpeed_ && lead > 0)) {
-    offsetUs_ = emu - real;
-    lead = 0;
-  }
-  if (lead > kLeadUs) {
+  const int64_t lead = pacer_.Lead(m, real);
+  if (lead > Pacer::kLeadUs) {
     // Ahead of real time: a sleep of the page (a frame at most) that input cuts short.
-    Sleep(m, static_cast<int>(std::min(lead, frameUs_) / 1000), idle);
+    Sleep(m, static_cast<int>(std::min(lead, pacer_.frameUs()) / 1000), idle);
     return;
   }
   if (idle) {
@@ -124,8 +114,7 @@ void Backend::Sync(Machine& m, Wait why) {
     // (the page does nothing when none were).
     ors_web_persist();
     Sleep(m, ms, true);
-    int64_t now = RealUs() + offsetUs_;
-    if (now > static_cast<int64_t>(m.clock.nowUs)) m.clock.nowUs = static_cast<uint64_t>(now);
+    pacer_.Follow(m, RealUs());
     return;
   }
   // Busy: the page still paints and takes input every frame or so.
@@ -137,7 +126,7 @@ void Backend::ProgramEnded(Machine& m) {
   ors_web_persist();
 }
 
-int Backend::IdleWaitMs(Machine& m) const { return RestWaitMs(m, buttons_, frameUs_, kMaxIdleWaitUs); }
+int Backend::IdleWaitMs(Machine& m) const { return RestWaitMs(m, buttons_, pacer_.frameUs(), kMaxIdleWaitUs); }
 
 void Backend::ApplyHeldReleases(Machine& m) {
   if (buttons_.Apply(m)) HostMouse(lastX_, lastY_, buttons_.buttons());
@@ -263,8 +252,7 @@ void Backend::Present(Machine& m) {
   shownX_ = m.mouse.x;
   shownY_ = m.mouse.y;
   exposed_ = false;
-  lastPresentRealUs_ = RealUs();
-  lastPresentEmuUs_ = m.clock.nowUs;
+  pacer_.Presented(m, RealUs());
   ors_web_presented();
 }
 

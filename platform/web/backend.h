@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/machine.h"
+#include "platform/pacing.h"
 #include "platform/settings.h"
 
 namespace platform::view {
@@ -66,10 +67,7 @@ class Backend final : public platform::Backend {
   AudioDevice* audio_ = nullptr;
 
   int64_t startUs_ = 0;
-  int64_t offsetUs_ = 0;  // emulated = real + offset while in step
-  bool paced_ = false;
-  int64_t frameUs_ = 16667;
-  bool maxSpeed_ = false;
+  Pacer pacer_;  // emulated time in step with real time
   int64_t lastPumpUs_ = 0;
   int64_t lastYieldUs_ = 0;
   uint64_t inputEvents_ = 0;
@@ -77,8 +75,6 @@ class Backend final : public platform::Backend {
   uint64_t shownGeneration_ = ~uint64_t{0};
   bool shownPointer_ = false;
   int shownX_ = -1, shownY_ = -1;
-  int64_t lastPresentRealUs_ = 0;
-  uint64_t lastPresentEmuUs_ = 0;
   bool exposed_ = true;
   HostButtons buttons_;  // presses kept until the program has seen them
   int lastX_ = 320, lastY_ = 240;
