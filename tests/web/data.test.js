@@ -20,7 +20,7 @@ before(async () => {
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-web-data-'));
   server = await site.serve({'/elsewhere/linked-issue.zip': fs.readFileSync(DEMO)});
   browser = await site.launch();
-  ref = site.nativeFrames();
+  ref = site.nativeFrames('veltmoor');
 });
 after(async () => {
   if (browser) await browser.close();

@@ -20,30 +20,38 @@ after(async () => {
   if (server) await server.close();
 });
 
-test('the welcome and contents screens equal the native ones', async () => {
-  const ref = site.nativeFrames();
+// The first picture shown and the one the program waits on, against the
+// native run's; every picture in between one the native run passes through.
+async function sameScreens(program) {
+  const ref = site.nativeFrames(program);
   const page = await browser.newPage();
   await page.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
   await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8'));
   const logs = [];
   page.on('console', (m) => logs.push(m.text()));
-  await page.goto(server.base + 'veltmoor.html', {waitUntil: 'load'});
+  await page.goto(server.base + program + '.html', {waitUntil: 'load'});
   try {
-    await site.until(page, (h) => window.orsFrames.some((f) => f.hash === h), 20000, 'the contents screen', ref.contents);
+    await site.until(page, (h) => window.orsFrames.some((f) => f.hash === h), 20000, 'the screen it waits on',
+                     ref.contents);
   } catch (e) {
     const shot = path.join(ref.dir, 'browser.png');
     await page.screenshot({path: shot});
     throw new Error(`${e.message}\nnative frames in ${ref.dir}, the browser's screen in ${shot}\n${logs.join('\n')}`);
   }
+  await site.rest(page);
   const frames = await page.evaluate(() => window.orsFrames);
   const shown = frames.filter((f) => !f.black);
   assert.ok(shown.length > 0);
-  assert.equal(shown[0].hash, ref.welcome, 'the first screen shown is the welcome screen');
-  assert.equal(frames[frames.length - 1].hash, ref.contents, 'the program waits on the contents screen');
+  assert.equal(shown[0].hash, ref.welcome, 'the first screen shown is the native one');
+  assert.equal(frames[frames.length - 1].hash, ref.contents, 'the program waits on the native screen');
   const strange = frames.filter((f) => !ref.all.has(f.hash)).map((f) => f.hash);
   assert.deepEqual(strange, [], 'every picture shown is one the native run passes through');
   await page.close();
-});
+}
+
+test('the magazine: the welcome and contents screens equal the native ones', () => sameScreens('veltmoor'));
+
+test('the book reader: its first screen and the book choice equal the native ones', () => sameScreens('leafmere'));
 
 test('the program files are at most 2 MB gzip-compressed for both programs', () => {
   const zlib = require('node:zlib');
@@ -54,7 +62,7 @@ test('the program files are at most 2 MB gzip-compressed for both programs', () 
 });
 
 test('at twice the size the picture is the same, each pixel a sharp 2x2 square', async () => {
-  const ref = site.nativeFrames();
+  const ref = site.nativeFrames('veltmoor');
   const page = await browser.newPage();
   await page.setViewport({width: 1320, height: 1000, deviceScaleFactor: 1});
   await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8'));

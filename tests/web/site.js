@@ -141,13 +141,14 @@ async function until(page, fn, ms = 20000, what = 'the page', ...args) {
   }
 }
 
-// The native build's pictures on the way to the magazine's contents screen
-// (tools/webref), by hash, with the welcome and contents screens named.
+// The native build's pictures on the way to the first screen a program
+// waits on (tools/webref), by hash, with the first and that one named.
 // scripts/web.sh names the one of the native build it used.
 const WEBREF = process.env.ORS_WEBREF || path.join(SITE, '..', 'host', 'tools', 'webref', 'webref');
-function nativeFrames(data = path.join(SITE, 'veltmoor-demo.zip')) {
+function nativeFrames(program = 'veltmoor') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-webref-'));
-  execFileSync(WEBREF, [dir, data], {stdio: 'pipe'});
+  const data = path.join(SITE, program + '-demo.zip');
+  execFileSync(WEBREF, [...(program === 'leafmere' ? ['--program=leafmere'] : []), dir, data], {stdio: 'pipe'});
   const frames = fs.readFileSync(path.join(dir, 'frames.txt'), 'utf8').trim().split('\n').map((l) => {
     const [hash, ...marks] = l.split(' ');
     return {hash, marks};

@@ -1,8 +1,10 @@
-// webref OUT_DIR DATA: runs the magazine on DATA with a backend that keeps
+// webref [--program=leafmere] OUT_DIR DATA: runs the magazine (or the book
+// reader) on DATA with a backend that keeps
 // every distinct picture the window could show (through the window's own
 // presenter, pointer included) until the program first waits for input.
-// Writes OUT_DIR/frames.txt (one hash a line, in order, with the welcome
-// and contents screens marked) and welcome.png, contents.png.
+// Writes OUT_DIR/frames.txt (one hash a line, in order, with the first
+// screen shown marked "welcome" and the one it waits on "contents") and
+// welcome.png, contents.png.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bookreader/bookreader.h"
 #include "magazine/magazine.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
@@ -81,8 +84,14 @@ bool Save(const std::filesystem::path& path, const std::vector<uint32_t>& px) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string program = "veltmoor";
+  if (argc == 4 && std::string(argv[1]) == "--program=leafmere") {
+    program = "leafmere";
+    ++argv;
+    --argc;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: webref OUT_DIR DATA\n");
+    std::fprintf(stderr, "usage: webref [--program=leafmere] OUT_DIR DATA\n");
     return 2;
   }
   const std::filesystem::path out = argv[1];
@@ -96,20 +105,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   parsed.settings.stateDir = (out / "state").string();
-  if (std::string e = platform::ResolveHostDefaults(parsed.settings, "veltmoor"); !e.empty()) {
+  if (std::string e = platform::ResolveHostDefaults(parsed.settings, program); !e.empty()) {
     std::fprintf(stderr, "webref: %s\n", e.c_str());
     return 1;
   }
   Recorder recorder;
   Machine machine(std::move(parsed.settings), &recorder);
-  machine.programName = "veltmoor";
-  platform::RunProgram(machine, magazine::Main);
+  machine.programName = program;
+  platform::RunProgram(machine, program == "leafmere" ? bookreader::Main : magazine::Main);
   if (!recorder.idle || recorder.shots.empty()) {
-    std::fprintf(stderr, "webref: the magazine never waited for input\n%s", machine.terminal.c_str());
+    std::fprintf(stderr, "webref: %s never waited for input\n%s", program.c_str(), machine.terminal.c_str());
     return 1;
   }
   // The welcome screen: the first picture that is not all black (the
-  // desktop drawn behind the welcome line, before the contents window).
+  // magazine's desktop drawn behind the welcome line, before the contents
+  // window; the book reader's desktop before its book choice).
   size_t welcome = 0;
   while (welcome < recorder.shots.size() &&
          std::all_of(recorder.shots[welcome].pixels.begin(), recorder.shots[welcome].pixels.end(),
