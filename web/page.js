@@ -67,8 +67,11 @@
   var buttonBits = [1, 4, 2];  // DOM: 0 left, 1 middle, 2 right
   var touch = null;  // a finger on the canvas: where it went down, how far it dragged
   var kTouchStep = 12;  // CSS pixels of drag per notch: about a text line at the usual scale
-  canvas.addEventListener('pointerdown', function (e) {
+  // The first click or key anywhere on the page lets the sound start.
+  document.addEventListener('pointerdown', function () {
     startSound();
+  }, true);
+  canvas.addEventListener('pointerdown', function (e) {
     canvas.focus();
     var p = point(e);
     if (e.pointerType === 'touch') {
@@ -171,8 +174,8 @@
   }
   window.addEventListener('keydown', function (e) {
     if (e.target !== canvas && e.target !== document.body) return;
-    if (browserKey(e)) return;
     startSound();
+    if (browserKey(e)) return;
     var key = usage[e.code] || 0;
     var chars = Array.from(e.key || '');
     var altGr = e.getModifierState && e.getModifierState('AltGraph');
@@ -203,6 +206,9 @@
     if (sound && sound.ctx.state === 'suspended') sound.ctx.resume();
   }
   Module.orsSoundStats = {blocks: 0, loud: 0};
+  Module.orsSoundState = function () {
+    return sound ? sound.ctx.state : 'none';
+  };
   Module.orsSound = function (rate) {
     if (!window.AudioContext || !window.AudioWorkletNode) return null;
     var ctx;

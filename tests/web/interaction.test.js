@@ -106,13 +106,26 @@ test('a finger drags an article and taps a list row', async () => {
   await page.close();
 });
 
-test('the tune plays: the worklet gets blocks with sound in them', async () => {
-  const page = await start();
-  await page.mouse.click(...at(600, 20));  // a gesture, where a browser holds sound back until one
+test('the tune waits for the first click, then plays: the worklet gets blocks with sound in them', async () => {
+  // A browser of its own, looked at without puppeteer's evaluate (which
+  // counts as a gesture): one that has seen a gesture lets sound start at once.
+  const own = await site.launch();
+  const page = await own.newPage();
+  await page.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
+  const cdp = await page.target().createCDPSession();
+  const look = async (expression) =>
+    (await cdp.send('Runtime.evaluate', {expression, returnByValue: true, userGesture: false})).result.value;
+  await page.goto(server.base + 'veltmoor.html', {waitUntil: 'load'});
+  for (let i = 0; i < 200 && !(await look('Module.orsRestingSince != null')); i++)
+    await new Promise((r) => setTimeout(r, 50));
+  assert.equal(await look('Module.orsSoundState()'), 'suspended', 'held back until a gesture');
+  assert.equal(await look('Module.orsSoundStats.loud'), 0);
+  await page.mouse.click(...at(600, 470));  // on the desk, where a click does nothing else
   const stats = await site.until(page, () => Module.orsSoundStats.loud > 20 && Module.orsSoundStats, 15000,
                                  'sound from the worklet');
+  assert.equal(await look('Module.orsSoundState()'), 'running');
   assert.ok(stats.blocks >= stats.loud);
-  await page.close();
+  await own.close();
 });
 
 function waitForDownload(suffix, ms = 15000) {

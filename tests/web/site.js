@@ -59,7 +59,7 @@ function chromium() {
 async function launch(profile) {
   const userDataDir = profile || fs.mkdtempSync(path.join(os.tmpdir(), 'ors-web-profile-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+                '--disable-component-update', '--disable-sync',
                 '--hide-scrollbars', '--mute-audio'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // the sandbox refuses root
   const browser = await puppeteer.launch({executablePath: chromium(), headless: true, userDataDir, args,
