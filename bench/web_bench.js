@@ -45,6 +45,50 @@ async function taskSeconds(client) {
   return metrics.find((m) => m.name === 'TaskDuration').value;
 }
 
+// The magazine answering, in a 640x480 picture below the page's bar: for
+// each action the time from the input to the last picture before the
+// program rests again, beside the emulated time between the first and the
+// last picture it led to (what the program charged for drawing it).
+async function responsiveness(browser, server) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
+  await page.evaluateOnNewDocument(PROBE);
+  await page.goto(server.base + 'veltmoor.html', {waitUntil: 'load'});
+  await settle(page);
+  const at = (x, y) => [x, y + 34];
+  const actions = [
+    ['the Reviews tab', () => page.mouse.click(...at(286, 133))],
+    ['a list row', () => page.mouse.click(...at(300, 204))],
+    ['View, a 36-line review', () => page.mouse.click(...at(320, 328), {delay: 80})],
+    ['a wheel notch over the text', () => page.mouse.wheel({deltaY: 100})],
+    ['Esc back to the contents', () => page.keyboard.press('Escape')],
+    ['the Cheats tab', () => page.mouse.click(...at(352, 133))],
+    ['the 2110-line article\'s row', () => page.mouse.click(...at(300, 224))],
+    ['View, to the 2110-line article\'s notice', () => page.mouse.click(...at(320, 328), {delay: 80})],
+  ];
+  const lines = ['responsiveness of the magazine in the page (goal as on the desktop: within the emulated time + 16 ms):'];
+  for (const [what, act] of actions) {
+    // The pointer over the article's text before a notch, at rest again.
+    if (what.startsWith('a wheel notch')) {
+      await page.mouse.move(...at(300, 200));
+      await site.rest(page, 500);
+    }
+    const before = await page.evaluate(() => window.orsFrames.length);
+    await act();
+    await site.rest(page, 500, 120000);
+    const r = await page.evaluate((n) => {
+      const f = window.orsFrames.slice(n);
+      if (!f.length) return null;
+      return {real: f[f.length - 1].at - window.orsInputAt, emu: f[f.length - 1].emu - f[0].emu, n: f.length};
+    }, before);
+    lines.push(r ? `  ${what}: ${r.real.toFixed(0)} ms to the last picture, ${r.emu.toFixed(0)} ms emulated ` +
+                   `between its first and last of ${r.n}`
+                 : `  ${what}: no picture changed`);
+  }
+  await page.close();
+  return lines;
+}
+
 async function main() {
   const server = await site.serve();
   const browser = await site.launch();
@@ -92,6 +136,7 @@ async function main() {
     await client.detach();
     await page.close();
   }
+  out.push(...(await responsiveness(browser, server)));
   await browser.close();
   await server.close();
   console.log(out.join('\n'));

@@ -23,7 +23,7 @@ int ors_web_events(double* out, int max);
 void ors_web_canvas_size(int* out);
 void ors_web_put(const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh);
 void ors_web_title(const char* text);
-void ors_web_presented();
+void ors_web_presented(double emulatedMs);
 void ors_web_download(const char* name, const char* mime, const void* data, int length);
 void ors_web_clipboard(const char* text);
 void ors_web_persist();
@@ -253,7 +253,7 @@ void Backend::Present(Machine& m) {
   shownY_ = m.mouse.y;
   exposed_ = false;
   pacer_.Presented(m, RealUs());
-  ors_web_presented();
+  ors_web_presented(static_cast<double>(m.clock.nowUs) / 1000.0);
 }
 
 void Backend::SaveScreenshot(Machine& m) {

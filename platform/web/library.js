@@ -121,9 +121,10 @@ mergeInto(LibraryManager.library, {
     ORS.ctx.putImageData(ORS.image, 0, 0, x, y, rw, rh);
   },
 
-  // After each present: the page may look (tests and the benchmark do).
-  ors_web_presented: function () {
-    if (Module.orsPresented) Module.orsPresented();
+  // After each present, with the emulated clock's milliseconds: the page may
+  // look (tests and the benchmark do).
+  ors_web_presented: function (emulatedMs) {
+    if (Module.orsPresented) Module.orsPresented(emulatedMs);
   },
 
   ors_web_title: function (text) {

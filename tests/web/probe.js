@@ -2,9 +2,14 @@
 // present, a hash of the 640x480 picture the canvas shows (read at the
 // whole-multiple scale the backend draws at), with the picture itself kept
 // for the first frames and the latest. The hash is FNV-1a over the red,
-// green and blue bytes, as tools/webref writes them.
+// green and blue bytes, as tools/webref writes them. With each, when (the
+// page's clock and the emulated one).
+
 window.orsFrames = [];
-window.orsOnPresent = function () {
+// The moment of the latest input, for timing what it leads to.
+for (const type of ['pointerdown', 'keydown', 'wheel'])
+  window.addEventListener(type, (e) => (window.orsInputAt = e.timeStamp), true);
+window.orsOnPresent = function (emulatedMs) {
   const c = document.getElementById('screen');
   const scale = Math.max(1, Math.min(Math.floor(c.width / 640), Math.floor(c.height / 480)));
   const x0 = Math.floor((c.width - 640 * scale) / 2), y0 = Math.floor((c.height - 480 * scale) / 2);
@@ -21,5 +26,5 @@ window.orsOnPresent = function () {
       if (black && (d[i] | d[i + 1] | d[i + 2])) black = false;
     }
   }
-  window.orsFrames.push({hash: h.toString(16).padStart(8, '0'), black, at: performance.now()});
+  window.orsFrames.push({hash: h.toString(16).padStart(8, '0'), black, at: performance.now(), emu: emulatedMs});
 };
