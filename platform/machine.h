@@ -46,10 +46,11 @@ enum class Wait : uint8_t {
 };
 
 // Unchanged polls, and emulated time without change, before a program
-// counts as only waiting. One pass of a busy screen polls dozens of times;
-// the time makes sure every control of a pass has seen the last input.
+// counts as only waiting. One pass of a busy screen polls dozens of times
+// (about 1 ms); the time makes sure every control of a pass has seen the
+// last input. Longer would cost a moving pointer a burst of polls per move.
 constexpr uint64_t kIdlePolls = 30;
-constexpr uint64_t kIdleUs = 50'000;
+constexpr uint64_t kIdleUs = 10'000;
 
 class Machine;
 
