@@ -373,7 +373,11 @@ class Pdf(Base):
         self.assertEqual(self.outline(out), ["Contents", "Articles", "Markers", "Café Corner", "Reviews",
                                              "Markers again", "Cheats", "Game Tips", "Café tips", "Next issue"])
         with open(out, "rb") as f:
-            links = set(m.decode() for m in re.findall(rb"/Dest \(([^)]*)\)", f.read()))
+            data = f.read()
+        links = set(m.decode() for m in re.findall(rb"/Dest \(([^)]*)\)", data))
+        # Screen shots are drawn without smoothing at any zoom.
+        self.assertEqual(data.count(b"/Interpolate false"), 2)
+        self.assertNotIn(b"/Interpolate true", data)
         self.assertTrue({"article-markers", "article-cafe"} <= links, links)
         self.assertTrue(links <= self.dests(out), (links, self.dests(out)))
 
