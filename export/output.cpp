@@ -197,10 +197,10 @@ void Watch() {
   }
 }
 
-void WatchSignals(const std::string& temp) {
+void WatchSignals() {
   {
     std::lock_guard<std::mutex> hold(gate);
-    current = temp;
+    current.clear();
     interrupted = false;
   }
   if (pipe2(wake, O_CLOEXEC) != 0) {
@@ -309,10 +309,11 @@ Output::Output(Place place, std::string program, std::string format)
     : place_(std::move(place)), program_(std::move(program)), format_(std::move(format)) {}
 
 Output::~Output() {
-  if (temp_.empty()) return;
-  StopWatching();
-  RemoveAny(temp_ + kOld);
-  RemoveAny(temp_);
+  if (watching_) StopWatching();
+  if (!temp_.empty()) {
+    RemoveAny(temp_ + kOld);
+    RemoveAny(temp_);
+  }
   if (lock_ >= 0) close(lock_);
 }
 
@@ -335,6 +336,11 @@ std::string Output::Start() {
     }
   }
 
+  // From here on a signal removes what this export makes; it waits for the
+  // gate, so it finds the temporary made or not made, never half.
+  WatchSignals();
+  watching_ = true;
+  std::lock_guard<std::mutex> hold(gate);
   std::string temp = place_.parent + "/." + place_.base + kPart + "XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
@@ -349,8 +355,8 @@ std::string Output::Start() {
     temp_ = name.data();
     fchmod(lock_, 0644);
   }
+  current = temp_;
   if (lock_ < 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0) return Error(temp_);
-  WatchSignals(temp_);
   if (place_.folder) {
     // Stamped from the start, so that a killed export's temporary is known as one.
     std::string stamp = StampText(program_, format_, {});
@@ -401,6 +407,7 @@ std::string Output::Commit() {
   if (!error.empty()) return error;
   temp_.clear();
   StopWatching();
+  watching_ = false;
   close(lock_);
   lock_ = -1;
   return {};

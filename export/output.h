@@ -58,6 +58,7 @@ class Output final : public Target {
   std::string program_, format_;
   std::string temp_;  // empty until started, again once committed
   int lock_ = -1;     // held open (and locked) while the temporary is in use
+  bool watching_ = false;
   std::vector<std::pair<std::string, uint64_t>> written_;
 };
 

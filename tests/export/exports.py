@@ -403,14 +403,18 @@ class Pdf(Base):
 class Interrupted(Base):
     """SIGINT, SIGTERM and SIGHUP during an export leave nothing behind: no
     hidden temporary, no output; the export ends as the signal asks."""
-    def interrupt(self, fmt, sig, ignore_hup=False):
+    def interrupt(self, fmt, sig, ignore_hup=False, inside=None):
         folder = tempfile.mkdtemp(prefix="signal-", dir=self.tmp)
         out = os.path.join(folder, "out." + fmt)
         p = subprocess.Popen([VELTMOOR, "--dir=" + DEMO_MAGAZINE, "--export=" + fmt, "--output=" + out],
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                              preexec_fn=(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)) if ignore_hup else None)
         deadline = time.monotonic() + 60
-        while not any(n.startswith(".out." + fmt + ".part-") for n in os.listdir(folder)):
+
+        def seen():
+            temps = [n for n in os.listdir(folder) if n.startswith(".out." + fmt + ".part-")]
+            return temps and (not inside or os.path.exists(os.path.join(folder, temps[0], inside)))
+        while not seen():
             self.assertIsNone(p.poll(), "the export ended before its temporary was seen")
             self.assertLess(time.monotonic(), deadline)
             time.sleep(0.005)
@@ -426,6 +430,12 @@ class Interrupted(Base):
                     self.assertEqual(status, -sig, err)
                     self.assertEqual(left, [], err)
                     self.assertIn("nothing written", err)
+        # Once the pages are being written (the HTML's tunes are encoded last).
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(format="html, writing", signal=sig.name):
+                status, left, err = self.interrupt("html", sig, inside="index.html")
+                self.assertEqual(status, -sig, err)
+                self.assertEqual(left, [], err)
 
     def test_an_ignored_hangup_stays_ignored(self):
         status, left, err = self.interrupt("pdf", signal.SIGHUP, ignore_hup=True)
