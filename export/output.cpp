@@ -162,7 +162,9 @@ std::mutex gate;  // held while a file of the output is made
 std::atomic<bool> interrupted{false};
 std::string current;     // the temporary in use, under gate
 int wake[2] = {-1, -1};  // the handler's pipe
-std::thread watcher;
+// Never destroyed: a process that ends by exit() during an export must not
+// trip over a thread still running.
+std::thread* watcher = nullptr;
 constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction before[3];
 bool caught[3] = {false, false, false};
@@ -187,9 +189,9 @@ void Watch() {
         RemoveAny(current + kOld);
         RemoveAny(current);
         current.clear();
-        static const char kLine[] = "\nexport interrupted; nothing written\n";
-        (void)!write(2, kLine, sizeof kLine - 1);
       }
+      static const char kLine[] = "\nexport interrupted; nothing written\n";
+      (void)!write(2, kLine, sizeof kLine - 1);
       signal(byte, SIG_DFL);
       raise(byte);
     }
@@ -207,7 +209,7 @@ void WatchSignals() {
     wake[0] = wake[1] = -1;
     return;
   }
-  watcher = std::thread(Watch);
+  watcher = new std::thread(Watch);
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -232,7 +234,9 @@ void StopWatching() {
   }
   const char stop = 0;
   (void)!write(wake[1], &stop, 1);
-  watcher.join();
+  watcher->join();
+  delete watcher;
+  watcher = nullptr;
   close(wake[0]);
   close(wake[1]);
   wake[0] = wake[1] = -1;
