@@ -4,8 +4,10 @@ demo data, checked with an XML parser, html5lib's strict HTML5 parser,
 poppler's pdfinfo and pdftotext, and epubcheck; and exports interrupted by
 each signal they answer.
 
-usage: exports.py VELTMOOR LEAFMERE DEMO_MAGAZINE DEMO_BOOKS
+usage: exports.py VELTMOOR LEAFMERE DEMO_MAGAZINE MAGAZINE_LIST DEMO_BOOKS BOOKS_LIST
+(the lists: the generators' own, so that only their files are read)
 """
+import atexit
 import concurrent.futures
 import glob
 import os
@@ -25,12 +27,21 @@ try:
 except ImportError:
     html5lib = None
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import demo_files  # noqa: E402
+
 EPUBCHECK = "/usr/share/java/epubcheck.jar"
 XHTML = "{http://www.w3.org/1999/xhtml}"
 EPUB_NS = "{http://www.idpf.org/2007/ops}"
 OPF = "{http://www.idpf.org/2007/opf}"
-VELTMOOR, LEAFMERE, DEMO_MAGAZINE, DEMO_BOOKS = sys.argv[1:5]
-del sys.argv[1:5]
+VELTMOOR, LEAFMERE, SOURCE_MAGAZINE, MAGAZINE_LIST, SOURCE_BOOKS, BOOKS_LIST = sys.argv[1:7]
+del sys.argv[1:7]
+# Copies of the generators' files: a state file a run left in demo/ cannot
+# change a result.
+DEMO_COPY = tempfile.mkdtemp(prefix="exports-demo-")
+atexit.register(shutil.rmtree, DEMO_COPY, True)
+DEMO_MAGAZINE = demo_files.copy(SOURCE_MAGAZINE, MAGAZINE_LIST, os.path.join(DEMO_COPY, "magazine"))
+DEMO_BOOKS = demo_files.copy(SOURCE_BOOKS, BOOKS_LIST, os.path.join(DEMO_COPY, "books"))
 
 
 def crlf(lines):
