@@ -285,7 +285,9 @@ void ArmHook() {
   });
 }
 
-std::vector<uint8_t> ReadWholeFile(std::string_view fileName, bool& ok) {
+}  // namespace
+
+std::vector<uint8_t> ReadModuleFile(std::string_view fileName, bool& ok) {
   std::vector<uint8_t> data;
   ok = false;
   platform::dos::IoCheckOff noCheck;
@@ -304,8 +306,6 @@ std::vector<uint8_t> ReadWholeFile(std::string_view fileName, bool& ok) {
   platform::dos::IoResult();
   return data;
 }
-
-}  // namespace
 
 void PlayerDetect() {
   // Both outputs go to the host's one sound device; whether it is there
@@ -327,7 +327,7 @@ void PlayerPlay(uint16_t& result, uint16_t output, int16_t rate, uint16_t /*effe
     return;
   }
   bool ok = false;
-  std::vector<uint8_t> file = ReadWholeFile(fileName, ok);
+  std::vector<uint8_t> file = ReadModuleFile(fileName, ok);
   if (!ok) {
     result = 1;
     return;

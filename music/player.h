@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace music {
 
@@ -75,6 +76,10 @@ void PlayerPlay(uint16_t& result, uint16_t output, int16_t rate, uint16_t effect
 void PlayerStop();
 void PlayerGetStatus(uint16_t& ended, uint16_t& speed, uint16_t& position, uint16_t& rowOffset);
 void PlayerSetPosition(uint16_t rowOffset, uint8_t position);
+
+// A module file read whole through the DOS services, as PlayerPlay loads it
+// (at most 16 MB); ok is false when it could not be read.
+std::vector<uint8_t> ReadModuleFile(std::string_view fileName, bool& ok);
 
 // The render callback handed to the sound device (runs on the audio thread,
 // inside the device's lock).

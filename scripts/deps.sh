@@ -7,7 +7,7 @@ build_packages=(build-essential cmake ninja-build pkg-config
   libvorbis-dev libzip-dev libarchive-dev libdbus-1-dev)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format
   xvfb xdotool imagemagick x11-utils poppler-utils python3 appstream
-  epubcheck chromium dbus-daemon)
+  epubcheck python3-html5lib chromium dbus-daemon)
 packages=("${build_packages[@]}")
 if [ "${1:-}" != "--build-only" ]; then
   packages+=("${test_packages[@]}")
