@@ -192,7 +192,12 @@ size_t ModuleEngine::Render(int16_t* out, size_t frames) {
     if (once_) {
       const double left = Api().get_duration_seconds(mod_->mod) - Api().get_position_seconds(mod_->mod);
       const double safe = (left - 0.1) * rate_;  // a margin of several ticks
-      bulk = safe > 0 ? std::min(bulk, static_cast<size_t>(safe) / chunk_ * chunk_) : 0;
+      // A song the library finds no end to has an infinite (or no) length:
+      // nothing ends it inside the read, and no cast may see it.
+      if (!(safe > 0))
+        bulk = 0;
+      else if (safe < static_cast<double>(bulk))
+        bulk = static_cast<size_t>(safe) / chunk_ * chunk_;
     }
     if (bulk > 0) {
       const size_t got = Api().read_mono(mod_->mod, rate_, bulk, out);

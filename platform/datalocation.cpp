@@ -501,10 +501,16 @@ std::string OverlayFolderFor(const std::string& stateBase, const std::string& pr
 DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
   DataLocationResult r;
   std::string path = o.path.empty() ? "." : o.path;
+  std::string inside;  // ARCHIVE/FOLDER: the folder named inside the archive
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    r.error = "data location " + path + ": " + std::strerror(errno);
-    return r;
+    const int e = errno;
+    std::string archivePath;
+    if (!SplitArchivePath(path, archivePath, inside) || stat(archivePath.c_str(), &st) != 0) {
+      r.error = "data location " + path + ": " + std::strerror(e);
+      return r;
+    }
+    path = archivePath;
   }
   std::shared_ptr<DataLocation> base;
   if (S_ISDIR(st.st_mode)) {
@@ -523,18 +529,17 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
       r.error = path + ": cannot read it as an archive: " + listing.error;
       return r;
     }
-    if (!listing.refused.empty() && o.tell) {
-      std::string line = path + ": refused " + std::to_string(listing.refused.size()) +
-                         (listing.refused.size() == 1 ? " entry" : " entries") +
-                         " that would leave the archive or are links (" + listing.refused.front() +
-                         (listing.refused.size() > 1 ? ", ..." : "") + ")";
-      o.tell(line);
-    }
+    if (o.tell)
+      for (const std::string& line : ListingNotes(path, listing)) o.tell(line);
     std::vector<std::string> candidates;
     std::string folder = ChooseDataFolder(listing, o.programName, candidates);
-    if (candidates.size() > 1 && o.tell)
-      o.tell(path + ": " + std::to_string(candidates.size()) + " folders hold data; using " +
-             (folder.empty() ? std::string("the top folder") : folder));
+    if (!inside.empty() && !FindArchiveFolder(listing, inside, folder)) {
+      r.error = path + " has no folder " + inside;
+      if (!candidates.empty()) r.error += "; folders that hold data: " + ArchiveFolderList(candidates);
+      return r;
+    }
+    if (std::string note = FolderChoiceNote(path, candidates, folder, !inside.empty()); !note.empty() && o.tell)
+      o.tell(note);
     base = OpenArchiveLocation(path, listing, folder);
   } else {
     r.error = "data location " + path + " is neither a folder nor an archive";

@@ -9,6 +9,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/terminal_text.h"
+
 namespace platform {
 
 namespace {
@@ -130,7 +132,9 @@ void Machine::Sync(Wait why) {
   }
 }
 
-void Machine::Tell(const std::string& line) {
+void Machine::Tell(const std::string& text) {
+  // Names from the data reach the terminal here: never its control characters.
+  const std::string line = VisibleControls(text);
   terminal += line;
   terminal += '\n';
   if (echoTerminal) {

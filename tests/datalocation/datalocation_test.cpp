@@ -18,48 +18,19 @@
 #include "platform/machine.h"
 #include "platform/module.h"
 #include "tests/bookreader/leafmere_session.h"
+#include "tests/datalocation/fixture.h"
 #include "tools/archive/archive_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using archivewriter::Entry;
+using datatest::DemoIssue;
+using datatest::IssueEntries;
+using datatest::Slurp;
+using datatest::TempDir;
 using platform::headless::Options;
 using platform::headless::Session;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "ors-data-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path, ec); it != fs::recursive_directory_iterator(); ++it)
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-  }
-};
-
-fs::path DemoIssue() { return fs::path(ORS_SOURCE_DIR) / "demo" / "magazine"; }
-
-// The demo issue in disc/issue/ with lower-case names, a second candidate
-// folder later in name order, and a stray file at the top.
-std::vector<Entry> IssueEntries() {
-  std::vector<Entry> e = {{Entry::File, "readme.txt", "not the issue", {}}};
-  auto issue = archivewriter::FolderEntries(DemoIssue().string(), "disc/issue/", true);
-  e.insert(e.end(), issue.begin(), issue.end());
-  e.push_back({Entry::File, "disc/spare/cheats.vmx", "", {}});
-  return e;
-}
 
 bool ContentsShown(Session& s) { return s.Pixel(430, 250) == 15 && s.Pixel(400, 95) == 1; }
 bool ViewerShown(Session& s) { return s.Pixel(500, 300) == 15 && s.Pixel(545, 46) == 1; }
@@ -322,7 +293,7 @@ TEST(Archive, EntriesThatLeaveOrLinkAreRefused) {
             "");
   auto listing = platform::ListArchive(archive.string());
   EXPECT_EQ(listing.error, "");
-  EXPECT_EQ(listing.refused.size(), 4u);
+  EXPECT_EQ(listing.leaving.count, 4u);
   for (const auto& e : listing.entries) {
     SCOPED_TRACE(e.path);
     EXPECT_TRUE(e.path == "issue" || e.path == "issue/articles.vmx");
