@@ -333,6 +333,21 @@ class Overlay final : public DataLocation {
 
 bool MakeFolders(const std::string& path);
 
+// The first part of path that exists but is no folder, said as such ("...
+// is a link"), or empty. mkdir says "File exists" for either.
+std::string NotAFolder(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string at = path.substr(0, slash);
+    const bool last = slash == std::string::npos;
+    struct stat st;
+    // Folders above may be links to folders (a state folder kept elsewhere).
+    if ((last ? lstat(at.c_str(), &st) : stat(at.c_str(), &st)) != 0) return {};
+    if (S_ISLNK(st.st_mode)) return at + " is a symbolic link, not a folder";
+    if (!S_ISDIR(st.st_mode)) return at + " is a file, not a folder";
+    if (last) return {};
+  }
+}
+
 // The overlay folder, made when the first file is written into it (a
 // program that only reads leaves no trace in the state folder).
 class LazyFolder final : public DataLocation {
@@ -343,7 +358,11 @@ class LazyFolder final : public DataLocation {
   // Makes (or takes) the folder: ours, private, not a link.
   std::string Make() {
     if (inner_) return {};
-    if (!MakeFolders(path_)) return "cannot make the state folder " + path_ + ": " + std::strerror(errno);
+    if (!MakeFolders(path_)) {
+      if (std::string what = NotAFolder(path_); !what.empty())
+        return "cannot make the state folder " + path_ + ": " + what + "; remove it or name another state folder";
+      return "cannot make the state folder " + path_ + ": " + std::strerror(errno);
+    }
     struct stat st;
     if (lstat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
       return "state folder " + path_ + " is not a folder of ours; refusing it";

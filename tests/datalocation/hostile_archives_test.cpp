@@ -304,3 +304,36 @@ TEST(HostileArchive, AQuitRequestEndsAnUnpackingInTheMiddle) {
 }
 
 }  // namespace
+
+namespace {
+
+// An overlay folder that is a link or a file is refused, and the line says
+// which (mkdir's "File exists" said neither).
+TEST(OverlayFolder, ALinkOrAFileInItsPlaceIsNamed) {
+  struct Case {
+    const char* label;
+    bool link;
+    const char* said;
+  };
+  for (const Case& c : {Case{"a link", true, "is a symbolic link, not a folder"},
+                        Case{"a file", false, "is a file, not a folder"}}) {
+    SCOPED_TRACE(c.label);
+    TempDir t;
+    fs::path archive = t.path / "issue.zip";
+    ASSERT_EQ(archivewriter::Write(archive.string(), "zip", Issue("issue/")), "");
+    Opened first = Open(archive, t.path / "state");
+    ASSERT_TRUE(first.r.location) << first.r.error;
+    const fs::path overlay = platform::OverlayFolderFor((t.path / "state").string(), "veltmoor",
+                                                        fs::canonical(archive).string(), first.r.location->List());
+    fs::create_directories(overlay.parent_path());
+    if (c.link)
+      fs::create_directory_symlink(t.path, overlay);
+    else
+      std::ofstream(overlay) << "x";
+    Opened again = Open(archive, t.path / "state");
+    EXPECT_FALSE(again.r.location);
+    EXPECT_NE(again.r.error.find(overlay.string() + " " + c.said), std::string::npos) << again.r.error;
+  }
+}
+
+}  // namespace
