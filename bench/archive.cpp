@@ -187,6 +187,7 @@ void OpenHostile(benchmark::State& state, const fs::path& archive) {
 
 void BM_HundredThousandFolders(benchmark::State& state) {
   std::vector<Entry> e;
+  e.reserve(100000);
   for (int i = 0; i < 100000; ++i) e.push_back({Entry::File, "d" + std::to_string(i) + "/x.txt", "x", {}});
   OpenHostile(state, Hostile("folders.zip", "zip", std::move(e)));
 }
@@ -199,6 +200,7 @@ void BM_NameOf200000Folders(benchmark::State& state) {
 
 void BM_IssueOf5000Files(benchmark::State& state) {
   std::vector<Entry> e;
+  e.reserve(5000);
   for (int i = 0; i < 5000; ++i) e.push_back({Entry::File, "issue/f" + std::to_string(i) + ".dat", "x", {}});
   OpenHostile(state, Hostile("many.zip", "zip", std::move(e)));
 }

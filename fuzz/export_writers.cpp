@@ -56,7 +56,8 @@ bool PlainName(const std::string& n) {
 
 bool IsPage(const std::string& name) {
   for (const char* ext : {".html", ".xhtml", ".opf", ".ncx", ".css"})
-    if (name.size() > std::string(ext).size() && name.compare(name.size() - std::string(ext).size(), std::string::npos, ext) == 0)
+    if (name.size() > std::string(ext).size() &&
+        name.compare(name.size() - std::string(ext).size(), std::string::npos, ext) == 0)
       return true;
   return false;
 }

@@ -65,9 +65,7 @@ std::string VisibleControls(std::string_view text) {
         case '\t': out += "\\t"; break;
         case '\a': out += "\\a"; break;
         case '\b': out += "\\b"; break;
-        default:
-          std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
-          out += buf;
+        default: std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c)); out += buf;
       }
     } else if (Hidden(c)) {
       std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));

@@ -122,8 +122,10 @@ bool AudioDevice::Fail(const std::string& why) {
 // a thread the exit does not wait for (the process takes the device with it).
 AudioDevice::~AudioDevice() {
   Close();
-  if (device_) CloseLater(device_, subsystem_);
-  else if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (device_)
+    CloseLater(device_, subsystem_);
+  else if (subsystem_)
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool AudioDevice::Open(int rate, audio::Render render) {
@@ -143,8 +145,8 @@ bool AudioDevice::Open(int rate, audio::Render render) {
     want.samples = DeviceSamples(want.freq);
     want.callback = &AudioDevice::Callback;
     want.userdata = this;
-    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have,
-                                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    SDL_AudioDeviceID dev =
+        SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (dev == 0) return Fail(SDL_GetError());
     if (have.freq <= 0) {
       SDL_CloseAudioDevice(dev);

@@ -95,28 +95,52 @@ TEST(HostileArchive, EachIsRefusedReadOrToldInOneLine) {
   };
   const std::string article = datatest::Slurp(DemoIssue() / "ARTICLES.VMX");
   const std::vector<Case> cases = {
-      {"a name of 200,000 folders", "tar", {}, Join(Issue("issue/"), {{Entry::File, Repeat("a/", 200000) + "x", "", {}}}),
-       "refused 1 entry whose name no program can ask for", true},
-      {"33 folders deep", "zip", {}, Join(Issue("issue/"), {{Entry::File, Repeat("a/", 33) + "x.txt", "", {}}}),
-       "refused 1 entry whose name no program can ask for", true},
-      {"32 folders deep is a name", "zip", {}, Join(Issue("issue/"), {{Entry::File, Repeat("a/", 31) + "x.txt", "", {}}}),
-       "", true},
-      {"OSC 52 and a bell in a name", "tar", {},
+      {"a name of 200,000 folders",
+       "tar",
+       {},
+       Join(Issue("issue/"), {{Entry::File, Repeat("a/", 200000) + "x", "", {}}}),
+       "refused 1 entry whose name no program can ask for",
+       true},
+      {"33 folders deep",
+       "zip",
+       {},
+       Join(Issue("issue/"), {{Entry::File, Repeat("a/", 33) + "x.txt", "", {}}}),
+       "refused 1 entry whose name no program can ask for",
+       true},
+      {"32 folders deep is a name",
+       "zip",
+       {},
+       Join(Issue("issue/"), {{Entry::File, Repeat("a/", 31) + "x.txt", "", {}}}),
+       "",
+       true},
+      {"OSC 52 and a bell in a name",
+       "tar",
+       {},
        Join(Issue("issue/"), {{Entry::File, "issue/\x1b]52;c;aGk=\a.txt", "", {}}}),
-       "refused 1 entry whose name no program can ask for", true},
+       "refused 1 entry whose name no program can ask for",
+       true},
       {"an ISO image's top folder", "iso", {}, Issue("issue/"), "", true},
       {"a tar.gz read in one pass", "tar", {"gzip", ""}, Issue("issue/"), "", true},
       {"a solid 7z", "7z", {}, Issue("issue/"), "", true},
       {"encrypted zip", "zip", {"", "secret"}, Issue("issue/"), "entries encrypted", false},
-      {"a bomb after the issue", "tar", {"zstd", ""},
+      {"a bomb after the issue",
+       "tar",
+       {"zstd", ""},
        Join(Issue("issue/"), {{Entry::File, "issue/filler.bin", "", {}, kBudget + (16u << 20)}}),
-       "read only in part (it unpacks to more than 32 MB); the rest of it is refused", true},
-      {"a bomb before the issue", "tar", {"zstd", ""},
+       "read only in part (it unpacks to more than 32 MB); the rest of it is refused",
+       true},
+      {"a bomb before the issue",
+       "tar",
+       {"zstd", ""},
        Join({{Entry::File, "video/filler.bin", "", {}, kBudget + (16u << 20)}}, Issue("issue/")),
-       "read only in part (it unpacks to more than 32 MB); the rest of it is refused", false},
-      {"a bomb of a 7z", "7z", {},
+       "read only in part (it unpacks to more than 32 MB); the rest of it is refused",
+       false},
+      {"a bomb of a 7z",
+       "7z",
+       {},
        Join({{Entry::File, "video/filler.bin", "", {}, kBudget + (16u << 20)}}, Issue("issue/")),
-       "read only in part (it unpacks to more than 32 MB); the rest of it is refused", false},
+       "read only in part (it unpacks to more than 32 MB); the rest of it is refused",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -315,8 +339,8 @@ TEST(OverlayFolder, ALinkOrAFileInItsPlaceIsNamed) {
     bool link;
     const char* said;
   };
-  for (const Case& c : {Case{"a link", true, "is a symbolic link, not a folder"},
-                        Case{"a file", false, "is a file, not a folder"}}) {
+  for (const Case& c :
+       {Case{"a link", true, "is a symbolic link, not a folder"}, Case{"a file", false, "is a file, not a folder"}}) {
     SCOPED_TRACE(c.label);
     TempDir t;
     fs::path archive = t.path / "issue.zip";

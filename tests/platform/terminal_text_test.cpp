@@ -45,10 +45,19 @@ TEST(TerminalText, ControlCharactersShowAsVisibleEscapes) {
       {"LF and TAB", "a\nb\tc", "a\\nb\\tc"},
       {"backspace and NUL", std::string("a\bb\0c", 5), "a\\bb\\x00c"},
       {"DEL", "a\x7f", "a\\x7f"},
-      {"C1 CSI in UTF-8", "a\xc2\x9b" "2Jb", "a\\u009b2Jb"},
+      {"C1 CSI in UTF-8",
+       "a\xc2\x9b"
+       "2Jb",
+       "a\\u009b2Jb"},
       {"C1 NEL in UTF-8", "a\xc2\x85", "a\\u0085"},
-      {"C1 CSI as a raw byte", "a\x9b" "2J", "a\\x9b2J"},
-      {"C1 OSC as a raw byte", "\x9d" "0;t\x9c", "\\x9d0;t\\x9c"},
+      {"C1 CSI as a raw byte",
+       "a\x9b"
+       "2J",
+       "a\\x9b2J"},
+      {"C1 OSC as a raw byte",
+       "\x9d"
+       "0;t\x9c",
+       "\\x9d0;t\\x9c"},
       {"right-to-left override", "exe.\xe2\x80\xaetxt", "exe.\\u202etxt"},
       {"a cut UTF-8 sequence", "a\xe2\x86", "a\\xe2\\x86"},
       {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},

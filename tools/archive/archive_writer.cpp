@@ -40,9 +40,8 @@ std::string Write(const std::string& path, const std::string& format, const std:
     archive_write_free(a);
     return "unknown filter " + options.filter;
   }
-  if (!options.passphrase.empty() &&
-      (archive_write_set_passphrase(a, options.passphrase.c_str()) != ARCHIVE_OK ||
-       archive_write_set_option(a, "zip", "encryption", "zipcrypt") != ARCHIVE_OK)) {
+  if (!options.passphrase.empty() && (archive_write_set_passphrase(a, options.passphrase.c_str()) != ARCHIVE_OK ||
+                                      archive_write_set_option(a, "zip", "encryption", "zipcrypt") != ARCHIVE_OK)) {
     archive_write_free(a);
     return "cannot encrypt a " + format;
   }
