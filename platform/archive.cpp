@@ -278,7 +278,7 @@ ArchiveListing ReadListing(Reader& r, int openRc) {
   }
   Pass pass(a);
   size_t keptBytes = 0;
-  bool seeks = true, damaged = false;
+  bool seeks = true, damaged = false, inListed = false;
   archive_entry* e = nullptr;
   int rc = ARCHIVE_OK;
   for (size_t index = 0;; ++index) {
@@ -314,6 +314,7 @@ ArchiveListing ReadListing(Reader& r, int openRc) {
       l.entries.push_back(std::move(entry));
       listed = true;
     }
+    inListed = listed;
     const ArchiveEntry* file = listed && !l.entries.back().directory ? &l.entries.back() : nullptr;
     if (!seeks && file && DosSized(LeafOf(file->path)) && file->size <= kCacheEntry &&
         keptBytes + file->size <= kCacheTotal && l.kept.size() < kCacheFiles) {
@@ -335,8 +336,8 @@ ArchiveListing ReadListing(Reader& r, int openRc) {
   }
   if (!pass.Stopped().empty()) {
     l.stopped = pass.Stopped();
-    // The entry the pass stopped in is not whole.
-    if (!l.entries.empty() && l.kept.count(l.entries.back().index) == 0 && l.streamed) l.entries.pop_back();
+    // The entry the pass stopped in is not whole (an entry passed by seeking is).
+    if (inListed && l.streamed && l.kept.count(l.entries.back().index) == 0) l.entries.pop_back();
   } else if (l.stopped.empty() && (damaged || rc != ARCHIVE_EOF)) {
     l.error = ErrorOf(a, "the archive is damaged or cut short");
   }

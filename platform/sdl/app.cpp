@@ -77,7 +77,14 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     return 0;
   }
   if (parsed.settings.printSettings) {
-    std::fputs(PrintedSettings(parsed).c_str(), stdout);
+    // Values from the settings file and the environment, line by line.
+    const std::string printed = PrintedSettings(parsed);
+    for (size_t at = 0; at < printed.size();) {
+      size_t end = printed.find('\n', at);
+      if (end == std::string::npos) end = printed.size();
+      std::printf("%s\n", VisibleControls(std::string_view(printed).substr(at, end - at)).c_str());
+      at = end + 1;
+    }
     return 0;
   }
   HostSettings settings = std::move(parsed.settings);
