@@ -83,8 +83,8 @@ bool (*quitProbe)() = nullptr;
 bool QuitAsked() {
   if (!HaveMachine()) return quitProbe && quitProbe();
   Machine& m = M();
-  m.FileWork();
-  m.Sync(Wait::Poll);
+  m.Work();
+  m.Sync(Wait::Work);
   return m.QuitRequested();
 }
 
