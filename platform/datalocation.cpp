@@ -545,7 +545,11 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
   } else if (S_ISREG(st.st_mode)) {
     ArchiveListing listing = ListArchive(path);
     if (!listing.error.empty()) {
-      r.error = path + ": cannot read it as an archive: " + listing.error;
+      // The library's words for an archive whose very names are behind a password.
+      if (listing.error.find("encrypted") != std::string::npos)
+        r.error = path + ": the archive is encrypted (its names too); the programs cannot read encrypted archives";
+      else
+        r.error = path + ": cannot read it as an archive: " + listing.error;
       return r;
     }
     if (o.tell)

@@ -169,6 +169,22 @@ TEST(HostileArchive, EachIsRefusedReadOrToldInOneLine) {
   }
 }
 
+// 7z archives encrypted by 7-Zip (libarchive writes no encrypted 7z):
+// the demo's index files and NEXT.TXT in issue/, password "secret", one
+// with the names in the clear, one with them encrypted too.
+TEST(HostileArchive, EncryptedSevenZipSaysSo) {
+  const fs::path fixtures = fs::path(ORS_SOURCE_DIR) / "tests" / "datalocation" / "fixtures";
+  TempDir t;
+  Opened data = Open(fixtures / "encrypted-data.7z", t.path / "state");
+  ASSERT_TRUE(data.r.location) << data.r.error;
+  ASSERT_EQ(data.lines.size(), 1u) << AllLines(data.lines);
+  EXPECT_NE(data.lines[0].find(": 5 entries encrypted; the programs cannot read encrypted entries"), std::string::npos)
+      << data.lines[0];
+  Opened names = Open(fixtures / "encrypted-names.7z", t.path / "state");
+  EXPECT_FALSE(names.r.location);
+  EXPECT_NE(names.r.error.find("the archive is encrypted (its names too)"), std::string::npos) << names.r.error;
+}
+
 TEST(HostileArchive, NameLimitsAreBytesAndFolders) {
   struct NameCase {
     std::string name;
