@@ -221,21 +221,22 @@ class QuitAt final : public platform::Backend {
 };
 
 void BM_QuitWhileUnpacking(benchmark::State& state) {
+  // bzip2 unpacks zeros at about 100 MB/s: the opening below lasts about a second.
   const fs::path archive =
-      Hostile("big.tar.zst", "tar", {{Entry::File, "issue/big.dat", "", {}, uint64_t{250} << 20}}, {"zstd", ""});
+      Hostile("big.tar.bz2", "tar", {{Entry::File, "issue/big.dat", "", {}, uint64_t{100} << 20}}, {"bzip2", ""});
   platform::HostSettings hs;
   hs.dir = archive.string();
   hs.stateDir = (F().root / "state").string();
   platform::OpenHostDataLocation(hs, "veltmoor", [](const std::string&) {});
   double worst = 0;
   for (auto _ : state) {
-    const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     QuitAt backend(at);
     platform::Machine m(hs, &backend);
     m.programName = "veltmoor";
     platform::RunProgram(m, [] {
       platform::dos::RecordFile r;
-      r.Assign("BIG.DAT");  // 250 MB to unpack: longer than the wait
+      r.Assign("BIG.DAT");  // 100 MB to unpack: longer than the wait
       r.ResetReadOnly(1);
       r.Close();
     });

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "tests/demo_files.h"
 #include "tools/archive/archive_writer.h"
 
 namespace datatest {
@@ -39,13 +42,24 @@ struct TempDir {
   }
 };
 
-inline fs::path DemoIssue() { return fs::path(ORS_SOURCE_DIR) / "demo" / "magazine"; }
+// The generator's files of a demo folder as archive entries.
+inline std::vector<Entry> DemoEntries(const fs::path& folder, const char* list, const std::string& prefix) {
+  std::string error;
+  auto entries = archivewriter::ListedEntries(folder.string(), demofiles::Names(list), prefix, true, error);
+  EXPECT_EQ(error, "");
+  return entries;
+}
+
+// The demo issue with names in lower case under prefix.
+inline std::vector<Entry> Issue(const std::string& prefix) {
+  return DemoEntries(demofiles::MagazineFolder(), ORS_DEMO_MAGAZINE_FILES, prefix);
+}
 
 // The demo issue in disc/issue/ with lower-case names, a second candidate
 // folder later in name order, and a stray file at the top.
 inline std::vector<Entry> IssueEntries() {
   std::vector<Entry> e = {{Entry::File, "readme.txt", "not the issue", {}}};
-  auto issue = archivewriter::FolderEntries(DemoIssue().string(), "disc/issue/", true);
+  auto issue = Issue("disc/issue/");
   e.insert(e.end(), issue.begin(), issue.end());
   e.push_back({Entry::File, "disc/spare/cheats.vmx", "", {}});
   return e;

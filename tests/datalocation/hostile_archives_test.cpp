@@ -18,18 +18,15 @@
 #include "platform/machine.h"
 #include "platform/settings.h"
 #include "tests/datalocation/fixture.h"
+#include "tests/demo_files.h"
 #include "tools/archive/archive_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using archivewriter::Entry;
-using datatest::DemoIssue;
+using datatest::Issue;
 using datatest::TempDir;
-
-std::vector<Entry> Issue(const std::string& prefix) {
-  return archivewriter::FolderEntries(DemoIssue().string(), prefix, true);
-}
 
 std::vector<Entry> Join(std::vector<Entry> a, const std::vector<Entry>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -93,7 +90,7 @@ TEST(HostileArchive, EachIsRefusedReadOrToldInOneLine) {
     const char* note;  // the one line expected; empty: none
     bool issueReads;   // ARTICLES.VMX opens and holds the demo's
   };
-  const std::string article = datatest::Slurp(DemoIssue() / "ARTICLES.VMX");
+  const std::string article = datatest::Slurp(demofiles::MagazineFolder() / "ARTICLES.VMX");
   const std::vector<Case> cases = {
       {"a name of 200,000 folders",
        "tar",
@@ -312,10 +309,12 @@ class QuitAtOnce final : public platform::Backend {
 // runs the listing stops when the process is asked to end.
 TEST(HostileArchive, AQuitRequestEndsAnUnpackingInTheMiddle) {
   TempDir t;
-  fs::path archive = t.path / "big.tar.zst";
-  constexpr uint64_t kBig = 200u << 20;  // not kept (larger than the cache takes): unpacked when opened
+  // bzip2 unpacks zeros slowly enough (a few tenths of a second for these)
+  // that the pass is sure to reach its first turn.
+  fs::path archive = t.path / "big.tar.bz2";
+  constexpr uint64_t kBig = 40u << 20;  // not kept (larger than the cache takes): unpacked when opened
   ASSERT_EQ(archivewriter::Write(archive.string(), "tar",
-                                 Join(Issue("issue/"), {{Entry::File, "issue/big.dat", "", {}, kBig}}), {"zstd", ""}),
+                                 Join(Issue("issue/"), {{Entry::File, "issue/big.dat", "", {}, kBig}}), {"bzip2", ""}),
             "");
   platform::HostSettings hs;
   hs.dir = archive.string();
