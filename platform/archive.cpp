@@ -269,7 +269,7 @@ constexpr size_t kLargestEntry = 256u << 20;
 // Memory files of the latest openings kept for opening again.
 constexpr size_t kRecentFiles = 16, kRecentBytes = 1u << 20;
 
-ArchiveListing ReadListing(Reader& r, int openRc) {
+ArchiveListing ReadListing(Reader& r, int openRc, bool keepData) {
   ArchiveListing l;
   archive* a = r.get();
   if (openRc != ARCHIVE_OK) {
@@ -316,7 +316,7 @@ ArchiveListing ReadListing(Reader& r, int openRc) {
     }
     inListed = listed;
     const ArchiveEntry* file = listed && !l.entries.back().directory ? &l.entries.back() : nullptr;
-    if (!seeks && file && DosSized(LeafOf(file->path)) && file->size <= kCacheEntry &&
+    if (keepData && !seeks && file && DosSized(LeafOf(file->path)) && file->size <= kCacheEntry &&
         keptBytes + file->size <= kCacheTotal && l.kept.size() < kCacheFiles) {
       std::string data;
       Got got = ReadEntry(a, pass, &data, kCacheEntry, file->size, true);
@@ -592,18 +592,18 @@ void SetQuitProbe(bool (*probe)()) { quitProbe = probe; }
 
 void SetArchiveBudget(const ArchiveBudget& b) { budget = b; }
 
-ArchiveListing ListArchive(const std::string& path) {
+ArchiveListing ListArchive(const std::string& path, bool keepData) {
   ArchiveListing l;
   if (!HaveLibrary(l.error)) return l;
   Reader r;
-  return ReadListing(r, r.Open(path));
+  return ReadListing(r, r.Open(path), keepData);
 }
 
 ArchiveListing ListArchiveMemory(const void* data, size_t size) {
   ArchiveListing l;
   if (!HaveLibrary(l.error)) return l;
   Reader r;
-  return ReadListing(r, Lib().open_memory(r.get(), data, size));
+  return ReadListing(r, Lib().open_memory(r.get(), data, size), true);
 }
 
 std::vector<std::string> ListingNotes(const std::string& archivePath, const ArchiveListing& l) {

@@ -130,8 +130,9 @@ struct ArchiveListing {
 // Why an entry's name is refused, or empty when it is a plain relative name.
 std::string RefuseEntryName(const std::string& name);
 // Reads every header of the archive at path (the data is skipped or, for
-// compressed streams, kept within bounds).
-ArchiveListing ListArchive(const std::string& path);
+// compressed streams, kept within bounds; keepData false: only passed over,
+// for a look at the names alone).
+ArchiveListing ListArchive(const std::string& path, bool keepData = true);
 // An archive held in memory (tests, fuzzing).
 ArchiveListing ListArchiveMemory(const void* data, size_t size);
 // The terminal lines about what a listing left out (none when it is whole).
