@@ -1,8 +1,8 @@
-// The export's HTML and EPUB writers on an issue and a book made from any
-// bytes the way the loader makes them: texts through ToUtf8, file names as
-// the data spells them, export names from Names. Whatever the bytes, every
-// name is a plain unique file name, and every page and the navigation are
-// text an XML reader takes: UTF-8 without a character XML 1.0 forbids.
+// The export on any bytes as an issue's index, an article and a book: the
+// loader reads them through the programs' own parsers, the HTML and EPUB
+// writers write them. Whatever the bytes, every export name is a plain
+// unique file name, and every page and the navigation are text an XML
+// reader takes: UTF-8 without a character XML 1.0 forbids.
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "export/load.h"
+#include "export/progress.h"
 #include "export/writers.h"
 #include "fuzz/driver.h"
 
@@ -79,85 +80,51 @@ void CheckEpub(const std::filesystem::path& file) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  namespace fs = std::filesystem;
-  if (size > 8192) return 0;
-  static const fuzzdrv::Scratch scratch("export-fuzz");
-  std::vector<std::string> parts;
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  for (size_t i = 0; i <= bytes.size() && parts.size() < 64;) {
-    size_t nl = bytes.find('\n', i);
-    if (nl == std::string::npos) nl = bytes.size();
-    parts.push_back(bytes.substr(i, nl - i));
-    i = nl + 1;
-  }
-  auto at = [&](size_t i) { return parts[i % parts.size()]; };
-  auto line = [&](const std::string& raw) {
-    exporter::Line l;
-    l.highlight = !raw.empty() && (raw[0] & 1);
-    l.fixed = !raw.empty() && (raw[0] & 2);
-    l.text = exporter::ToUtf8(raw);
-    return l;
-  };
-
-  exporter::Names names;
-  std::set<std::string> slugs;
-  auto slug = [&](const std::string& dosName) {
-    std::string s = names.Unique(dosName, "");
-    Require(PlainName(s) && slugs.insert(s).second);
-    return s;
-  };
-  exporter::Issue issue;
-  issue.identity = exporter::ToUtf8(at(0));
-  exporter::Section section;
-  section.label = "Articles";
-  section.dosFile = "ARTICLES.VMX";
-  const size_t articles = std::min<size_t>(parts.size(), 6);
-  for (size_t k = 0; k < articles; ++k) {
-    exporter::Article a;
-    a.dosFile = at(k + 1).substr(0, 12);
-    a.slug = slug(a.dosFile);
-    a.caption = exporter::ToUtf8(at(k + 2));
-    for (size_t i = 0; i < parts.size(); i += k + 1) a.lines.push_back(line(parts[i]));
-    issue.articles.push_back(std::move(a));
-    section.entries.push_back({exporter::ToUtf8(at(k)), issue.articles.back().dosFile, static_cast<int>(k)});
-  }
-  section.entries.push_back({exporter::ToUtf8(at(3)), at(4).substr(0, 12), -1});  // a missing article
-  issue.sections.push_back(section);
-  for (size_t i = 0; i < parts.size() && i < 25; ++i) issue.closing.push_back(exporter::ToUtf8(parts[i]));
-
-  exporter::Book book;
-  book.dosFile = "BOOK." + at(1).substr(0, 3);
-  book.slug = slug(book.dosFile);
-  book.title = exporter::ToUtf8(at(2));
-  for (size_t c = 0; c < std::min<size_t>(parts.size(), 4); ++c) {
-    exporter::Chapter ch;
-    ch.heading = exporter::ToUtf8(at(c + 3));
-    for (size_t i = c; i < parts.size(); i += 2) ch.lines.push_back(line(parts[i]));
-    book.chapters.push_back(std::move(ch));
-  }
-  exporter::BookSet set;
-  set.books.push_back(book);
-
-  const fs::path html = scratch.driveC / "html", epub = scratch.driveC / "out.epub";
-  std::error_code ec;
-  fs::remove_all(html, ec);
-  fs::create_directories(html);
-  const exporter::Look look{"Veltmoor"};
-  Require(exporter::WriteIssueHtml(issue, look, html.string()).empty());
-  Require(exporter::WriteBooksHtml(set, exporter::Look{"Leafmere"}, (html / "books").string()).empty() ||
-          !fs::exists(html / "books"));
-  for (const auto& f : fs::recursive_directory_iterator(html))
+void CheckPages(const std::filesystem::path& folder) {
+  for (const auto& f : std::filesystem::recursive_directory_iterator(folder))
     if (f.is_regular_file() && IsPage(f.path().string())) {
       std::ifstream in(f.path(), std::ios::binary);
       std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       Require(XmlText(page));
     }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  namespace fs = std::filesystem;
+  if (size > 8192) return 0;
+  static const fuzzdrv::Scratch scratch("export-fuzz");
+  static std::FILE* nowhere = std::fopen("/dev/null", "w");
+  scratch.Reset();
+  // The bytes as the first section's index (its entries name the articles,
+  // found or missing), as its first article and as a book.
+  fuzzdrv::WriteFile(scratch.dir / "ARTICLES.VMX", data, size);
+  fuzzdrv::WriteFile(scratch.dir / "FIRST.TXT", data, size);
+  fuzzdrv::WriteFile(scratch.dir / "BOOK.001", data, size);
+  const platform::HostSettings settings = scratch.Settings();
+  exporter::Progress progress(nowhere, true);
+  const exporter::Issue issue = exporter::LoadIssue(settings, progress, false);
+  const exporter::BookSet books = exporter::LoadBooks(settings, progress);
+
+  std::set<std::string> names;
+  for (const auto& a : issue.articles) Require(PlainName(a.slug) && names.insert(a.slug).second);
+  for (const auto& b : books.books) Require(PlainName(b.slug) && names.insert(b.slug).second);
+
+  const fs::path html = scratch.driveC / "html", epub = scratch.driveC / "out.epub";
+  std::error_code ec;
+  fs::remove_all(html, ec);
+  fs::create_directories(html / "issue");
+  fs::create_directories(html / "books");
+  Require(exporter::WriteIssueHtml(issue, exporter::Look{"Veltmoor"}, (html / "issue").string()).empty());
+  if (!books.books.empty())
+    Require(exporter::WriteBooksHtml(books, exporter::Look{"Leafmere"}, (html / "books").string()).empty());
+  CheckPages(html);
   fs::remove(epub, ec);  // the writers make a new file only
-  Require(exporter::WriteIssueEpub(issue, look, epub.string()).empty());
+  Require(exporter::WriteIssueEpub(issue, exporter::Look{"Veltmoor"}, epub.string()).empty());
   CheckEpub(epub);
-  fs::remove(epub, ec);
-  Require(exporter::WriteBookEpub(book, exporter::Look{"Leafmere"}, epub.string()).empty());
-  CheckEpub(epub);
+  if (!books.books.empty()) {
+    fs::remove(epub, ec);
+    Require(exporter::WriteBookEpub(books.books.front(), exporter::Look{"Leafmere"}, epub.string()).empty());
+    CheckEpub(epub);
+  }
   return 0;
 }
