@@ -134,12 +134,13 @@ void BM_OpenTheImageAsDataLocation(benchmark::State& state) {
 
 using archivewriter::Entry;
 
+// The entries, and the demo issue after them (before them with issueFirst).
 fs::path Hostile(const std::string& name, const std::string& format, std::vector<Entry> entries,
-                 const archivewriter::Options& options = {}) {
+                 const archivewriter::Options& options = {}, bool issueFirst = false) {
   fs::path p = F().root / name;
   if (!fs::exists(p)) {
     auto issue = archivewriter::FolderEntries(F().folder.string(), "issue/", true);
-    entries.insert(entries.end(), issue.begin(), issue.end());
+    entries.insert(issueFirst ? entries.begin() : entries.end(), issue.begin(), issue.end());
     if (std::string e = archivewriter::Write(p.string(), format, entries, options); !e.empty())
       std::fprintf(stderr, "%s\n", e.c_str());
   }
@@ -185,11 +186,26 @@ void OpenHostile(benchmark::State& state, const fs::path& archive) {
   state.counters["terminal lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
 }
 
-void BM_HundredThousandFolders(benchmark::State& state) {
+std::vector<Entry> HundredThousandFolders() {
   std::vector<Entry> e;
   e.reserve(100000);
   for (int i = 0; i < 100000; ++i) e.push_back({Entry::File, "d" + std::to_string(i) + "/x.txt", "x", {}});
-  OpenHostile(state, Hostile("folders.zip", "zip", std::move(e)));
+  return e;
+}
+
+// The listing alone.
+void BM_ListHundredThousandFolders(benchmark::State& state) {
+  const fs::path archive = Hostile("folders-first.zip", "zip", HundredThousandFolders(), {}, true);
+  for (auto _ : state) benchmark::DoNotOptimize(platform::ListArchive(archive.string()).entries.size());
+}
+
+// Opened as the data location, the issue before the folders or after them
+// (then the issue's files are read in a second walk past all the headers).
+void BM_HundredThousandFoldersThenTheIssue(benchmark::State& state) {
+  OpenHostile(state, Hostile("folders.zip", "zip", HundredThousandFolders()));
+}
+void BM_TheIssueThenHundredThousandFolders(benchmark::State& state) {
+  OpenHostile(state, Hostile("folders-first.zip", "zip", HundredThousandFolders(), {}, true));
 }
 
 void BM_NameOf200000Folders(benchmark::State& state) {
@@ -246,7 +262,9 @@ void BM_QuitWhileUnpacking(benchmark::State& state) {
   state.counters["worst answer ms"] = worst;
 }
 
-BENCHMARK(BM_HundredThousandFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListHundredThousandFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TheIssueThenHundredThousandFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HundredThousandFoldersThenTheIssue)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NameOf200000Folders)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IssueOf5000Files)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZstdBombBeforeTheIssue)->Unit(benchmark::kMillisecond)->Iterations(1);
