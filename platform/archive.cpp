@@ -387,7 +387,7 @@ int ReopenMemoryFile(int memory, int& fd) {
 class ArchiveLocation final : public DataLocation {
  public:
   ArchiveLocation(std::string path, ArchiveListing& listing, std::string folder)
-      : path_(std::move(path)), folder_(std::move(folder)) {
+      : path_(std::move(path)), folder_(std::move(folder)), streamed_(listing.streamed) {
     const std::string prefix = folder_.empty() ? std::string() : folder_ + "/";
     for (const ArchiveEntry& e : listing.entries) {
       if (e.path.size() <= prefix.size() || e.path.compare(0, prefix.size(), prefix) != 0) continue;
@@ -502,8 +502,10 @@ class ArchiveLocation final : public DataLocation {
     size_t files = cache_.size();
     for (size_t i = 0; i < entries_.size(); ++i) {
       const DataEntry& e = entries_[i];
+      // A stream's listing kept every file a program can name: the others
+      // are not worth unpacking it all again.
       if (e.directory || cache_.count(e.name) || e.size > kCacheEntry || bytes + e.size > kCacheTotal ||
-          files >= kCacheFiles)
+          files >= kCacheFiles || (streamed_ && !DosSized(e.name)))
         continue;
       bytes += e.size;
       ++files;
@@ -558,6 +560,7 @@ class ArchiveLocation final : public DataLocation {
   }
 
   std::string path_, folder_;
+  bool streamed_;
   std::vector<DataEntry> entries_;
   std::vector<size_t> indexes_;  // archive position of each of entries_
   std::unordered_map<std::string, size_t> byName_;
