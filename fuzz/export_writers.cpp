@@ -1,10 +1,12 @@
-// The export on any bytes as an issue's index, an article and a book: the
-// loader reads them through the programs' own parsers, the HTML and EPUB
-// writers write them. Whatever the bytes, every export name is a plain
-// unique file name, and every page and the navigation are text an XML
-// reader takes: UTF-8 without a character XML 1.0 forbids.
+// The export as the command line runs it, on any bytes as an issue's index,
+// an article and a book: the programs' own parsers read them, the HTML and
+// EPUB writers write them. Whatever the bytes, the export never takes its
+// settings for a usage error, every file it writes has a plain name, and
+// every page and the navigation are text an XML reader takes: UTF-8
+// without a character XML 1.0 forbids.
 #include <archive.h>
 #include <archive_entry.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -14,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "export/load.h"
-#include "export/progress.h"
-#include "export/writers.h"
+#include "export/export.h"
 #include "fuzz/driver.h"
 
 namespace {
@@ -48,10 +48,24 @@ bool XmlText(const std::string& s) {
   return true;
 }
 
+// A name the export gives a file: letters, digits, "-", "_" and dots, not
+// hidden, never a way up.
 bool PlainName(const std::string& n) {
-  if (n.empty()) return false;
+  if (n.empty() || n[0] == '.') return false;
   for (char c : n)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+          c == '.'))
+      return false;
+  return true;
+}
+
+bool PlainPath(const std::string& path) {
+  for (size_t i = 0; i <= path.size();) {
+    size_t slash = path.find('/', i);
+    if (slash == std::string::npos) slash = path.size();
+    if (!PlainName(path.substr(i, slash - i))) return false;
+    i = slash + 1;
+  }
   return true;
 }
 
@@ -71,6 +85,7 @@ void CheckEpub(const std::filesystem::path& file) {
   archive_entry* e = nullptr;
   while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
     std::string name = archive_entry_pathname(e), data;
+    Require(PlainPath(name));
     char buf[1 << 14];
     for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;) data.append(buf, static_cast<size_t>(n));
     if (IsPage(name)) Require(XmlText(data));
@@ -81,50 +96,58 @@ void CheckEpub(const std::filesystem::path& file) {
 }  // namespace
 
 void CheckPages(const std::filesystem::path& folder) {
-  for (const auto& f : std::filesystem::recursive_directory_iterator(folder))
+  for (const auto& f : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(f.path(), folder).string();
+    Require(PlainPath(name) || name == ".export");  // the export's stamp of its own folder
     if (f.is_regular_file() && IsPage(f.path().string())) {
       std::ifstream in(f.path(), std::ios::binary);
       std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       Require(XmlText(page));
     }
+  }
+}
+
+// One export as the command line runs it; its pages checked when written.
+void Export(platform::HostSettings settings, exporter::Program program, const char* name, const std::string& format,
+            const std::filesystem::path& output) {
+  std::error_code ec;
+  std::filesystem::remove_all(output, ec);
+  settings.exportFormat = format;
+  settings.output = output.string();
+  const int status = exporter::Run(settings, program, name);
+  Require(status != 2);  // never a usage error: the settings are right
+  if (!std::filesystem::exists(output)) return;
+  if (std::filesystem::is_directory(output))
+    CheckPages(output);
+  else
+    CheckEpub(output);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  namespace fs = std::filesystem;
   if (size > 8192) return 0;
   static const fuzzdrv::Scratch scratch("export-fuzz");
-  static std::FILE* nowhere = std::fopen("/dev/null", "w");
   scratch.Reset();
   // The bytes as the first section's index (its entries name the articles,
   // found or missing), as its first article and as a book.
   fuzzdrv::WriteFile(scratch.dir / "ARTICLES.VMX", data, size);
   fuzzdrv::WriteFile(scratch.dir / "FIRST.TXT", data, size);
   fuzzdrv::WriteFile(scratch.dir / "BOOK.001", data, size);
-  const platform::HostSettings settings = scratch.Settings();
-  exporter::Progress progress(nowhere, true);
-  const exporter::Issue issue = exporter::LoadIssue(settings, progress, false);
-  const exporter::BookSet books = exporter::LoadBooks(settings, progress);
-
-  std::set<std::string> names;
-  for (const auto& a : issue.articles) Require(PlainName(a.slug) && names.insert(a.slug).second);
-  for (const auto& b : books.books) Require(PlainName(b.slug) && names.insert(b.slug).second);
-
-  const fs::path html = scratch.driveC / "html", epub = scratch.driveC / "out.epub";
-  std::error_code ec;
-  fs::remove_all(html, ec);
-  fs::create_directories(html / "issue");
-  fs::create_directories(html / "books");
-  Require(exporter::WriteIssueHtml(issue, exporter::Look{"Veltmoor"}, (html / "issue").string()).empty());
-  if (!books.books.empty())
-    Require(exporter::WriteBooksHtml(books, exporter::Look{"Leafmere"}, (html / "books").string()).empty());
-  CheckPages(html);
-  fs::remove(epub, ec);  // the writers make a new file only
-  Require(exporter::WriteIssueEpub(issue, exporter::Look{"Veltmoor"}, epub.string()).empty());
-  CheckEpub(epub);
-  if (!books.books.empty()) {
-    fs::remove(epub, ec);
-    Require(exporter::WriteBookEpub(books.books.front(), exporter::Look{"Leafmere"}, epub.string()).empty());
-    CheckEpub(epub);
-  }
+  // The outputs go outside the data folder, as the export demands.
+  static const struct Out {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("export-fuzz-out-" + std::to_string(getpid()));
+    Out() { std::filesystem::create_directories(dir); }
+    ~Out() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } out;
+  platform::HostSettings settings = scratch.Settings();
+  settings.driveC.clear();
+  using exporter::Program;
+  Export(settings, Program::Magazine, "veltmoor", "html", out.dir / "issue-html");
+  Export(settings, Program::Magazine, "veltmoor", "epub", out.dir / "issue.epub");
+  Export(settings, Program::Books, "leafmere", "html", out.dir / "books-html");
+  Export(settings, Program::Books, "leafmere", "epub", out.dir / "books.epub");
   return 0;
 }
