@@ -23,6 +23,11 @@ struct PlayerStatus {
   uint16_t RowOffset = 0;  // row number x 16
 };
 
+// Frames of one read that ends before the song can: up to bulk, in whole
+// chunks, 0.1 s short of the seconds left at rate; 0 when none are left or
+// the length is unknown (NaN), bulk when the song has no end (infinite).
+size_t FramesBeforeTheEnd(double leftSeconds, int rate, size_t bulk, size_t chunk);
+
 // One loaded module and its mixer. Not thread-safe: whoever calls it from
 // two threads holds the audio lock around every call.
 class ModuleEngine {

@@ -9,6 +9,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/terminal_text.h"
+
 namespace platform {
 
 namespace {
@@ -137,7 +139,9 @@ bool Machine::Resting(Wait why) const {
   return why == Wait::Poll && idlePolls_ >= kIdlePolls && UnchangedForUs() >= kIdleUs && inputGeneration_ == seenInput_;
 }
 
-void Machine::Tell(const std::string& line) {
+void Machine::Tell(const std::string& text) {
+  // Names from the data reach the terminal here: never its control characters.
+  const std::string line = VisibleControls(text);
   terminal += line;
   terminal += '\n';
   if (echoTerminal) {

@@ -16,6 +16,7 @@
 #include "platform/datalocation.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
+#include "platform/terminal_text.h"
 
 namespace platform {
 
@@ -451,7 +452,10 @@ bool ShortWord(const std::string& a) {
 bool NamesDataLocation(const std::string& a) {
   if (a.empty() || DosSwitch(a) || ShortWord(a)) return false;
   struct stat st;
-  if (stat(a.c_str(), &st) != 0) return false;
+  if (stat(a.c_str(), &st) != 0) {
+    std::string archive, folder;  // ARCHIVE/FOLDER: a folder inside an archive
+    return SplitArchivePath(a, archive, folder) && LooksLikeArchive(archive);
+  }
   return S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && LooksLikeArchive(a));
 }
 
@@ -504,7 +508,7 @@ std::string ResolveHostDefaults(HostSettings& settings, const std::string& progr
   if (!settings.data) {
     std::string e = OpenHostDataLocation(settings, programName, [programName](const std::string& line) {
       if (HaveMachine()) return M().Tell(line);
-      std::printf("%s: %s\n", programName.c_str(), line.c_str());
+      std::printf("%s: %s\n", programName.c_str(), VisibleControls(line).c_str());
       std::fflush(stdout);
     });
     if (!e.empty()) return e;

@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/x_display.h"
+#include "platform/terminal_text.h"
 
 extern char** environ;
 
@@ -46,6 +47,11 @@ std::string MissingDataHint(const Machine& m, const RunResult& r, const std::str
          "that holds the data: " + name + " PATH (or --dir=PATH)";
 }
 
+// A line on stderr; its text may carry names from the data.
+void Complain(const std::string& program, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), VisibleControls(text).c_str());
+}
+
 }  // namespace
 
 int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function<void()>& entry) {
@@ -54,10 +60,11 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
 
   ParseResult parsed = LoadHostSettings(args, env, info.name);
-  for (const std::string& w : parsed.warnings) std::fprintf(stderr, "%s: %s\n", info.name.c_str(), w.c_str());
+  for (const std::string& w : parsed.warnings) Complain(info.name, w);
   if (!parsed.error.empty()) {
     // A usage error: status 2, as the help text says.
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name.c_str(), parsed.error.c_str(), info.name.c_str());
+    Complain(info.name, parsed.error);
+    std::fprintf(stderr, "Try '%s --help'.\n", info.name.c_str());
     return 2;
   }
   if (parsed.settings.help) {
@@ -70,7 +77,14 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     return 0;
   }
   if (parsed.settings.printSettings) {
-    std::fputs(PrintedSettings(parsed).c_str(), stdout);
+    // Values from the settings file and the environment, line by line.
+    const std::string printed = PrintedSettings(parsed);
+    for (size_t at = 0; at < printed.size();) {
+      size_t end = printed.find('\n', at);
+      if (end == std::string::npos) end = printed.size();
+      std::printf("%s\n", VisibleControls(std::string_view(printed).substr(at, end - at)).c_str());
+      at = end + 1;
+    }
     return 0;
   }
   HostSettings settings = std::move(parsed.settings);
@@ -83,7 +97,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     }
   }
   if (std::string error = ResolveHostDefaults(settings, info.name); !error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), error.c_str());
+    Complain(info.name, error);
     return 1;
   }
 
@@ -91,7 +105,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   sdl::Backend backend;
   std::string why;
   if (!backend.Open(info.title.empty() ? info.name : info.title, settings, why)) {
-    std::fprintf(stderr, "%s: cannot open a window: %s\n", info.name.c_str(), why.c_str());
+    Complain(info.name, "cannot open a window: " + why);
     return 1;
   }
   backend.SetIcon(info.name);
@@ -111,7 +125,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   try {
     result = RunProgram(machine, entry);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: internal error: %s\n", info.name.c_str(), e.what());
+    Complain(info.name, std::string("internal error: ") + e.what());
     result.status = 70;
   }
   machine.audio.reset();
@@ -127,7 +141,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
   }
-  if (!hint.empty()) std::printf("%s\n", hint.c_str());
+  if (!hint.empty()) std::printf("%s\n", VisibleControls(hint).c_str());
   std::fflush(stdout);
   return result.status;
 }

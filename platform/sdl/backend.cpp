@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "icons/window_icons.h"
+#include "platform/datalocation.h"
 #include "platform/host_file.h"
 #include "platform/input.h"
 #include "platform/png.h"
@@ -80,6 +81,8 @@ void InstallQuitSignals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // An archive read before the program runs stops unpacking when asked to end.
+  SetQuitProbe([] { return QuitSignal().load(); });
 }
 
 std::filesystem::path PicturesDir(const std::string& programName) {
