@@ -149,6 +149,7 @@ class FolderLocation final : public DataLocation {
   }
 
   bool Writable() override { return faccessat(dirfd_, ".", W_OK, AT_EACCESS) == 0; }
+  std::string WritesTo() const override { return real_; }
 
  private:
   // What a link at name resolves to stays inside the folder.
@@ -274,6 +275,7 @@ class Overlay final : public DataLocation {
 
   int64_t FreeBytes() override { return top_->FreeBytes(); }
   bool Writable() override { return top_->Writable(); }
+  std::string WritesTo() const override { return top_->WritesTo(); }
 
  private:
   bool InTop(const std::string& name) { return !TopName(name).empty(); }
@@ -360,7 +362,10 @@ class LazyFolder final : public DataLocation {
     fd = -1;
     if (!inner_ && !(flags & O_CREAT)) return err::FileNotFound;
     if (std::string e = Make(); !e.empty()) {
-      if (tell_) tell_(e);
+      if (HaveMachine())
+        M().TellHostProblem(e);
+      else if (tell_)
+        tell_(e);
       return err::AccessDenied;
     }
     return inner_->Open(name, flags, mode, fd);
@@ -376,6 +381,7 @@ class LazyFolder final : public DataLocation {
     return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
   }
   bool Writable() override { return inner_ ? inner_->Writable() : true; }
+  std::string WritesTo() const override { return path_; }
 
  private:
   std::string path_;

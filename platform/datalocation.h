@@ -51,6 +51,9 @@ class DataLocation {
   virtual bool Writable() = 0;
   // False for a location that stands for a missing folder.
   virtual bool Exists() { return true; }
+  // The host folder (a real path) that files written here end up in, for
+  // telling two data sets' state files apart; empty when nothing is written.
+  virtual std::string WritesTo() const { return {}; }
 };
 
 // The data location of the running machine (opened on first use).

@@ -140,6 +140,11 @@ void Machine::Tell(const std::string& line) {
   }
 }
 
+void Machine::TellHostProblem(const std::string& line) {
+  if (hostProblem.empty()) hostProblem = line;
+  Tell(line);
+}
+
 Machine& M() {
   Machine* m = current.load();
   if (!m) {
