@@ -473,11 +473,16 @@ std::shared_ptr<DataLocation> MakeOverlay(std::shared_ptr<DataLocation> base, st
   return std::make_shared<Overlay>(std::move(base), std::move(overlay));
 }
 
+const std::vector<std::string>& ArchiveSuffixes() {
+  static const std::vector<std::string> kSuffixes = {".zip", ".lha",    ".lzh",     ".7z",     ".rar",     ".tar",
+                                                     ".tgz", ".tbz2",   ".txz",     ".tar.gz", ".tar.bz2", ".tar.xz",
+                                                     ".tar.zst", ".iso", ".cpio", ".cab"};
+  return kSuffixes;
+}
+
 bool LooksLikeArchive(const std::string& path) {
-  static const char* kSuffixes[] = {".zip", ".lha",    ".lzh",     ".7z",     ".rar",     ".tar", ".tgz",  ".tbz2",
-                                    ".txz", ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".iso", ".cpio", ".cab"};
-  for (const char* s : kSuffixes)
-    if (EndsWith(path, s)) return true;
+  for (const std::string& s : ArchiveSuffixes())
+    if (EndsWith(path, s.c_str())) return true;
   return false;
 }
 

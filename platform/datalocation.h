@@ -86,6 +86,9 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& options);
 
 // True when path's name looks like an archive or disc image we open.
 bool LooksLikeArchive(const std::string& path);
+// The name endings LooksLikeArchive takes (".zip", ".tar.gz"), lower case;
+// any case of them counts.
+const std::vector<std::string>& ArchiveSuffixes();
 
 // --- Archives (platform/archive.cpp) ----------------------------------------------
 

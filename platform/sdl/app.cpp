@@ -74,13 +74,19 @@ class DesktopMessages {
     sdl::ShowMessageBox(title_, sdl::WrapLines(text, 64), over);
   }
 
+  const std::string& title() const { return title_; }
+
   // "Veltmoor cannot start: <why>."
-  std::string CannotStart(std::string why) const {
-    while (!why.empty() && (why.back() == '.' || why.back() == ' ' || why.back() == '!')) why.pop_back();
-    return title_ + " cannot start: " + why + ".";
-  }
+  std::string CannotStart(const std::string& why) const { return Sentence(" cannot start: ", why); }
+  // "Veltmoor had to stop: <why>." (behind a fatal screen)
+  std::string Stopped(const std::string& why) const { return Sentence(" had to stop: ", why); }
 
  private:
+  std::string Sentence(const char* what, std::string why) const {
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ' || why.back() == '!')) why.pop_back();
+    return title_ + what + why + ".";
+  }
+
   bool on_;
   std::string title_;
 };
@@ -92,7 +98,7 @@ std::string EndMessage(const DesktopMessages& say, const Machine& m, const RunRe
                        bool cancelled) {
   if (r.status == 0 || sdl::DisplayGone().load()) return {};
   if (r.runtimeError || r.status > 1) {
-    if (!m.hostProblem.empty()) return say.CannotStart(m.hostProblem);
+    if (!m.hostProblem.empty()) return say.Stopped(m.hostProblem);
     return {};  // the fatal screen said it, and the user acknowledged it
   }
   std::string first = r.finalText.substr(0, r.finalText.find('\n'));
@@ -101,7 +107,7 @@ std::string EndMessage(const DesktopMessages& say, const Machine& m, const RunRe
   if (cancelled) return {};  // the user chose not to open anything
   std::string text = say.CannotStart((first.empty() ? std::string("a file is missing") : first) + " in " +
                                      Absolute(m.settings.data->Describe()));
-  text += " Open the folder, archive or disc image that holds the data with " + m.programName +
+  text += " Open the folder, archive or disc image that holds the data with " + say.title() +
           " from the file manager, or start " + m.programName + " PATH in a terminal.";
   if (noChooser) text += " No file chooser (the desktop portal, zenity or kdialog) was found to ask for it.";
   return text;
