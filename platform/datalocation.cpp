@@ -474,9 +474,9 @@ std::shared_ptr<DataLocation> MakeOverlay(std::shared_ptr<DataLocation> base, st
 }
 
 const std::vector<std::string>& ArchiveSuffixes() {
-  static const std::vector<std::string> kSuffixes = {".zip", ".lha",    ".lzh",     ".7z",     ".rar",     ".tar",
-                                                     ".tgz", ".tbz2",   ".txz",     ".tar.gz", ".tar.bz2", ".tar.xz",
-                                                     ".tar.zst", ".iso", ".cpio", ".cab"};
+  static const std::vector<std::string> kSuffixes = {".zip",     ".lha",  ".lzh",  ".7z",     ".rar",     ".tar",
+                                                     ".tgz",     ".tbz2", ".txz",  ".tar.gz", ".tar.bz2", ".tar.xz",
+                                                     ".tar.zst", ".iso",  ".cpio", ".cab"};
   return kSuffixes;
 }
 

@@ -40,7 +40,7 @@ constexpr Setting kSettings[] = {
     {"dir", Kind::Text, "PATH", "the data directory (the DOS current directory); default: the current directory", true,
      "."},
     {"drive-c", Kind::Text, "PATH",
-     "host directory for drive C:; default: a private directory under $XDG_RUNTIME_DIR or /tmp", true},
+     "host directory for drive C:; default: the window's own, under $XDG_RUNTIME_DIR/orvane or /tmp/orvane-UID", true},
     {"printer", Kind::Text, "SINK", "printer for LPT1 and PRN: pdf, text, lp, file:PATH or none; default: pdf", true,
      "pdf"},
     {"print-dir", Kind::Text, "PATH",
@@ -69,7 +69,8 @@ constexpr Setting kSettings[] = {
     {"follow-links", Kind::Flag, nullptr, "open data files that are links leading out of the data location", true,
      "no"},
     {"ask-data", Kind::Flag, nullptr,
-     "with no data named or found, ask for it with the desktop's file chooser (desktop launchers)", true, "no"},
+     "started from the desktop: with no data named or found, ask with the file chooser, and say in a message box why a start cannot go on",
+     true, "no"},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };

@@ -198,7 +198,8 @@ std::shared_ptr<DataLocation> StateGuard::Guard(std::shared_ptr<DataLocation> da
   std::shared_ptr<DataLocation> own;
   if (!folder.empty()) {
     folder += "/state";
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) why = "cannot make " + folder + ": " + std::strerror(errno);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      why = "cannot make " + folder + ": " + std::strerror(errno);
     if (why.empty()) own = OpenFolderLocation(folder, false, nullptr);
   }
   std::shared_ptr<DataLocation> view = own ? MakePrivateStateView(data, own, files, why) : nullptr;

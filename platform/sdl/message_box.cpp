@@ -35,19 +35,28 @@ std::string WrapLines(const std::string& text, size_t width) {
 
 namespace {
 
+constexpr int kNoBox = 255;
+
+void EndGroup(int) { kill(0, SIGKILL); }
+
 // Runs show in a child process group of its own and returns its exit
 // status (0..254), or -1 when it could not run or a quit request ended it.
 template <typename Show>
 int InChild(Show show) {
   InstallQuitSignals();
   if (QuitSignal().load()) return -1;
+  const pid_t parent = getpid();
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
     setpgid(0, 0);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Should the program die (SIGKILL), the box goes with it: SDL's own box
+    // process is in this group too.
+    signal(SIGHUP, EndGroup);
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (getppid() != parent) _exit(kNoBox);
     _exit(show());
   }
   setpgid(child, child);
@@ -67,16 +76,15 @@ int InChild(Show show) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-constexpr int kNoBox = 255;
-
 }  // namespace
 
 bool ShowMessageBox(const std::string& title, const std::string& text, SDL_Window* over) {
   return InChild([&] {
-    int rc = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), over);
-    if (rc != 0 && over) rc = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
-    return rc == 0 ? 0 : kNoBox;
-  }) == 0;
+           int rc = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), over);
+           if (rc != 0 && over)
+             rc = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+           return rc == 0 ? 0 : kNoBox;
+         }) == 0;
 }
 
 int AskWithButtons(const std::string& title, const std::string& text, const std::vector<std::string>& buttons) {
@@ -88,8 +96,13 @@ int AskWithButtons(const std::string& title, const std::string& text, const std:
       if (i + 1 == buttons.size() && i > 0) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
       data.push_back({flags, static_cast<int>(i), buttons[i].c_str()});
     }
-    SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, nullptr, title.c_str(), text.c_str(),
-                           static_cast<int>(data.size()), data.data(), nullptr};
+    SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+                           nullptr,
+                           title.c_str(),
+                           text.c_str(),
+                           static_cast<int>(data.size()),
+                           data.data(),
+                           nullptr};
     int id = -1;
     if (SDL_ShowMessageBox(&box, &id) != 0 || id < 0) return kNoBox;
     return id;

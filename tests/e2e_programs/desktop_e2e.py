@@ -169,6 +169,19 @@ def box_window(x, title, timeout=15):
         time.sleep(0.2)
 
 
+def close_box(x, wid, proc, timeout=5):
+    """Return on the box until its program ends (a key sent before the box
+    listens is lost); the program's exit status, or None."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        x.xdo("key", "--window", wid, "Return")
+        try:
+            return proc.wait(0.5)
+        except subprocess.TimeoutExpired:
+            pass
+    return None
+
+
 def messages_and_launcher(x, program, launcher, books, archive, work):
     shot = os.path.join(x.out, "boxes")
     os.makedirs(shot, exist_ok=True)
@@ -218,7 +231,7 @@ def messages_and_launcher(x, program, launcher, books, archive, work):
             wid = box_window(x, "Veltmoor", timeout=1)
         if x.check(wid is not None, "no box after the fatal screen of a state folder that cannot be made"):
             subprocess.run(["import", "-window", "root", os.path.join(shot, "fatal.png")], env=x.env, check=False)
-            x.xdo("key", "--window", wid, "Return")
+            close_box(x, wid, fatal.proc)
         status = fatal.wait_exit(10)
         x.check(status == 5, f"status {status}, not 5 (access denied), after the fatal screen")
         said = fatal.stdout()
@@ -246,12 +259,11 @@ def messages_and_launcher(x, program, launcher, books, archive, work):
     p = subprocess.Popen([launcher, neither], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     wid = box_window(x, "Veltmoor and Leafmere")
     x.check(wid is not None, "no box for a folder holding neither")
+    status = None
     if wid:
         subprocess.run(["import", "-window", "root", os.path.join(shot, "neither.png")], env=x.env, check=False)
-        x.xdo("key", "--window", wid, "Return")
-    try:
-        status = p.wait(5)
-    except subprocess.TimeoutExpired:
+        status = close_box(x, wid, p)
+    if status is None:
         x.fail("Return did not close the launcher's box")
         p.send_signal(signal.SIGTERM)
         status = p.wait(5)
@@ -267,8 +279,11 @@ def messages_and_launcher(x, program, launcher, books, archive, work):
     x.check(wid is not None, "no question for a folder holding both")
     if wid:
         subprocess.run(["import", "-window", "root", os.path.join(shot, "both.png")], env=x.env, check=False)
-        x.xdo("key", "--window", wid, "Return")
         found = ""
+        until = time.time() + 5
+        while box_window(x, "Veltmoor and Leafmere", timeout=0) and time.time() < until:
+            x.xdo("key", "--window", wid, "Return")
+            time.sleep(0.5)
         deadline = time.time() + 20
         while not found and time.time() < deadline and p.poll() is None:
             found = x.xdo("search", "--all", "--onlyvisible", "--pid", str(p.pid), "--name", "^Veltmoor").strip()

@@ -93,8 +93,8 @@ TEST_F(StateGuardTest, TheLockIsOneHoldersAndNamesItsPid) {
 TEST_F(StateGuardTest, ThePrivateViewKeepsTheSharedFilesWhole) {
   fs::create_directories(root_ / "own");
   std::string why;
-  auto view = MakePrivateStateView(Folder(), OpenFolderLocation((root_ / "own").string(), false, nullptr), kMagazine,
-                                   why);
+  auto view =
+      MakePrivateStateView(Folder(), OpenFolderLocation((root_ / "own").string(), false, nullptr), kMagazine, why);
   ASSERT_TRUE(view) << why;
   // The other window's live marker is not seen; its sound setting is, as a copy.
   DataEntry e;
