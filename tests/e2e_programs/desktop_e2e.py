@@ -169,6 +169,16 @@ def box_window(x, title, timeout=15):
         time.sleep(0.2)
 
 
+def magazine_window(x, proc, timeout=20):
+    """Whether the process (the launcher, as the program it became) shows a Veltmoor window."""
+    deadline = time.time() + timeout
+    while time.time() < deadline and proc.poll() is None:
+        if x.xdo("search", "--all", "--onlyvisible", "--pid", str(proc.pid), "--name", "^Veltmoor").strip():
+            return True
+        time.sleep(0.2)
+    return False
+
+
 def close_box(x, wid, proc, timeout=5):
     """Return on the box until its program ends (a key sent before the box
     listens is lost); the program's exit status, or None."""
@@ -241,12 +251,7 @@ def messages_and_launcher(x, program, launcher, books, archive, work):
 
     # The launcher on the demo ZIP: the magazine's window.
     p = subprocess.Popen([launcher, archive], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    found = ""
-    deadline = time.time() + 20
-    while not found and time.time() < deadline and p.poll() is None:
-        found = x.xdo("search", "--all", "--onlyvisible", "--pid", str(p.pid), "--name", "^Veltmoor").strip()
-        time.sleep(0.2)
-    x.check(bool(found), "the launcher on the demo ZIP opened no Veltmoor window")
+    x.check(magazine_window(x, p), "the launcher on the demo ZIP opened no Veltmoor window")
     if p.poll() is None:
         p.send_signal(signal.SIGTERM)
     x.check(p.wait(10) == 0, "the magazine started by the launcher did not end with status 0")
@@ -279,16 +284,11 @@ def messages_and_launcher(x, program, launcher, books, archive, work):
     x.check(wid is not None, "no question for a folder holding both")
     if wid:
         subprocess.run(["import", "-window", "root", os.path.join(shot, "both.png")], env=x.env, check=False)
-        found = ""
         until = time.time() + 5
         while box_window(x, "Veltmoor and Leafmere", timeout=0) and time.time() < until:
             x.xdo("key", "--window", wid, "Return")
             time.sleep(0.5)
-        deadline = time.time() + 20
-        while not found and time.time() < deadline and p.poll() is None:
-            found = x.xdo("search", "--all", "--onlyvisible", "--pid", str(p.pid), "--name", "^Veltmoor").strip()
-            time.sleep(0.2)
-        x.check(bool(found), "the first choice did not open the magazine")
+        x.check(magazine_window(x, p), "the first choice did not open the magazine")
     if p.poll() is None:
         p.send_signal(signal.SIGTERM)
     p.wait(10)

@@ -14,31 +14,15 @@
 #include <functional>
 
 #include "platform/runtime_dir.h"
+#include "tests/platform/runtime_fixture.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RuntimeDir : public ::testing::Test {
+class RuntimeDir : public RuntimeFolderTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ors-runtime-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-  }
-  void TearDown() override {
-    runtime::RemoveProcessFolder();
-    if (hadOld_)
-      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(root_);
-  }
   // A pid that was a process a moment ago and is none now.
   static pid_t DeadPid() {
     pid_t p = fork();
@@ -46,15 +30,12 @@ class RuntimeDir : public ::testing::Test {
     waitpid(p, nullptr, 0);
     return p;
   }
-  fs::path root_;
-  std::string old_;
-  bool hadOld_ = false;
 };
 
 TEST_F(RuntimeDir, LeftoversOfGoneProcessesOnly) {
   std::string why;
   const fs::path base = runtime::BaseFolder(why);
-  ASSERT_EQ(base, root_ / "orvane") << why;
+  ASSERT_EQ(base, run_ / "orvane") << why;
   const fs::path outside = root_ / "outside";
   fs::create_directories(outside);
   std::ofstream(outside / "keep.txt") << "mine";
@@ -149,7 +130,7 @@ TEST_F(RuntimeDir, AKilledWindowsFolderGoesAtTheNextStart) {
 
   kill(window, SIGKILL);
   waitpid(window, nullptr, 0);
-  EXPECT_EQ(runtime::RemoveLeftovers(root_ / "orvane"), 1);
+  EXPECT_EQ(runtime::RemoveLeftovers(run_ / "orvane"), 1);
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(fs::exists(mine));
 

@@ -14,6 +14,7 @@
 #include "platform/datalocation.h"
 #include "platform/runtime_dir.h"
 #include "platform/state_guard.h"
+#include "tests/platform/runtime_fixture.h"
 
 namespace platform {
 namespace {
@@ -22,30 +23,15 @@ namespace fs = std::filesystem;
 
 const StateFiles kMagazine{{"VMRUN.INI", "VM.INI"}, "VMRUN.INI"};
 
-class StateGuardTest : public ::testing::Test {
+class StateGuardTest : public RuntimeFolderTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ors-state-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    RuntimeFolderTest::SetUp();
     data_ = root_ / "issue";
     fs::create_directories(data_);
     Write(data_ / "ARTICLES.VMX", "index");
     Write(data_ / "VMRUN.INI", "");
     Write(data_ / "vm.ini", "18000\r\n");
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-    fs::create_directories(root_ / "run");
-  }
-  void TearDown() override {
-    runtime::RemoveProcessFolder();
-    if (hadOld_)
-      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(root_);
   }
   static void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
   static std::string Read(const fs::path& p) {
@@ -67,9 +53,7 @@ class StateGuardTest : public ::testing::Test {
   }
   std::shared_ptr<DataLocation> Folder() { return OpenFolderLocation(data_.string(), false, nullptr); }
 
-  fs::path root_, data_;
-  std::string old_;
-  bool hadOld_ = false;
+  fs::path data_;
 };
 
 TEST_F(StateGuardTest, TheLockIsOneHoldersAndNamesItsPid) {
