@@ -13,7 +13,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFI
   -DORS_TESTS=OFF -DORS_BENCH=OFF
 cmake --build "$build"
 (cd "$build" && rm -f orvane_*.deb && cpack -G DEB)
-deb=$(ls "$PWD/$build"/orvane_*.deb)
+deb=$(ls "$(cd "$build" && pwd)"/orvane_*.deb)
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Depends
 # Informational tags are not held against the package; errors and warnings are.
