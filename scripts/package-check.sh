@@ -21,7 +21,8 @@ lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 echo "lintian: no errors or warnings"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb"
+# --reinstall: the package just built, even over one of the same version.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -q "$deb"
 
 for f in /usr/share/metainfo/org.orvane.*.metainfo.xml; do appstreamcli validate --no-net "$f"; done
 desktop-file-validate /usr/share/applications/{veltmoor,leafmere,veltmoor-demo,leafmere-demo,orvane-open}.desktop
