@@ -76,17 +76,11 @@ def main():
     # The article to read: one with screen shots, reachable from the first ten
     # rows or by a letter jump to its initial.
     plan = None
-    for s in range(1, 5):
-        for e in range(1, len(issue.sections[s - 1]) + 1):
-            art = issue.article(s, e)
-            if not art.shots or not all(iss.find(data, n) for n in art.shots):
-                continue
-            initial = chr(issue.sections[s - 1][e - 1][0])
-            jump = issue.jump_top(s, initial) if "A" <= initial <= "Z" else None
-            if jump and jump[1] == e and e - jump[0] + 1 <= 10:
-                plan = (s, e, initial, jump[0])
-                break
-        if plan:
+    for s, e, art in issue.with_shots():
+        initial = chr(issue.sections[s - 1][e - 1][0])
+        jump = issue.jump_top(s, initial) if "A" <= initial <= "Z" else None
+        if jump and jump[1] == e and e - jump[0] + 1 <= 10:
+            plan = (s, e, initial, jump[0])
             break
     if plan is None:
         print("FAIL: the issue has no article with screen shots that a letter jump reaches")
