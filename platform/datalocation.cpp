@@ -149,6 +149,7 @@ class FolderLocation final : public DataLocation {
   }
 
   bool Writable() override { return faccessat(dirfd_, ".", W_OK, AT_EACCESS) == 0; }
+  std::string WritesTo() const override { return real_; }
 
  private:
   // What a link at name resolves to stays inside the folder.
@@ -274,6 +275,7 @@ class Overlay final : public DataLocation {
 
   int64_t FreeBytes() override { return top_->FreeBytes(); }
   bool Writable() override { return top_->Writable(); }
+  std::string WritesTo() const override { return top_->WritesTo(); }
 
  private:
   bool InTop(const std::string& name) { return !TopName(name).empty(); }
@@ -379,7 +381,10 @@ class LazyFolder final : public DataLocation {
     fd = -1;
     if (!inner_ && !(flags & O_CREAT)) return err::FileNotFound;
     if (std::string e = Make(); !e.empty()) {
-      if (tell_) tell_(e);
+      if (HaveMachine())
+        M().TellHostProblem(e);
+      else if (tell_)
+        tell_(e);
       return err::AccessDenied;
     }
     return inner_->Open(name, flags, mode, fd);
@@ -395,6 +400,7 @@ class LazyFolder final : public DataLocation {
     return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
   }
   bool Writable() override { return inner_ ? inner_->Writable() : true; }
+  std::string WritesTo() const override { return path_; }
 
  private:
   std::string path_;
@@ -486,11 +492,16 @@ std::shared_ptr<DataLocation> MakeOverlay(std::shared_ptr<DataLocation> base, st
   return std::make_shared<Overlay>(std::move(base), std::move(overlay));
 }
 
+const std::vector<std::string>& ArchiveSuffixes() {
+  static const std::vector<std::string> kSuffixes = {".zip",     ".lha",  ".lzh",  ".7z",     ".rar",     ".tar",
+                                                     ".tgz",     ".tbz2", ".txz",  ".tar.gz", ".tar.bz2", ".tar.xz",
+                                                     ".tar.zst", ".iso",  ".cpio", ".cab"};
+  return kSuffixes;
+}
+
 bool LooksLikeArchive(const std::string& path) {
-  static const char* kSuffixes[] = {".zip", ".lha",    ".lzh",     ".7z",     ".rar",     ".tar", ".tgz",  ".tbz2",
-                                    ".txz", ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".iso", ".cpio", ".cab"};
-  for (const char* s : kSuffixes)
-    if (EndsWith(path, s)) return true;
+  for (const std::string& s : ArchiveSuffixes())
+    if (EndsWith(path, s.c_str())) return true;
   return false;
 }
 

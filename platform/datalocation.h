@@ -52,6 +52,9 @@ class DataLocation {
   virtual bool Writable() = 0;
   // False for a location that stands for a missing folder.
   virtual bool Exists() { return true; }
+  // The host folder (a real path) that files written here end up in, for
+  // telling two data sets' state files apart; empty when nothing is written.
+  virtual std::string WritesTo() const { return {}; }
 };
 
 // The data location of the running machine (opened on first use).
@@ -85,6 +88,9 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& options);
 
 // True when path's name looks like an archive or disc image we open.
 bool LooksLikeArchive(const std::string& path);
+// The name endings LooksLikeArchive takes (".zip", ".tar.gz"), lower case;
+// any case of them counts.
+const std::vector<std::string>& ArchiveSuffixes();
 
 // --- Archives (platform/archive.cpp) ----------------------------------------------
 

@@ -151,6 +151,11 @@ void Machine::Tell(const std::string& text) {
   }
 }
 
+void Machine::TellHostProblem(const std::string& line) {
+  if (hostProblem.empty()) hostProblem = line;
+  Tell(line);
+}
+
 Machine& M() {
   Machine* m = current.load();
   if (!m) {

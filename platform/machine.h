@@ -158,6 +158,11 @@ class Machine {
   std::string terminal;
   bool echoTerminal = false;  // also write each line to stdout (the real program)
   void Tell(const std::string& line);
+  // A host failure that a DOS error stands for (the state folder cannot be
+  // made): said on the terminal, and the first one kept for the host's
+  // message after the run.
+  void TellHostProblem(const std::string& line);
+  std::string hostProblem;
 
  private:
   friend struct RunState;
