@@ -1,20 +1,15 @@
-// The export's run: checks the settings, builds the output under a hidden
-// temporary name beside the final one and renames it into place only when
-// everything was written.
+// The export's run: checks the settings, reads the data with the programs'
+// own readers, and writes the output through export/output.h.
 #include "export/export.h"
 
-#include <ftw.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <functional>
+#include <cstdlib>
+#include <ctime>
 
 #include "export/load.h"
+#include "export/output.h"
 #include "export/writers.h"
 
 extern char** environ;
@@ -23,113 +18,29 @@ namespace exporter {
 
 namespace {
 
-constexpr const char* kStamp = ".export";  // marks a folder this export made
-
-int Removed(const char* path, const struct stat*, int, struct FTW*) { return remove(path) == 0 ? 0 : -1; }
-
-void RemoveTree(const std::string& path) {
-  if (!path.empty()) nftw(path.c_str(), Removed, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-std::string Absolute(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (!realpath(path.c_str(), buffer)) return {};
-  return buffer;
-}
-
-bool Inside(const std::string& path, const std::string& folder) {
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            (folder == "/" || path[folder.size()] == '/'));
-}
-
-struct Place {
-  std::string final;   // the output as named
-  std::string parent;  // its folder, absolute
-  std::string base;    // its last component
-  bool exists = false, existsAsFolder = false;
-};
-
-// Where the output goes, or a usage error.
-std::string Locate(const std::string& output, const std::string& dataDir, Place& place) {
-  std::string out = output;
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  size_t slash = out.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : out.substr(0, slash));
-  place.base = slash == std::string::npos ? out : out.substr(slash + 1);
-  if (place.base.empty() || place.base == "." || place.base == "..") return "--output: not a usable name: " + output;
-  place.parent = Absolute(parent);
-  if (place.parent.empty()) return "--output: the folder " + parent + " does not exist";
-  place.final = (place.parent == "/" ? "" : place.parent) + "/" + place.base;
-  std::string data = Absolute(dataDir);
-  if (data.empty()) return "the data directory " + dataDir + " does not exist";
-  struct stat st;
-  if (lstat(place.final.c_str(), &st) == 0) {
-    place.exists = true;
-    place.existsAsFolder = S_ISDIR(st.st_mode);
-    if (S_ISLNK(st.st_mode)) return "--output: " + place.final + " is a symbolic link; not replaced";
-  }
-  // Nothing is written into the data location, nor replaces it.
-  std::string resolved = place.exists ? Absolute(place.final) : place.final;
-  if (Inside(place.parent, data) || Inside(data, resolved))
-    return "--output: " + place.final + " is inside the data directory " + data + "; choose another place";
-  return {};
-}
-
-// Puts the finished temporary output in place, replacing an earlier export.
-std::string Commit(const std::string& temp, const Place& place) {
-  if (!place.exists) {
-    // Never over something that appeared meanwhile.
-    if (link(temp.c_str(), place.final.c_str()) == 0) {
-      unlink(temp.c_str());
-      return {};
-    }
-    if (errno != EPERM && errno != EXDEV && errno != ENOSYS) return place.final + ": " + std::strerror(errno);
-    // Folders cannot be linked; a rename onto a missing name is safe enough.
-    struct stat st;
-    if (lstat(place.final.c_str(), &st) == 0) return place.final + ": appeared during the export; not replaced";
-    if (rename(temp.c_str(), place.final.c_str()) != 0) return place.final + ": " + std::strerror(errno);
-    return {};
-  }
-  if (!place.existsAsFolder) {
-    if (rename(temp.c_str(), place.final.c_str()) != 0) return place.final + ": " + std::strerror(errno);
-    return {};
-  }
-  std::string old = place.parent + "/." + place.base + ".old-XXXXXX";
-  std::vector<char> name(old.begin(), old.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) return place.final + ": " + std::strerror(errno);
-  old = name.data();
-  std::string aside = old + "/" + place.base;
-  if (rename(place.final.c_str(), aside.c_str()) != 0) {
-    std::string why = std::strerror(errno);
-    rmdir(old.c_str());
-    return place.final + ": " + why;
-  }
-  if (rename(temp.c_str(), place.final.c_str()) != 0) {
-    std::string why = std::strerror(errno);
-    rename(aside.c_str(), place.final.c_str());
-    rmdir(old.c_str());
-    return place.final + ": " + why;
-  }
-  RemoveTree(old);
-  return {};
-}
-
-bool IsEarlierExport(const std::string& folder) {
-  struct stat st;
-  return lstat((folder + "/" + kStamp).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string Capitalised(std::string s) {
   if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 32);
   return s;
 }
 
-std::string Stamp(const std::string& folder, const std::string& format) {
-  std::FILE* f = std::fopen((folder + "/" + kStamp).c_str(), "wx");
-  if (!f) return folder + "/" + kStamp + ": cannot create";
-  std::fprintf(f, "%s\n", format.c_str());
-  return std::fclose(f) == 0 ? std::string() : folder + "/" + kStamp + ": write error";
+// The date PDF and EPUB record: SOURCE_DATE_EPOCH when set, so that the same
+// data gives the same files; otherwise now. An error for a value that is no
+// whole number of seconds.
+std::string ExportDate(std::time_t& date) {
+  const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+  if (!fixed || !*fixed) {
+    date = std::time(nullptr);
+    return {};
+  }
+  errno = 0;
+  char* end = nullptr;
+  long long seconds = std::strtoll(fixed, &end, 10);
+  constexpr long long kLast = 253402300799;  // 9999-12-31T23:59:59Z
+  if (errno != 0 || *end != '\0' || end == fixed || !std::isdigit(static_cast<unsigned char>(*fixed)) ||
+      seconds > kLast)
+    return std::string("SOURCE_DATE_EPOCH=") + fixed + " is not a whole number of seconds since 1970";
+  date = static_cast<std::time_t>(seconds);
+  return {};
 }
 
 }  // namespace
@@ -141,66 +52,46 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
   };
   const std::string& format = settings.exportFormat;
   if (format.empty()) return usage("--output and --force go with --export=html, pdf or epub");
+  if (format != "html" && format != "pdf" && format != "epub")
+    return usage("--export=" + format + ": not a format (html, pdf or epub)");
   if (settings.output.empty()) return usage("--export needs --output=PATH");
-  Place place;
-  if (std::string e = Locate(settings.output, settings.dir.empty() ? "." : settings.dir, place); !e.empty())
-    return usage(e);
+  Look look{Capitalised(programName)};
+  if (std::string e = ExportDate(look.date); !e.empty()) return usage(e);
   // One file for an issue's PDF or EPUB; a folder for HTML and for a set
   // of books (one PDF or EPUB per book).
   const bool folder = format == "html" || program == Program::Books;
-  if (place.exists && !settings.force) return usage(place.final + " exists; give --force to replace it");
-  if (place.exists && place.existsAsFolder != folder)
-    return usage(place.final + (folder ? " is not a folder" : " is a folder") + "; not replaced");
-  if (place.exists && folder && !IsEarlierExport(place.final))
-    return usage(place.final + " is a folder this export did not make; not replaced");
+  Place place;
+  if (std::string e = Locate(settings.output, settings.dir.empty() ? "." : settings.dir, folder, settings.force, place);
+      !e.empty())
+    return usage(e);
 
-  std::string temp = place.parent + "/." + place.base + ".part-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  if (folder) {
-    if (!mkdtemp(name.data())) {
-      std::fprintf(stderr, "%s: %s: %s\n", programName.c_str(), place.parent.c_str(), std::strerror(errno));
-      return 1;
-    }
-    temp = name.data();
-    chmod(temp.c_str(), 0755);
-  } else {
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-      std::fprintf(stderr, "%s: %s: %s\n", programName.c_str(), place.parent.c_str(), std::strerror(errno));
-      return 1;
-    }
-    close(fd);
-    temp = name.data();
-    unlink(temp.c_str());  // the writers create it themselves, exclusively
-  }
-
-  Progress progress;
-  Look look{Capitalised(programName)};
-  std::string error;
-  if (program == Program::Magazine) {
+  Output out(place, programName, format);
+  std::string error = out.Start();
+  Progress progress(program);
+  if (error.empty() && program == Program::Magazine) {
     Issue issue = LoadIssue(settings, progress, format == "html");
-    if (format == "html") error = WriteIssueHtml(issue, look, temp);
-    if (format == "pdf") error = WriteIssuePdf(issue, look, temp);
-    if (format == "epub") error = WriteIssueEpub(issue, look, temp);
-  } else {
+    std::string file;
+    if (format == "html") error = WriteIssueHtml(issue, look, out);
+    if (format == "pdf") error = WriteIssuePdf(issue, look, file);
+    if (format == "epub") error = WriteIssueEpub(issue, look, file);
+    if (error.empty() && format != "html") error = out.PutWhole(file);
+  } else if (error.empty()) {
     BookSet books = LoadBooks(settings, progress);
     if (books.books.empty()) progress.Problem("no readable BOOK.* files in " + settings.dir);
     if (format == "html") {
-      error = WriteBooksHtml(books, look, temp);
+      error = WriteBooksHtml(books, look, out);
     } else {
       for (const Book& b : books.books) {
-        std::string file = temp + "/" + b.slug + "." + format;
+        std::string file;
         error = format == "pdf" ? WriteBookPdf(b, look, file) : WriteBookEpub(b, look, file);
+        if (error.empty()) error = out.Put(b.slug + "." + format, std::move(file));
         if (!error.empty()) break;
       }
     }
   }
-  if (error.empty() && folder) error = Stamp(temp, format);
   progress.Finish();
-  if (error.empty()) error = Commit(temp, place);
+  if (error.empty()) error = out.Commit();
   if (!error.empty()) {
-    RemoveTree(temp);
     std::fprintf(stderr, "%s: export failed, nothing written: %s\n", programName.c_str(), error.c_str());
     return 1;
   }

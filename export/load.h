@@ -2,6 +2,7 @@
 // of a headless emulated PC, with the programs' own parsers and decoders.
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace exporter {
 
 // Sample rate of the tunes' Ogg render.
 constexpr int kTuneRate = 22050;
+// An article is exported whole, past the viewer's 2000 lines, up to this
+// many (a limit for hostile files only: far more than a disk of the time held).
+constexpr size_t kMostArticleLines = 100000;
 
 // The issue in the data location; unreadable files are reported to progress
 // and left out (entries naming them stay, marked). Tunes are read and
@@ -24,6 +28,7 @@ BookSet LoadBooks(const platform::HostSettings& settings, Progress& progress);
 // Code page 437 text as UTF-8 fit for XML and PDF text: the control bytes
 // as the glyphs the screen shows, byte 0 as a blank.
 std::string ToUtf8(std::string_view cp437);
+void AppendUtf8(std::string& out, char32_t u);
 
 // File names for the export made from names in the data files: lower case
 // letters, digits, "-" and "_" only, never empty, never the same twice.

@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
   info.title = "Veltmoor";
   info.version = "2.10";
   info.summary = "Veltmoor, the disk magazine reader";
+  info.stateFiles = {{"VMRUN.INI", "VM.INI"}, "VMRUN.INI"};
   return platform::HostMain(argc, argv, info, magazine::Main);
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/state_guard.h"
+
 namespace platform {
 
 struct ProgramInfo {
@@ -12,6 +14,9 @@ struct ProgramInfo {
   std::string title;    // window title
   std::string version;  // "2.10"
   std::string summary;  // one line for --help
+  // The files it writes beside its data, kept apart for a second window on
+  // the same data (platform/state_guard.h); none: nothing to guard.
+  StateFiles stateFiles;
 };
 
 // Returns the process exit status.

@@ -1,5 +1,7 @@
 #include "platform/pacing.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void Pacer::Start(const Machine& m, int64_t realUs, int64_t aheadUs) {
@@ -25,6 +27,12 @@ int64_t Pacer::Lead(const Machine& m, int64_t realUs) {
     lead = 0;
   }
   return lead;
+}
+
+int64_t Pacer::WaitAbove(const Machine& m, Wait why) const {
+  if (!OnlyPolling(m, why)) return kLeadUs;
+  const int64_t toRest = static_cast<int64_t>(kIdleUs) - static_cast<int64_t>(m.UnchangedForUs());
+  return std::max<int64_t>(frameUs_, toRest + kLeadUs);
 }
 
 void Pacer::Follow(Machine& m, int64_t realUs) const {

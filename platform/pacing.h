@@ -39,6 +39,15 @@ class Pacer {
   // up, or any lead unpaced, is dropped first): above kLeadUs the backend
   // waits, a frame at most.
   int64_t Lead(const Machine& m, int64_t realUs);
+  // How far ahead a program may run before the backend waits. A program
+  // that only polls, with nothing new, may run a frame ahead, or on to its
+  // rest: one wake a frame instead of one a millisecond while a moving
+  // pointer keeps it from resting. Input that ends such a wait drops the
+  // lead, so the answer to it is not held back.
+  int64_t WaitAbove(const Machine& m, Wait why) const;
+  static bool OnlyPolling(const Machine& m, Wait why) { return why == Wait::Poll && m.IdlePolls() >= kIdlePolls; }
+  // Emulated time in step with real time from now on (input ended a wait).
+  void InStep(const Machine& m, int64_t realUs) { offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - realUs; }
   // After a rest emulated time follows real time.
   void Follow(Machine& m, int64_t realUs) const;
 

@@ -16,6 +16,8 @@
 #include "platform/datalocation.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
+#include "platform/terminal_text.h"
+#include "platform/runtime_dir.h"
 
 namespace platform {
 
@@ -39,7 +41,7 @@ constexpr Setting kSettings[] = {
     {"dir", Kind::Text, "PATH", "the data directory (the DOS current directory); default: the current directory", true,
      "."},
     {"drive-c", Kind::Text, "PATH",
-     "host directory for drive C:; default: a private directory under $XDG_RUNTIME_DIR or /tmp", true},
+     "host directory for drive C:; default: the window's own, under $XDG_RUNTIME_DIR/orvane or /tmp/orvane-UID", true},
     {"printer", Kind::Text, "SINK", "printer for LPT1 and PRN: pdf, text, lp, file:PATH or none; default: pdf", true,
      "pdf"},
     {"print-dir", Kind::Text, "PATH",
@@ -71,7 +73,8 @@ constexpr Setting kSettings[] = {
      "never write into the data location: the state files go to its overlay under $XDG_STATE_HOME, as for a CD", true,
      "no"},
     {"ask-data", Kind::Flag, nullptr,
-     "with no data named or found, ask for it with the desktop's file chooser (desktop launchers)", true, "no"},
+     "started from the desktop: with no data named or found, ask with the file chooser, and say in a message box why a start cannot go on",
+     true, "no"},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
@@ -451,7 +454,10 @@ bool ShortWord(const std::string& a) {
 bool NamesDataLocation(const std::string& a) {
   if (a.empty() || DosSwitch(a) || ShortWord(a)) return false;
   struct stat st;
-  if (stat(a.c_str(), &st) != 0) return false;
+  if (stat(a.c_str(), &st) != 0) {
+    std::string archive, folder;  // ARCHIVE/FOLDER: a folder inside an archive
+    return SplitArchivePath(a, archive, folder) && LooksLikeArchive(archive);
+  }
   return S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && LooksLikeArchive(a));
 }
 
@@ -479,24 +485,6 @@ std::string CheckDirectory(const std::string& path, const char* what) {
   return {};
 }
 
-// The private drive C: directory: ours, a real directory, mode 0700.
-std::string PrivateDriveC(const std::string& programName, std::string& path) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = "/tmp";
-  struct stat st;
-  if (runtime && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) base = runtime;
-  path = base + "/" + (programName.empty() ? "ors" : programName) + "-drive-c-" + std::to_string(getuid());
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-    return "cannot create drive C: directory " + path + ": " + std::strerror(errno);
-  if (lstat(path.c_str(), &st) != 0) return "cannot use drive C: directory " + path + ": " + std::strerror(errno);
-  if (S_ISLNK(st.st_mode)) return "drive C: directory " + path + " is a symbolic link; refusing it";
-  if (!S_ISDIR(st.st_mode)) return "drive C: directory " + path + " is not a directory";
-  if (st.st_uid != getuid()) return "drive C: directory " + path + " belongs to another user; refusing it";
-  if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
-    return "cannot make drive C: directory " + path + " private: " + std::strerror(errno);
-  return {};
-}
-
 }  // namespace
 
 std::string ResolveHostDefaults(HostSettings& settings, const std::string& programName) {
@@ -504,15 +492,16 @@ std::string ResolveHostDefaults(HostSettings& settings, const std::string& progr
   if (!settings.data) {
     std::string e = OpenHostDataLocation(settings, programName, [programName](const std::string& line) {
       if (HaveMachine()) return M().Tell(line);
-      std::printf("%s: %s\n", programName.c_str(), line.c_str());
+      std::printf("%s: %s\n", programName.c_str(), VisibleControls(line).c_str());
       std::fflush(stdout);
     });
     if (!e.empty()) return e;
   }
   if (settings.driveC.empty()) {
-    std::string path;
-    if (std::string e = PrivateDriveC(programName, path); !e.empty()) return e;
-    settings.driveC = path;
+    // A drive of its own per window (platform/runtime_dir.h).
+    std::string e;
+    settings.driveC = runtime::PrivateDriveC(programName, e);
+    if (settings.driveC.empty()) return e;
   } else if (std::string e = CheckDirectory(settings.driveC, "drive C: directory"); !e.empty()) {
     return e;
   }

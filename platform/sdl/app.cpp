@@ -1,6 +1,8 @@
 // The host entry of both programs.
 #include "platform/app.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -10,8 +12,12 @@
 #include "platform/chooser.h"
 #include "platform/datalocation.h"
 #include "platform/machine.h"
+#include "platform/runtime_dir.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/message_box.h"
 #include "platform/sdl/x_display.h"
+#include "platform/terminal_text.h"
+#include "platform/state_guard.h"
 
 extern char** environ;
 
@@ -34,6 +40,73 @@ std::string MissingDataHint(const Machine& m, const RunResult& r, const std::str
          "that holds the data: " + name + " PATH (or --dir=PATH)";
 }
 
+// A line on stderr; its text may carry names from the data.
+void Complain(const std::string& program, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), VisibleControls(text).c_str());
+}
+
+// A path as the user can find it again: absolute.
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return path;
+  std::string here = cwd;
+  std::free(cwd);
+  if (path.empty() || path == ".") return here;
+  return here + "/" + (path.compare(0, 2, "./") == 0 ? path.substr(2) : path);
+}
+
+// Started from the desktop (--ask-data), nobody reads the terminal: what
+// stops a start is said in a message box as well, over the window when
+// there is one. The window's own screens stay as they are.
+class DesktopMessages {
+ public:
+  DesktopMessages(const ProgramInfo& info, bool on) : on_(on), title_(info.title.empty() ? info.name : info.title) {}
+
+  void Say(const std::string& text, SDL_Window* over = nullptr) const {
+    if (!on_ || text.empty()) return;
+    sdl::ShowMessageBox(title_, sdl::WrapLines(text, 64), over);
+  }
+
+  const std::string& title() const { return title_; }
+
+  // "Veltmoor cannot start: <why>."
+  std::string CannotStart(const std::string& why) const { return Sentence(" cannot start: ", why); }
+  // "Veltmoor had to stop: <why>." (behind a fatal screen)
+  std::string Stopped(const std::string& why) const { return Sentence(" had to stop: ", why); }
+
+ private:
+  std::string Sentence(const char* what, std::string why) const {
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ' || why.back() == '!')) why.pop_back();
+    return title_ + what + why + ".";
+  }
+
+  bool on_;
+  std::string title_;
+};
+
+// What the window ended on, in one sentence or two for the desktop: a start
+// refused with the DOS text, the host fault behind a fatal screen, or an
+// internal error. Empty when the run ended as the user asked.
+std::string EndMessage(const DesktopMessages& say, const Machine& m, const RunResult& r, bool noChooser,
+                       bool cancelled) {
+  if (r.status == 0 || sdl::DisplayGone().load()) return {};
+  if (r.runtimeError || r.status > 1) {
+    if (!m.hostProblem.empty()) return say.Stopped(m.hostProblem);
+    return {};  // the fatal screen said it, and the user acknowledged it
+  }
+  std::string first = r.finalText.substr(0, r.finalText.find('\n'));
+  while (!first.empty() && first.back() == ' ') first.pop_back();
+  if (!m.dos.dataMissed || !m.settings.data) return first.empty() ? std::string() : say.CannotStart(first);
+  if (cancelled) return {};  // the user chose not to open anything
+  std::string text = say.CannotStart((first.empty() ? std::string("a file is missing") : first) + " in " +
+                                     Absolute(m.settings.data->Describe()));
+  text += " Open the folder, archive or disc image that holds the data with " + say.title() +
+          " from the file manager, or start " + m.programName + " PATH in a terminal.";
+  if (noChooser) text += " No file chooser (the desktop portal, zenity or kdialog) was found to ask for it.";
+  return text;
+}
+
 }  // namespace
 
 int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function<void()>& entry) {
@@ -42,10 +115,11 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
 
   ParseResult parsed = LoadHostSettings(args, env, info.name);
-  for (const std::string& w : parsed.warnings) std::fprintf(stderr, "%s: %s\n", info.name.c_str(), w.c_str());
+  for (const std::string& w : parsed.warnings) Complain(info.name, w);
   if (!parsed.error.empty()) {
     // A usage error: status 2, as the help text says.
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name.c_str(), parsed.error.c_str(), info.name.c_str());
+    Complain(info.name, parsed.error);
+    std::fprintf(stderr, "Try '%s --help'.\n", info.name.c_str());
     return 2;
   }
   if (parsed.settings.help) {
@@ -58,28 +132,55 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     return 0;
   }
   if (parsed.settings.printSettings) {
-    std::fputs(PrintedSettings(parsed).c_str(), stdout);
+    // Values from the settings file and the environment, line by line.
+    const std::string printed = PrintedSettings(parsed);
+    for (size_t at = 0; at < printed.size();) {
+      size_t end = printed.find('\n', at);
+      if (end == std::string::npos) end = printed.size();
+      std::printf("%s\n", VisibleControls(std::string_view(printed).substr(at, end - at)).c_str());
+      at = end + 1;
+    }
     return 0;
   }
   HostSettings settings = std::move(parsed.settings);
+  const DesktopMessages say(info, settings.askData);
+  bool noChooser = false, cancelled = false;
   if (ShouldAskForData(settings, info.name)) {
     ChooserResult choice =
         AskForDataLocation(info.name, info.title.empty() ? info.name : info.title, settings.environment);
+    noChooser = choice.tool.empty();
+    cancelled = !noChooser && choice.path.empty();
     if (!choice.path.empty()) {
       settings.dir = DataLocationFromChoice(choice.path);
       settings.dataNamed = true;
     }
   }
+  // The run's drive C: and private state files, removed however it ends here.
+  runtime::ProcessFolderScope runtimeFolder;
   if (std::string error = ResolveHostDefaults(settings, info.name); !error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), error.c_str());
+    Complain(info.name, error);
+    say.Say(say.CannotStart(error));
     return 1;
+  }
+  StateGuard stateGuard;
+  if (settings.data) {
+    std::string line;
+    std::shared_ptr<DataLocation> data = stateGuard.Guard(settings.data, info.stateFiles, info.name, line);
+    if (!line.empty()) std::printf("%s: %s\n", info.name.c_str(), VisibleControls(line).c_str());
+    std::fflush(stdout);
+    if (!data) {
+      say.Say(say.CannotStart(line));
+      return 1;
+    }
+    settings.data = std::move(data);
   }
 
   sdl::InstallQuitSignals();
   sdl::Backend backend;
   std::string why;
   if (!backend.Open(info.title.empty() ? info.name : info.title, settings, why)) {
-    std::fprintf(stderr, "%s: cannot open a window: %s\n", info.name.c_str(), why.c_str());
+    Complain(info.name, "cannot open a window: " + why);
+    say.Say(say.CannotStart("cannot open a window: " + why));
     return 1;
   }
   backend.SetIcon(info.name);
@@ -99,10 +200,13 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   try {
     result = RunProgram(machine, entry);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: internal error: %s\n", info.name.c_str(), e.what());
+    Complain(info.name, std::string("internal error: ") + e.what());
     result.status = 70;
+    machine.TellHostProblem(std::string("internal error: ") + e.what());
   }
   machine.audio.reset();
+  // Over the window's last screen, which stays as the program left it.
+  say.Say(EndMessage(say, machine, result, noChooser, cancelled), backend.window());
   backend.Close();
   // Ended the normal way (quit handler, marker gone), but not by the user's choice.
   if (sdl::DisplayGone().load() && result.status == 0) {
@@ -115,7 +219,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
   }
-  if (!hint.empty()) std::printf("%s\n", hint.c_str());
+  if (!hint.empty()) std::printf("%s\n", VisibleControls(hint).c_str());
   std::fflush(stdout);
   return result.status;
 }

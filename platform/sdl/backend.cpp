@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "icons/window_icons.h"
+#include "platform/datalocation.h"
 #include "platform/geometry.h"
 #include "platform/host_file.h"
 #include "platform/input.h"
@@ -86,6 +87,8 @@ void InstallQuitSignals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // An archive read before the program runs stops unpacking when asked to end.
+  SetQuitProbe([] { return QuitSignal().load(); });
 }
 
 std::filesystem::path PicturesDir(const std::string& programName) {
@@ -228,7 +231,7 @@ void Backend::Sync(Machine& m, Wait why) {
   if (why == Wait::Work) return;
 
   const int64_t lead = pacer_.Lead(m, real);
-  if (lead > Pacer::kLeadUs) {
+  if (lead > pacer_.WaitAbove(m, why)) {
     // Ahead of real time: wait (a frame at most), still answering the
     // window; only input cuts the wait short.
     const int64_t until = real + std::min(lead, pacer_.frameUs());
@@ -236,6 +239,7 @@ void Backend::Sync(Machine& m, Wait why) {
     for (int64_t left = until - real; left >= 1000 && inputEvents_ == seen && !m.QuitRequested();
          left = until - RealUs())
       PumpEvents(m, static_cast<int>(left / 1000));
+    if (Pacer::OnlyPolling(m, why) && inputEvents_ != seen) pacer_.InStep(m, RealUs());
     return;
   }
   if (idle) {

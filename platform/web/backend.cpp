@@ -102,9 +102,12 @@ void Backend::Sync(Machine& m, Wait why) {
   }
 
   const int64_t lead = pacer_.Lead(m, real);
-  if (lead > Pacer::kLeadUs) {
-    // Ahead of real time: a sleep of the page (a frame at most) that input cuts short.
+  if (lead > pacer_.WaitAbove(m, why)) {
+    // Ahead of real time: a sleep of the page (a frame at most) that input
+    // cuts short; input that ends a run-ahead of mere polling drops the lead.
+    const uint64_t seen = inputEvents_;
     Sleep(m, static_cast<int>(std::min(lead, pacer_.frameUs()) / 1000), idle);
+    if (Pacer::OnlyPolling(m, why) && inputEvents_ != seen) pacer_.InStep(m, RealUs());
     return;
   }
   if (idle) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/chooser.h"
+#include "platform/datalocation.h"
 
 namespace {
 
@@ -97,6 +98,23 @@ TEST(Chooser, ZenityFirstThenKdialogAndACancelIsNoChoice) {
                            "or an archive)\n"),
       std::string::npos)
       << b.Log("zenity");
+
+  // Every type the programs open is offered, in any case of its name.
+  const std::string zenityLog = b.Log("zenity");
+  EXPECT_NE(zenityLog.find("--file-filter=Magazine issue | *.[vV][mM][xX] *.[zZ][iI][pP]"), std::string::npos)
+      << zenityLog;
+  for (const std::string& suffix : platform::ArchiveSuffixes()) {
+    SCOPED_TRACE(suffix);
+    EXPECT_NE(zenityLog.find(" " + platform::AnyCase("*" + suffix)), std::string::npos);
+    EXPECT_NE(b.Log("kdialog").find(" *" + suffix + " "), std::string::npos);
+  }
+  EXPECT_EQ(platform::AnyCase("*.tar.gz"), "*.[tT][aA][rR].[gG][zZ]");
+  EXPECT_EQ(platform::AnyCase("book.*"), "[bB][oO][oO][kK].*");
+  // The desktop launcher asks for either program's data.
+  platform::AskForDataLocation("", "Veltmoor and Leafmere", b.Env());
+  EXPECT_NE(b.Log("zenity").find("*.[vV][mM][xX] [bB][oO][oO][kK].* *.[zZ][iI][pP]"), std::string::npos)
+      << b.Log("zenity");
+  EXPECT_NE(b.Log("zenity").find("choose the magazine issue or books"), std::string::npos);
 
   b.Tool("zenity", "", 1);  // cancelled
   auto c = platform::AskForDataLocation("veltmoor", "Veltmoor", b.Env());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/runtime_dir.h"
 #include "platform/settings.h"
 
 namespace platform {
@@ -132,23 +133,28 @@ TEST(HostSettings, PrivateDriveCDefault) {
   std::string saved = old ? old : "";
   setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
 
+  // A drive of this process's own, in its folder under the runtime folder.
   HostSettings s;
   s.dir = root.string();
   EXPECT_EQ(ResolveHostDefaults(s, "veltmoor"), "");
-  fs::path expected = root / ("veltmoor-drive-c-" + std::to_string(getuid()));
+  fs::path expected = root / "orvane" / (std::to_string(getpid()) + "-veltmoor") / "drive-c";
   EXPECT_EQ(s.driveC, expected.string());
   struct stat st;
   ASSERT_EQ(lstat(expected.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_NE(s.printDir.find("veltmoor"), std::string::npos);
+  runtime::RemoveProcessFolder();
+  EXPECT_FALSE(fs::exists(expected.parent_path()));
 
-  // A link planted where the directory goes is refused.
+  // A link planted where the runtime folder goes is refused.
+  fs::remove_all(root / "orvane");
+  fs::create_directories(root / "elsewhere");
+  fs::create_directory_symlink(root / "elsewhere", root / "orvane");
   HostSettings t;
   t.dir = root.string();
-  fs::create_directories(root / "elsewhere");
-  fs::create_directory_symlink(root / "elsewhere", root / ("leafmere-drive-c-" + std::to_string(getuid())));
-  EXPECT_NE(ResolveHostDefaults(t, "leafmere"), "");
+  EXPECT_NE(ResolveHostDefaults(t, "leafmere").find("symbolic link"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
 
   HostSettings u;
   u.dir = (root / "missing").string();
