@@ -16,8 +16,8 @@
 #include "platform/datalocation.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
-#include "platform/terminal_text.h"
 #include "platform/runtime_dir.h"
+#include "platform/terminal_text.h"
 
 namespace platform {
 

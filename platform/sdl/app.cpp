@@ -16,8 +16,8 @@
 #include "platform/sdl/backend.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/x_display.h"
-#include "platform/terminal_text.h"
 #include "platform/state_guard.h"
+#include "platform/terminal_text.h"
 
 extern char** environ;
 
