@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <string_view>
 
 #include "export/load.h"
 #include "export/writers.h"
-
-extern char** environ;
 
 namespace exporter {
 
@@ -132,6 +132,39 @@ std::string Stamp(const std::string& folder, const std::string& format) {
   return std::fclose(f) == 0 ? std::string() : folder + "/" + kStamp + ": write error";
 }
 
+std::string EachBook(const BookSet& books, const Look& look, const std::string& folder,
+                     std::string (*write)(const Book&, const Look&, const std::string&), const char* extension) {
+  for (const Book& b : books.books)
+    if (std::string error = write(b, look, folder + "/" + b.slug + "." + extension); !error.empty()) return error;
+  return {};
+}
+
+// The formats: one row each, the names in the order --export lists them.
+struct Writer {
+  std::string_view name;
+  bool issueFolder;  // an issue is a folder, else one file; a set of books is always a folder
+  bool tunes;        // the issue's tunes are read and mixed (its pages play them)
+  std::string (*issue)(const Issue&, const Look&, const std::string& path);
+  std::string (*books)(const BookSet&, const Look&, const std::string& folder);
+};
+
+constexpr Writer kWriters[] = {
+    {"html", true, true, WriteIssueHtml, WriteBooksHtml},
+    {"pdf", false, false, WriteIssuePdf,
+     [](const BookSet& b, const Look& l, const std::string& f) { return EachBook(b, l, f, WriteBookPdf, "pdf"); }},
+    {"epub", false, false, WriteIssueEpub,
+     [](const BookSet& b, const Look& l, const std::string& f) { return EachBook(b, l, f, WriteBookEpub, "epub"); }},
+};
+
+constexpr bool WritersMatchTheSetting() {
+  const auto& names = platform::exporting::kFormats;
+  if (std::size(kWriters) != std::size(names)) return false;
+  for (size_t i = 0; i < std::size(names); ++i)
+    if (kWriters[i].name != names[i]) return false;
+  return true;
+}
+static_assert(WritersMatchTheSetting(), "every format --export takes has one writer, in the same order");
+
 }  // namespace
 
 int Run(const platform::HostSettings& settings, Program program, const std::string& programName) {
@@ -140,19 +173,24 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
     return 2;
   };
   const std::string& format = settings.exportFormat;
-  if (format.empty()) return usage("--output and --force go with --export=html, pdf or epub");
+  if (format.empty()) return usage("--output and --force go with --export=FORMAT (see --help)");
+  const Writer* writer = nullptr;
+  for (const Writer& w : kWriters)
+    if (w.name == format) writer = &w;
+  if (!writer) return usage("--export: no such format \"" + format + "\"");
   if (settings.output.empty()) return usage("--export needs --output=PATH");
   Place place;
   if (std::string e = Locate(settings.output, settings.dir.empty() ? "." : settings.dir, place); !e.empty())
     return usage(e);
   // One file for an issue's PDF or EPUB; a folder for HTML and for a set
   // of books (one PDF or EPUB per book).
-  const bool folder = format == "html" || program == Program::Books;
+  const bool folder = writer->issueFolder || program == Program::Books;
   if (place.exists && !settings.force) return usage(place.final + " exists; give --force to replace it");
   if (place.exists && place.existsAsFolder != folder)
     return usage(place.final + (folder ? " is not a folder" : " is a folder") + "; not replaced");
   if (place.exists && folder && !IsEarlierExport(place.final))
     return usage(place.final + " is a folder this export did not make; not replaced");
+  if (!settings.data) return usage("no data location open (the host start opens it)");
 
   std::string temp = place.parent + "/." + place.base + ".part-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
@@ -179,22 +217,11 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
   Look look{Capitalised(programName)};
   std::string error;
   if (program == Program::Magazine) {
-    Issue issue = LoadIssue(settings, progress, format == "html");
-    if (format == "html") error = WriteIssueHtml(issue, look, temp);
-    if (format == "pdf") error = WriteIssuePdf(issue, look, temp);
-    if (format == "epub") error = WriteIssueEpub(issue, look, temp);
+    error = writer->issue(LoadIssue(settings, progress, writer->tunes), look, temp);
   } else {
     BookSet books = LoadBooks(settings, progress);
     if (books.books.empty()) progress.Problem("no readable BOOK.* files in " + settings.dir);
-    if (format == "html") {
-      error = WriteBooksHtml(books, look, temp);
-    } else {
-      for (const Book& b : books.books) {
-        std::string file = temp + "/" + b.slug + "." + format;
-        error = format == "pdf" ? WriteBookPdf(b, look, file) : WriteBookEpub(b, look, file);
-        if (!error.empty()) break;
-      }
-    }
+    error = writer->books(books, look, temp);
   }
   if (error.empty() && folder) error = Stamp(temp, format);
   progress.Finish();
@@ -212,18 +239,6 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
     return 1;
   }
   return 0;
-}
-
-std::optional<int> FromCommandLine(int argc, char** argv, Program program, const std::string& programName) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-  platform::ParseResult parsed = platform::ParseHostSettings(args, env);
-  const platform::HostSettings& s = parsed.settings;
-  // Errors, --help and --version are the program's own business.
-  if (!parsed.error.empty() || s.help || s.version) return std::nullopt;
-  if (s.exportFormat.empty() && s.output.empty() && !s.force) return std::nullopt;
-  return Run(s, program, programName);
 }
 
 }  // namespace exporter

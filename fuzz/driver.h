@@ -21,6 +21,7 @@
 #include "platform/machine.h"
 #include "platform/png.h"
 #include "platform/settings.h"
+#include "platform/start.h"
 
 namespace fuzzdrv {
 
@@ -155,6 +156,7 @@ struct Scratch {
     s.dir = dir.string();
     s.driveC = driveC.string();
     s.printer = "file:" + (driveC / "printer.out").string();
+    platform::OpenHostDataLocation(s, "veltmoor");
     return s;
   }
 };

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/archive_module.h"
+#include "platform/ascii.h"
 #include "platform/datalocation.h"
 #include "platform/dos.h"
 #include "platform/module.h"
@@ -23,22 +24,13 @@ namespace platform {
 
 namespace {
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-std::string UpperCase(std::string s) {
-  for (char& c : s) c = UpperAscii(c);
-  return s;
-}
-
 // libarchive, opened with the first archive (ListArchive checks it is there).
 const libarchive::Table* table = nullptr;
 const libarchive::Table& Lib() { return *table; }
 
 bool HaveLibrary(std::string& why) {
   if (table) return true;
-  const auto* t = module::LoadTable<libarchive::Table>("archive", why);
-  if (t && t->version == libarchive::kVersion) table = t;
-  if (!table && why.empty()) why = "the archive module does not match this program";
+  table = module::LoadTable<libarchive::Table>("archive", libarchive::kVersion, why);
   return table != nullptr;
 }
 
@@ -130,7 +122,7 @@ std::string LeafOf(const std::string& path) {
 }
 
 bool IsMarker(const std::string& leaf, const std::string& programName) {
-  std::string u = UpperCase(leaf);
+  std::string u = UpperAscii(leaf);
   bool index = u.size() > 4 && u.compare(u.size() - 4, 4, ".VMX") == 0;
   bool book = u.size() > 5 && u.compare(0, 5, "BOOK.") == 0;
   if (programName == "veltmoor") return index;
@@ -372,7 +364,7 @@ std::string ChooseDataFolder(const ArchiveListing& listing, const std::string& p
     if (!e.directory && IsMarker(LeafOf(e.path), programName)) found.insert(FolderOf(e.path));
   candidates.assign(found.begin(), found.end());
   std::sort(candidates.begin(), candidates.end(), [](const std::string& a, const std::string& b) {
-    std::string ua = UpperCase(a), ub = UpperCase(b);
+    std::string ua = UpperAscii(a), ub = UpperAscii(b);
     return ua != ub ? ua < ub : a < b;
   });
   return candidates.empty() ? std::string() : candidates.front();

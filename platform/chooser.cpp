@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/datalocation.h"
+#include "platform/archive_formats.h"
 
 extern char** environ;
 

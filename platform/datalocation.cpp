@@ -15,9 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
 
 namespace platform {
 
@@ -33,15 +32,6 @@ int OpenErrorFor(int e) {
     case ENFILE: return err::TooManyFiles;
     default: return err::AccessDenied;
   }
-}
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
 }
 
 std::string RealPath(const std::string& path) {
@@ -383,14 +373,6 @@ class LazyFolder final : public DataLocation {
   std::shared_ptr<DataLocation> inner_;
 };
 
-bool EndsWith(const std::string& s, const char* suffix) {
-  size_t n = std::strlen(suffix);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (UpperAscii(s[s.size() - n + i]) != UpperAscii(suffix[i])) return false;
-  return true;
-}
-
 // mkdir -p with private folders; false and errno on failure.
 bool MakeFolders(const std::string& path) {
   std::string at;
@@ -436,22 +418,6 @@ class MissingLocation final : public DataLocation {
 
 }  // namespace
 
-DataLocation& Data() {
-  Machine& m = M();
-  HostSettings& s = m.settings;
-  if (!s.data) {
-    std::string e = OpenHostDataLocation(s, m.programName, [](const std::string& line) { M().Tell(line); });
-    if (!s.data) {
-      // A machine made without ResolveHostDefaults (tests): a bad location
-      // behaves as an empty folder that is not there.
-      struct stat st;
-      if (stat(s.dir.c_str(), &st) == 0) m.Tell(e);
-      s.data = MakeMissingLocation(s.dir.empty() ? "." : s.dir);
-    }
-  }
-  return *s.data;
-}
-
 std::shared_ptr<DataLocation> MakeMissingLocation(const std::string& path) {
   return std::make_shared<MissingLocation>(path);
 }
@@ -465,14 +431,6 @@ std::shared_ptr<DataLocation> OpenFolderLocation(const std::string& path, bool f
 
 std::shared_ptr<DataLocation> MakeOverlay(std::shared_ptr<DataLocation> base, std::shared_ptr<DataLocation> overlay) {
   return std::make_shared<Overlay>(std::move(base), std::move(overlay));
-}
-
-bool LooksLikeArchive(const std::string& path) {
-  static const char* kSuffixes[] = {".zip", ".lha",    ".lzh",     ".7z",     ".rar",     ".tar", ".tgz",  ".tbz2",
-                                    ".txz", ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".iso", ".cpio", ".cab"};
-  for (const char* s : kSuffixes)
-    if (EndsWith(path, s)) return true;
-  return false;
 }
 
 std::string OverlayFolderFor(const std::string& stateBase, const std::string& programName, const std::string& realPath,

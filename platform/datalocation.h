@@ -53,7 +53,9 @@ class DataLocation {
   virtual bool Exists() { return true; }
 };
 
-// The data location of the running machine (opened on first use).
+// The data location of the running machine: the one its start opened, or
+// for a machine made without a start (tests of the emulated PC alone) a
+// folder that is not there.
 DataLocation& Data();
 
 // Stands for a folder that is not there: nothing in it, nothing made.
@@ -80,9 +82,6 @@ std::shared_ptr<DataLocation> OpenFolderLocation(const std::string& path, bool f
 // in its sub-folder holding the program's files; a location that cannot be
 // written beneath its private overlay folder of state files.
 DataLocationResult OpenDataLocation(const DataLocationOptions& options);
-
-// True when path's name looks like an archive or disc image we open.
-bool LooksLikeArchive(const std::string& path);
 
 // --- Archives (platform/archive.cpp) ----------------------------------------------
 

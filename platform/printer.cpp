@@ -322,9 +322,8 @@ class PdfSink : public PrinterSink {
     const double size = std::min((width - 2 * margin) / (80 * 0.602), lineHeight / 1.1);
     // Drawn by the pdf module (cairo), opened at the first job.
     std::string missing;
-    const auto* table = module::LoadTable<pdf::Table>("pdf", missing);
-    if (!table || table->version != pdf::kVersion)
-      return missing.empty() ? "the pdf module does not match this build" : missing;
+    const auto* table = module::LoadTable<pdf::Table>("pdf", pdf::kVersion, missing);
+    if (!table) return missing;
     std::vector<std::string> text;
     std::vector<size_t> perPage;
     for (const auto& page : LayOut(bytes_)) {

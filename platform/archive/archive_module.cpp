@@ -1,29 +1,31 @@
 // The "archive" module: libarchive's reading functions, as the archive data
 // locations call them.
+#include <set>
+
+#include "platform/archive_formats.h"
 #include "platform/archive_module.h"
 
 namespace {
 
-// Only formats and filters that read the archive's own bytes: no text
-// formats that name host files (mtree), no filters that run programs.
+// Filters that libarchive would run as an outside program (its library
+// missing) are left out: a data location never starts a program.
+bool FilterBuiltIn(int code) {
+  archive* probe = archive_read_new();
+  bool ok = archive_read_support_filter_by_code(probe, code) == ARCHIVE_OK;
+  archive_read_free(probe);
+  return ok;
+}
+
+// What the table of archive formats names, and nothing more; each once.
 archive* NewReader() {
   archive* a = archive_read_new();
-  archive_read_support_filter_gzip(a);
-  archive_read_support_filter_bzip2(a);
-  archive_read_support_filter_xz(a);
-  archive_read_support_filter_lzma(a);
-  archive_read_support_filter_zstd(a);
-  archive_read_support_filter_lz4(a);
-  archive_read_support_filter_compress(a);
-  archive_read_support_format_zip(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_iso9660(a);
-  archive_read_support_format_cpio(a);
-  archive_read_support_format_cab(a);
+  std::set<int> formats, filters;
+  for (const platform::ArchiveFormat& f : platform::kArchiveFormats) {
+    for (int format : f.formats)
+      if (format != 0 && formats.insert(format).second) archive_read_support_format_by_code(a, format);
+    if (f.filter != ARCHIVE_FILTER_NONE && filters.insert(f.filter).second && FilterBuiltIn(f.filter))
+      archive_read_support_filter_by_code(a, f.filter);
+  }
   return a;
 }
 

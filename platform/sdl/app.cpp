@@ -53,39 +53,18 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
 
-  ParseResult parsed = LoadHostSettings(args, env, info.name);
-  for (const std::string& w : parsed.warnings) std::fprintf(stderr, "%s: %s\n", info.name.c_str(), w.c_str());
-  if (!parsed.error.empty()) {
-    // A usage error: status 2, as the help text says.
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name.c_str(), parsed.error.c_str(), info.name.c_str());
-    return 2;
-  }
-  if (parsed.settings.help) {
-    std::printf("%s %s - %s\n\n%s", info.name.c_str(), info.version.c_str(), info.summary.c_str(),
-                HostSettingsHelp(info.name).c_str());
-    return 0;
-  }
-  if (parsed.settings.version) {
-    std::printf("%s %s (build %s)\n", info.name.c_str(), info.version.c_str(), ORS_BUILD_VERSION);
-    return 0;
-  }
-  if (parsed.settings.printSettings) {
-    std::fputs(PrintedSettings(parsed).c_str(), stdout);
-    return 0;
-  }
-  HostSettings settings = std::move(parsed.settings);
-  if (ShouldAskForData(settings, info.name)) {
-    ChooserResult choice =
-        AskForDataLocation(info.name, info.title.empty() ? info.name : info.title, settings.environment);
-    if (!choice.path.empty()) {
-      settings.dir = DataLocationFromChoice(choice.path);
-      settings.dataNamed = true;
-    }
-  }
-  if (std::string error = ResolveHostDefaults(settings, info.name); !error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), error.c_str());
-    return 1;
-  }
+  StartHooks hooks;
+  hooks.askData = [&info](const std::map<std::string, std::string>& environment) {
+    return AskForDataLocation(info.name, info.title.empty() ? info.name : info.title, environment).path;
+  };
+  HostStart start = StartHost(args, env, info, hooks);
+  std::fputs(start.err.c_str(), stderr);
+  std::fputs(start.out.c_str(), stdout);
+  std::fflush(stdout);
+  // An export runs before any window, sound device or drive C: is made.
+  if (start.next == HostStart::Next::Export) return RunExport(start.parsed.settings, info);
+  if (start.next != HostStart::Next::Run) return start.status;
+  HostSettings settings = std::move(start.parsed.settings);
 
   sdl::InstallQuitSignals();
   sdl::Backend backend;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The real programs' terminal on the data location, without a window where
 none is needed: a folder named as the first argument with nothing in it
-(the DOS refusal, then one host line naming it), a cut-short archive (one
-line, status 1, before any window opens), and the rule in --help.
+(the DOS refusal, then one host line naming it by its absolute path, also
+when it was named relative), a cut-short archive (one line, status 1,
+before any window opens), and the rule and the DOS parameters in --help.
 
 Usage: data_location_cli.py VELTMOOR DEMO_ZIP"""
 
@@ -40,6 +41,14 @@ def main():
         check(lines[-1].startswith("veltmoor: looked in " + empty + ";") and "veltmoor PATH" in lines[-1],
               f"the host line: {lines[-1]!r}")
 
+        # Named without a dot or a slash, the folder is still the data location,
+        # and the refusal names it whole.
+        status, out, _ = run([veltmoor, "--audio=none", "--drive-c=" + work, "empty", "/SILENT"], work)
+        check(status == 1, f"a relative empty folder: status {status}")
+        last = out.strip().split("\n")[-1]
+        check(last.startswith("veltmoor: looked in " + os.path.abspath(empty) + ";"),
+              f"the refusal names the absolute folder: {last!r}")
+
         with open(demo_zip, "rb") as f:
             whole = f.read()
         cut = os.path.join(work, "cut.zip")
@@ -52,8 +61,10 @@ def main():
         check(out == "", f"a cut-short archive wrote {out!r} to stdout")
 
         status, out, _ = run([veltmoor, "--help"], work)
-        check(status == 0 and "data location" in out and "./001" in out and "--follow-links" in out,
+        check(status == 0 and "data location" in out and "--follow-links" in out and ".tar.lz4" in out,
               "--help does not give the first-argument rule")
+        for switch in ("/M ", "/SB ", "/SP ", "/SILENT "):
+            check(("\n  " + switch) in out, f"--help does not list the DOS parameter {switch.strip()}")
     if failures:
         return 1
     print("ok")

@@ -19,6 +19,7 @@
 #include "magazine/pictures.h"
 #include "platform/headless/harness.h"
 #include "platform/input.h"
+#include "platform/start.h"
 #include "tests/magazine/fixture.h"
 #include "toolkit/toolkit.h"
 #include "tools/pcx/pcx_writer.h"
@@ -63,6 +64,8 @@ platform::HostSettings Settings(const fs::path& dir, const std::string& format, 
   s.exportFormat = format;
   s.output = output.string();
   s.force = force;
+  // As the host start leaves them: the data location open.
+  EXPECT_EQ(platform::OpenHostDataLocation(s, "export"), "");
   return s;
 }
 

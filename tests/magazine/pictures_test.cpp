@@ -16,6 +16,7 @@
 #include "platform/headless/screen_dump.h"
 #include "platform/input.h"
 #include "platform/machine.h"
+#include "platform/start.h"
 #include "platform/video.h"
 #include "toolkit/toolkit.h"
 #include "tools/pcx/pcx_writer.h"
@@ -91,6 +92,7 @@ Decoded Decode(const Fixture& fx, const std::string& name, bool planar) {
   platform::HostSettings settings;
   settings.dir = fx.dir().string();
   settings.driveC = fx.dir().string();
+  EXPECT_EQ(platform::OpenHostDataLocation(settings, "veltmoor"), "");
   auto m = std::make_unique<platform::Machine>(settings, nullptr);
   Decoded d;
   d.result = platform::RunProgram(*m, [&] {

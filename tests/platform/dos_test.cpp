@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/start.h"
 
 namespace platform {
 namespace {
@@ -42,6 +43,9 @@ class DosTest : public ::testing::Test {
   }
   // Runs body as a program; returns how it ended.
   RunResult Run(const std::function<void()>& body) {
+    if (!settings_.data) {
+      EXPECT_EQ(OpenHostDataLocation(settings_, "test"), "");
+    }
     Machine m(settings_, nullptr);
     return RunProgram(m, body);
   }

@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/start.h"
 
 namespace platform {
 namespace {
@@ -43,6 +44,9 @@ class HugeFiles : public ::testing::Test {
     std::ofstream(root_ / name, std::ios::binary) << bytes;
   }
   RunResult Run(const std::function<void(Machine&)>& body) {
+    if (!settings_.data) {
+      EXPECT_EQ(OpenHostDataLocation(settings_, "test"), "");
+    }
     Machine m(settings_, nullptr);
     return RunProgram(m, [&] { body(m); });
   }

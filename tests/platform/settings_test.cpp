@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/settings.h"
+#include "platform/start.h"
 
 namespace platform {
 namespace {
@@ -128,14 +129,15 @@ TEST(HostSettings, PrivateDriveCDefault) {
   char tmpl[] = "/tmp/ors-set-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   fs::path root = tmpl;
-  const char* old = std::getenv("XDG_RUNTIME_DIR");
-  std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+  // The runtime folder comes from the start's environment, as parsed.
+  const std::map<std::string, std::string> environment = {{"XDG_RUNTIME_DIR", root.string()}};
 
   HostSettings s;
   s.dir = root.string();
-  EXPECT_EQ(ResolveHostDefaults(s, "veltmoor"), "");
+  s.environment = environment;
   fs::path expected = root / ("veltmoor-drive-c-" + std::to_string(getuid()));
+  EXPECT_EQ(DefaultDriveC("veltmoor", environment), expected.string());
+  EXPECT_EQ(ResolveHostDefaults(s, "veltmoor"), "");
   EXPECT_EQ(s.driveC, expected.string());
   struct stat st;
   ASSERT_EQ(lstat(expected.c_str(), &st), 0);
@@ -146,18 +148,18 @@ TEST(HostSettings, PrivateDriveCDefault) {
   // A link planted where the directory goes is refused.
   HostSettings t;
   t.dir = root.string();
+  t.environment = environment;
   fs::create_directories(root / "elsewhere");
   fs::create_directory_symlink(root / "elsewhere", root / ("leafmere-drive-c-" + std::to_string(getuid())));
   EXPECT_NE(ResolveHostDefaults(t, "leafmere"), "");
 
   HostSettings u;
   u.dir = (root / "missing").string();
+  u.environment = environment;
   EXPECT_NE(ResolveHostDefaults(u, "leafmere"), "");
 
-  if (old)
-    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else
-    unsetenv("XDG_RUNTIME_DIR");
+  // Without a runtime folder, /tmp.
+  EXPECT_EQ(DefaultDriveC("leafmere", {}), "/tmp/leafmere-drive-c-" + std::to_string(getuid()));
   fs::remove_all(root);
 }
 

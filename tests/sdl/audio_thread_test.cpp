@@ -12,6 +12,7 @@
 #include "music/player.h"
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
+#include "platform/start.h"
 #include "tests/music/fixture.h"
 
 namespace {
@@ -26,6 +27,7 @@ TEST(SdlAudio, ThePlayerRunsAgainstTheAudioThread) {
   platform::HostSettings settings;
   settings.dir = dir.path().string();
   settings.driveC = dir.path().string();
+  EXPECT_EQ(platform::OpenHostDataLocation(settings, "veltmoor"), "");
   platform::Machine m(settings, nullptr);
   m.audio = std::make_unique<platform::sdl::AudioDevice>("");
   music::ResetState();
