@@ -45,9 +45,7 @@ class Script final : public platform::Backend {
       m.RequestQuit();
       return;
     }
-    const bool waitingForKey = why == platform::Wait::KeyWait && m.keyboard.buffer.empty() && !m.keyboard.pendingScan;
-    const bool idle = waitingForKey || (why == platform::Wait::Poll && m.IdlePolls() >= 30);
-    if (!idle) return;
+    if (!m.Resting(why)) return;
     if (next_ >= steps_.size()) {
       m.RequestQuit();
       return;

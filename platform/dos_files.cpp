@@ -71,14 +71,16 @@ void CountRead(HostFile& f, size_t n) {
   f.readSinceCheck += n;
   if (f.readSinceCheck < kQuitCheckBytes) return;
   f.readSinceCheck = 0;
-  M().Sync(Wait::Poll);
+  M().Sync(Wait::Work);
 }
 
 // Start of every file operation: false while an earlier unchecked error is
 // pending (the operation then does nothing); with checking on, that error
 // is raised here, as the run-time's check after the call would.
 bool Proceed() {
-  DosState& d = M().dos;
+  Machine& m = M();
+  m.Work();  // every file service is work: a loop of them never reads as idle
+  DosState& d = m.dos;
   if (d.ioResult == 0) return true;
   if (d.ioChecking) Fail(d.ioResult);
   return false;
@@ -201,7 +203,7 @@ int OpenFile(std::string_view name, Access access, bool create, bool append, std
 // Writes all of bytes; 0 or the error the run-time reports.
 int WriteHost(HostFile& f, const void* data, size_t size) {
   Machine& m = M();
-  m.FileWork();
+  m.Work();
   if (f.printer) return WritePrinter(m, std::string_view(static_cast<const char*>(data), size));
   if (f.driveC && m.dos.driveCQuota >= 0) {
     if (static_cast<uint64_t>(m.dos.driveCQuota) < size) return err::WriteError;
@@ -221,7 +223,7 @@ int WriteHost(HostFile& f, const void* data, size_t size) {
 
 // Reads up to size bytes; returns the count or -1 on a host error.
 ssize_t ReadHost(HostFile& f, void* data, size_t size) {
-  M().FileWork();
+  M().Work();
   if (f.limit >= 0) {
     off_t at = lseek(f.fd, 0, SEEK_CUR);
     if (at < 0) return -1;

@@ -112,6 +112,7 @@ std::string FindInData(DataLocation& data, std::string_view name) {
 }  // namespace
 
 std::optional<HostName> ResolveName(std::string_view dosName) {
+  M().Work();  // every named file service comes here: it is work, never idling
   std::string upper = UpperAscii(dosName);
   if (upper == "LPT1" || upper == "LPT1:" || upper == "PRN") return HostName{HostName::Printer, {}};
   const HostSettings& s = M().settings;
@@ -164,6 +165,7 @@ void Erase(std::string_view name) {
 
 int64_t DiskFree(int drive) {
   Machine& m = M();
+  m.Work();
   std::string dir;
   if (drive == 0) {
     return Data().FreeBytes();
@@ -253,6 +255,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& rec) {
+  M().Work();
   rec = SearchRec{};
   rec.wanted = attributes;
   if (pattern.empty()) return err::FileNotFound;
@@ -272,7 +275,10 @@ int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& rec) {
   return NextMatch(rec);
 }
 
-int FindNext(SearchRec& rec) { return NextMatch(rec); }
+int FindNext(SearchRec& rec) {
+  M().Work();
+  return NextMatch(rec);
+}
 
 // --- Environment and parameters ---------------------------------------------------
 

@@ -352,6 +352,7 @@ uint32_t ImageSize(int x1, int y1, int x2, int y2) {
 
 void GetImage(int x1, int y1, int x2, int y2, uint8_t* buffer) {
   if (!buffer) return;
+  M().Work();  // saving a screen area draws nothing, yet it is no idling
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   const int w = std::min(x2 - x1 + 1, 65536), h = std::min(y2 - y1 + 1, 65536);

@@ -110,6 +110,7 @@ void MouseGetState(int& x, int& y, int& buttons) {
   x = m.mouse.x;
   y = m.mouse.y;
   buttons = m.mouse.buttons;
+  ++m.mouse.looks;
 }
 
 void MouseSetPosition(int x, int y) {
@@ -173,6 +174,53 @@ void HostMouseWheel(int notches) {
   // A driver keeps a signed byte; a flood of notches stops at its ends.
   ms.wheel = std::clamp(ms.wheel + notches, -127, 127);
   m.InputChanged();
+}
+
+// --- Host buttons ------------------------------------------------------------
+
+void HostButtons::Press(const Machine& m, int bit) {
+  if (!bit) return;
+  const int slot = Slot(bit);
+  shown_ |= bit;
+  held_ &= ~bit;
+  looksAtPress_[slot] = m.mouse.looks;
+  seen_[slot] = false;
+}
+
+void HostButtons::Release(const Machine& m, int bit) {
+  if (!(shown_ & bit)) return;
+  held_ |= bit;
+  Apply(m);
+}
+
+bool HostButtons::Apply(const Machine& m) {
+  const int before = shown_;
+  for (int bit : {1, 2, 4}) {
+    if (!(shown_ & bit)) continue;
+    const int slot = Slot(bit);
+    if (!seen_[slot] && m.mouse.looks != looksAtPress_[slot]) {
+      seen_[slot] = true;
+      seenAtUs_[slot] = m.clock.nowUs;
+    }
+    // Without a driver nobody looks: the press cannot be seen anyway.
+    if ((held_ & bit) && (!m.mouse.installed || (seen_[slot] && m.clock.nowUs - seenAtUs_[slot] >= kMinPressUs))) {
+      held_ &= ~bit;
+      shown_ &= ~bit;
+    }
+  }
+  return shown_ != before;
+}
+
+int64_t HostButtons::NextReleaseUs(const Machine& m) const {
+  int64_t next = -1;
+  for (int bit : {1, 2, 4}) {
+    if (!(held_ & bit)) continue;
+    const int slot = Slot(bit);
+    const int64_t left =
+        seen_[slot] ? static_cast<int64_t>(seenAtUs_[slot] + kMinPressUs) - static_cast<int64_t>(m.clock.nowUs) : 0;
+    next = next < 0 ? std::max<int64_t>(left, 0) : std::min(next, std::max<int64_t>(left, 0));
+  }
+  return next;
 }
 
 }  // namespace platform

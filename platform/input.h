@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class Machine;
+
 // A BIOS-style key buffer of (character, scan code) pairs. An extended key
 // has character 0; reading it gives 0, then the scan code.
 struct Keyboard {
@@ -35,6 +37,7 @@ struct MouseState {
   int showCounter = -1;   // the driver draws its pointer while this is 0
   bool wheelOn = true;    // a wheel-aware driver (host setting --wheel)
   int wheel = 0;          // notches since the last read: + towards the user, - away
+  uint64_t looks = 0;     // service 3 calls: how a host knows the program has seen a press
   int minX = 0, maxX = 639, minY = 0, maxY = 479;
 };
 
@@ -72,5 +75,36 @@ bool MousePointerShown();
 void HostMouse(int x, int y, int buttons);
 // Host side: the wheel turned by `notches` (positive towards the user).
 void HostMouseWheel(int notches);
+
+// The host's buttons as a polling program must see them, for every backend:
+// a press, however short, is kept down until the program has looked at the
+// mouse (service 3) and kMinPressUs of emulated time have passed since that
+// first look, so every control of the loop's pass sees it. Counted from the
+// look, not from the press: a press that ends a rest finds the emulated clock
+// standing still, and must not run out before the program wakes.
+class HostButtons {
+ public:
+  static constexpr uint64_t kMinPressUs = 60'000;
+  void Press(const Machine& m, int bit);
+  void Release(const Machine& m, int bit);
+  // Notes the program's first look at each press and applies held-back
+  // releases when due; call at every hand-over. True when the buttons changed.
+  bool Apply(const Machine& m);
+  // The buttons the driver is to report.
+  int buttons() const { return shown_; }
+  // Buttons the host holds down (not the released ones still shown).
+  int down() const { return shown_ & ~held_; }
+  bool holding() const { return held_ != 0; }
+  // Emulated microseconds until the next held-back release is due; 0 while
+  // the program has not looked yet, -1 with nothing held back.
+  int64_t NextReleaseUs(const Machine& m) const;
+
+ private:
+  static int Slot(int bit) { return bit == 1 ? 0 : bit == 2 ? 1 : 2; }
+  int shown_ = 0, held_ = 0;
+  uint64_t looksAtPress_[3] = {0, 0, 0};
+  uint64_t seenAtUs_[3] = {0, 0, 0};
+  bool seen_[3] = {false, false, false};
+};
 
 }  // namespace platform

@@ -107,10 +107,10 @@ void Machine::Sync(Wait why) {
   // A poll that comes long after the previous one follows real work (a
   // capture, a file written), which ends a streak of idle polls too.
   constexpr uint64_t kBusyGapUs = 2000;
+  // Time a backend let pass in its own sleep is not the program's work.
   const bool worked = why == Wait::Poll && clock.nowUs - lastSyncUs_ > kBusyGapUs;
-  lastSyncUs_ = clock.nowUs;
-  bool unchanged =
-      video.generation == seenVideo_ && inputGeneration_ == seenInput_ && workGeneration_ == seenWork_ && !worked;
+  bool unchanged = video.generation == seenVideo_ && inputGeneration_ == seenInput_ && workGeneration_ == seenWork_ &&
+                   !worked && why != Wait::Work;
   if ((why == Wait::Poll || why == Wait::Pause) && unchanged)
     ++idlePolls_;
   else
@@ -123,11 +123,18 @@ void Machine::Sync(Wait why) {
     backend->Sync(*this, why);
   else if (why == Wait::KeyWait)
     quitRequested_ = true;  // no one can ever type: end instead of waiting forever
+  lastSyncUs_ = clock.nowUs;
   if (quitRequested_ && !quitting_) {
     quitting_ = true;
     if (auto handler = RunState::Get().quitHandler) handler();
     throw ProgramEnd{0, 0, false};
   }
+}
+
+bool Machine::Resting(Wait why) const {
+  if (why == Wait::KeyWait) return keyboard.buffer.empty() && !keyboard.pendingScan;
+  // Input the backend delivered in this very hand-over is still to be seen.
+  return why == Wait::Poll && idlePolls_ >= kIdlePolls && UnchangedForUs() >= kIdleUs && inputGeneration_ == seenInput_;
 }
 
 void Machine::Tell(const std::string& line) {

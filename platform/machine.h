@@ -31,11 +31,25 @@ struct ProgramEnd {
 [[noreturn]] void RunError(int code);
 
 // Why a service hands control to the backend.
+//
+// The idle rule, the same for every backend: only a Poll (or a Pause) that
+// found nothing changed since the previous hand-over counts towards idle;
+// file and printer services, capturing screen areas and the quit checks
+// inside long operations are work and end any streak. A backend may sleep
+// only while Machine::Resting says so, and a sleep ends at any input, a
+// quit request or what the program timed (Machine::NextWake).
 enum class Wait : uint8_t {
   Poll,     // input was queried (key waiting, mouse state, read buttons)
   Pause,    // a pause of given milliseconds elapsed in emulated time
   KeyWait,  // a blocking key read found the buffer empty
+  Work,     // a long operation lets a quit request in; never idle, never paced
 };
+
+// Unchanged polls, and emulated time without change, before a program
+// counts as only waiting. One pass of a busy screen polls dozens of times;
+// the time makes sure every control of a pass has seen the last input.
+constexpr uint64_t kIdlePolls = 30;
+constexpr uint64_t kIdleUs = 50'000;
 
 class Machine;
 
@@ -111,13 +125,17 @@ class Machine {
   void Sync(Wait why);
   // Consecutive input polls during which neither the screen nor the input changed.
   uint64_t IdlePolls() const { return idlePolls_; }
-  // Emulated microseconds since the screen or the input last changed.
+  // Emulated microseconds since the screen, the input or work last changed.
   uint64_t UnchangedForUs() const { return clock.nowUs - changedAtUs_; }
+  // The idle rule (see Wait): the program does nothing but wait for input,
+  // so a backend may sleep and a test may look.
+  bool Resting(Wait why) const;
   // Marks input as changed (called by the input services and backends).
   void InputChanged() { ++inputGeneration_; }
-  // Marks work between polls (a file read or written): a loop that reads a
-  // file and polls as it goes is busy, not idle, however little it draws.
-  void FileWork() { ++workGeneration_; }
+  // Marks work between polls (a DOS file or printer service, a capture): a
+  // loop that reads a file and polls as it goes is busy, not idle, however
+  // little it draws.
+  void Work() { ++workGeneration_; }
 
   // Something timed in emulated time (a song ending with no sound device to
   // say so) is due by then: a backend that sleeps wakes for it.

@@ -97,26 +97,22 @@ struct Session::Impl final : Backend {
   bool settled = false;  // the turn ended because the program went idle
   bool kill = false;     // every Sync ends the program (the destructor's last resort)
 
-  int hostX = 320, hostY = 240, hostButtons = 0;
-
-  // Idle: this many polls in a row, and for this long, with nothing changing.
-  // One pass of a busy screen polls dozens of times; the time makes sure
-  // every control of the loop has seen the last input before the test looks.
-  static constexpr uint64_t kIdlePolls = 30;
-  static constexpr uint64_t kIdleUs = 50'000;
+  int hostX = 320, hostY = 240;
+  HostButtons buttons;  // the window's rule for presses shorter than a look
 
   void Sync(Machine& m, Wait why) override {
     if (kill) throw ProgramEnd{0, 0, false};
-    bool waitingForKey = why == Wait::KeyWait && m.keyboard.buffer.empty() && !m.keyboard.pendingScan;
+    if (buttons.Apply(m)) HostMouse(hostX, hostY, buttons.buttons());
+    const bool waitingForKey = why == Wait::KeyWait && m.Resting(why);
     bool yield = false;
     if (stopAtFirstSync) {
       stopAtFirstSync = false;
       yield = true;
     }
-    // Idle means polling with nothing to do; a pause in the middle of an
-    // animation is not idle, even when the screen holds still during it.
-    if (stopOnIdle &&
-        (waitingForKey || (why == Wait::Poll && m.IdlePolls() >= kIdlePolls && m.UnchangedForUs() >= kIdleUs))) {
+    // The window's own rule: where it would sleep, a test looks; so a
+    // program that seems idle mid-work fails its test as it would stall
+    // the window. A release still held back is input yet to come.
+    if (stopOnIdle && m.Resting(why) && !buttons.holding()) {
       settled = true;
       yield = true;
     }
@@ -282,13 +278,20 @@ void Session::MoveTo(int x, int y) {
   auto& s = *impl_;
   s.hostX = x;
   s.hostY = y;
-  if (s.Running()) HostMouse(x, y, s.hostButtons);
+  if (s.Running()) HostMouse(x, y, s.buttons.buttons());
 }
 
 void Session::Press(int buttons) {
   auto& s = *impl_;
-  s.hostButtons = buttons;
-  if (s.Running()) HostMouse(s.hostX, s.hostY, buttons);
+  if (!s.Running()) return;
+  const Machine& m = *s.machine;
+  for (int bit : {1, 2, 4}) {
+    const bool want = buttons & bit, now = s.buttons.down() & bit;
+    if (want && !now) s.buttons.Press(m, bit);
+    if (!want && now) s.buttons.Release(m, bit);
+  }
+  s.buttons.Apply(m);
+  HostMouse(s.hostX, s.hostY, s.buttons.buttons());
 }
 
 void Session::Release() { Press(0); }

@@ -35,20 +35,25 @@ class Session {
   // waiting for a key), ends, or maxMs of emulated time pass. Returns false
   // when it did not settle.
   //
-  // What idle guarantees: since the last input the test gave (and since the
-  // screen last changed) the program has polled at least 30 times and run
-  // for at least 50 ms of emulated time. Any loop whose pass takes less than
-  // that has therefore gone through a whole pass after the input, so every
-  // control of the pass has seen it: no settle of its own is needed after
-  // Click, Press, Key or MoveTo. A program that polls while it works without
-  // drawing (a long load) can look idle mid-work; run it on with RunFor.
+  // What idle guarantees: the window's own rule (Machine::Resting): since
+  // the last input the test gave, the last change of the screen and the
+  // last piece of work (a file or printer service, a capture) the program
+  // has polled at least kIdlePolls times and run for at least kIdleUs of
+  // emulated time. Any loop whose pass takes less than that has therefore
+  // gone through a whole pass after the input, so every control of the pass
+  // has seen it: no settle of its own is needed after Click, Press, Key or
+  // MoveTo. A load that polls as it reads is work, so it never settles
+  // mid-way: a test that saw it do so has found a place the window would
+  // stall.
   bool WaitIdle(uint64_t maxMs = 60000);
   // Runs for ms of emulated time whatever the program does.
   void RunFor(uint64_t ms);
 
   // Input (each call leaves the program stopped; call WaitIdle after).
   void MoveTo(int x, int y);
-  void Press(int buttons = 1);  // hold mouse buttons (bit 0 left)
+  // Holds mouse buttons (bit 0 left). As in the window, a release is kept
+  // back until the program has seen the press (Press then Release is a tap).
+  void Press(int buttons = 1);
   void Release();
   // Turns the mouse wheel by notches: positive towards the user (down).
   void Wheel(int notches);

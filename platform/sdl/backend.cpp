@@ -193,6 +193,7 @@ void Backend::Sync(Machine& m, Wait why) {
   }
   if (!window_) return;
   if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
+  ApplyHeldReleases(m);  // notes the program's first look at a press too
 
   int64_t real = RealUs();
   if (!paced_) {
@@ -207,8 +208,7 @@ void Backend::Sync(Machine& m, Wait why) {
     real = RealUs();
   }
 
-  bool waitingForKey = why == Wait::KeyWait && m.keyboard.buffer.empty() && !m.keyboard.pendingScan;
-  bool idle = waitingForKey || m.IdlePolls() >= kIdlePolls;
+  const bool idle = m.Resting(why);
 
   bool pointer = PointerShown(m);
   bool changed = exposed_ || m.video.generation != shownGeneration_ || pointer != shownPointer_ ||
@@ -217,10 +217,16 @@ void Backend::Sync(Machine& m, Wait why) {
   // program catching up still shows its animations); unpaced, that would
   // only present faster than the display can show.
   const bool emulatedFrame = !maxSpeed_ && static_cast<int64_t>(m.clock.nowUs - lastPresentEmuUs_) >= frameUs_;
-  if (changed && (idle || real - lastPresentRealUs_ >= frameUs_ || emulatedFrame)) {
+  // A program that polls on with nothing new has finished its screen: show
+  // it now, not a frame later (sleeping waits for the whole idle rule).
+  const bool screenDone = idle || m.IdlePolls() >= kIdlePolls;
+  if (changed && (screenDone || real - lastPresentRealUs_ >= frameUs_ || emulatedFrame)) {
     Present(m);
     real = RealUs();
   }
+  // Work in progress hands over only so a quit request is seen: no pacing
+  // wait and no sleep of the host's own.
+  if (why == Wait::Work) return;
 
   int64_t emu = static_cast<int64_t>(m.clock.nowUs);
   int64_t lead = emu - (real + offsetUs_);
@@ -253,24 +259,14 @@ void Backend::ProgramEnded(Machine& m) {
 }
 
 void Backend::ApplyHeldReleases(Machine& m) {
-  if (!heldRelease_) return;
-  const int bits[3] = {1, 2, 4};
-  for (int slot = 0; slot < 3; ++slot)
-    if ((heldRelease_ & bits[slot]) && m.clock.nowUs - pressedAtUs_[slot] >= kMinPressUs) {
-      heldRelease_ &= ~bits[slot];
-      buttons_ &= ~bits[slot];
-    }
-  HostMouse(lastX_, lastY_, buttons_);
+  if (buttons_.Apply(m)) HostMouse(lastX_, lastY_, buttons_.buttons());
 }
 
 int Backend::IdleWaitMs(Machine& m) const {
   int64_t us = kMaxIdleWaitUs;
   // A held button: the program may be timing a repeat.
-  if (buttons_ & ~heldRelease_) us = std::min(us, frameUs_);
-  for (int slot = 0; slot < 3; ++slot)
-    if (heldRelease_ & (1 << slot))
-      us = std::min<int64_t>(
-          us, static_cast<int64_t>(pressedAtUs_[slot] + kMinPressUs) - static_cast<int64_t>(m.clock.nowUs));
+  if (buttons_.down()) us = std::min(us, frameUs_);
+  if (const int64_t release = buttons_.NextReleaseUs(m); release >= 0) us = std::min(us, release);
   if (const uint64_t due = m.NextWake()) us = std::min<int64_t>(us, static_cast<int64_t>(due - m.clock.nowUs));
   // The next minute of the emulated clock (the desktop's clock shows it).
   const int64_t minuteUs = 60'000'000;
@@ -303,7 +299,8 @@ void Backend::PumpEvents(Machine& m, int waitMs) {
 
 bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
   if (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
-      e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_QUIT || e.type == SDL_WINDOWEVENT)
+      e.type == SDL_MOUSEWHEEL || e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_QUIT ||
+      e.type == SDL_WINDOWEVENT)
     ++inputEvents_;
   switch (e.type) {
     case SDL_QUIT: m.RequestQuit(); break;
@@ -326,18 +323,12 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
                   : e.button.button == SDL_BUTTON_RIGHT  ? 2
                   : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                          : 0;
-        int slot = bit == 1 ? 0 : bit == 2 ? 1 : 2;
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
-          buttons_ |= bit;
-          heldRelease_ &= ~bit;
-          pressedAtUs_[slot] = m.clock.nowUs;
-        } else if (bit && m.clock.nowUs - pressedAtUs_[slot] < kMinPressUs) {
-          // A click quicker than a pass of the program's loop would be
-          // missed by its polls: the button stays down a little longer.
-          heldRelease_ |= bit;
-        } else {
-          buttons_ &= ~bit;
-        }
+        // A click quicker than a pass of the program's loop would be
+        // missed by its polls: the release waits until the press was seen.
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+          buttons_.Press(m, bit);
+        else
+          buttons_.Release(m, bit);
       }
       int ww, wh, dw, dh;
       SDL_GetWindowSize(window_, &ww, &wh);
@@ -346,7 +337,8 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       Point p = WindowToScreen(x + 0.5, y + 0.5, ww, wh, dw, dh, presenter_->fit());
       lastX_ = p.x;
       lastY_ = p.y;
-      HostMouse(p.x, p.y, buttons_);
+      buttons_.Apply(m);
+      HostMouse(p.x, p.y, buttons_.buttons());
       // A polling program must see a press before its release, however
       // quick the click: the release waits for the next pump.
       if (e.type != SDL_MOUSEMOTION) return false;

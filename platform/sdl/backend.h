@@ -61,9 +61,6 @@ class Backend final : public platform::Backend {
   SDL_Surface* surface() const { return window_ ? SDL_GetWindowSurface(window_) : nullptr; }
   int presents() const { return presents_; }
 
-  // Polls before the backend counts a program as only waiting for input.
-  static constexpr uint64_t kIdlePolls = 40;
-  static constexpr uint64_t kMinPressUs = 60000;  // shortest press a program gets to see
   // Longest sleep of a program that only polls with nothing pending.
   static constexpr int64_t kMaxIdleWaitUs = 1'000'000;
   // How long the next idle sleep may last, in milliseconds.
@@ -104,10 +101,7 @@ class Backend final : public platform::Backend {
   uint64_t lastPresentEmuUs_ = 0;
   bool exposed_ = true;
   int presents_ = 0;
-  int buttons_ = 0;
-  // Releases held back until their press has lasted long enough to be seen.
-  int heldRelease_ = 0;
-  uint64_t pressedAtUs_[3] = {0, 0, 0};
+  HostButtons buttons_;  // presses kept until the program has seen them
   int lastX_ = 320, lastY_ = 240;
   void ApplyHeldReleases(Machine& m);
   uint8_t lastTypedScan_ = 0;  // position of the key whose text comes next

@@ -25,10 +25,9 @@ std::unique_ptr<Session> OpenViewer(Issue& issue, const std::vector<std::string>
   issue.Article("ART", lines);
   auto s = Start(issue, std::move(hostArgs));
   Click(*s, ListRow(1));
+  // The load polls as it reads, and that is work: the first idle moment
+  // is the finished viewer, as the window shows it.
   Click(*s, kViewIcon);
-  // Loading polls the input without changing the screen: give it time.
-  s->RunFor(500);
-  s->WaitIdle();
   return s;
 }
 
@@ -161,7 +160,6 @@ TEST(Viewer, WithoutAMouseDriverTheCursorKeysMoveThePointerInstead) {
   ASSERT_EQ(magazine::S().SelectedRow, 1);
   for (int i = 0; i < 14; ++i) ExtendedKey(*s, k::Down);
   Key(*s, ' ');
-  s->RunFor(500);
   s->WaitIdle();
   ASSERT_EQ(Bottom(), 33);
   int y = toolkit::S().PointerY;
@@ -182,8 +180,6 @@ TEST(Viewer, AKeyTypedOnTheContentsScreenDoesNotScrollTheNextArticle) {
     ExtendedKey(*s, scan);
     Click(*s, ListRow(1));
     Click(*s, kViewIcon);
-    s->RunFor(500);
-    s->WaitIdle();
     EXPECT_EQ(Bottom(), 33);
     EXPECT_TRUE(TextRow(*s, 1, "Line 1"));
   }
@@ -199,7 +195,6 @@ TEST(Viewer, WithoutAMouseDriverThePageAndCtrlKeysScrollEveryTime) {
   Key(*s, ' ');
   for (int i = 0; i < 14; ++i) ExtendedKey(*s, k::Down);
   Key(*s, ' ');
-  s->RunFor(500);
   s->WaitIdle();
   ASSERT_EQ(Bottom(), 33);
   const std::pair<uint8_t, int> steps[] = {

@@ -23,8 +23,6 @@ std::unique_ptr<Session> OpenViewer(Issue& issue, std::vector<std::string> hostA
   auto s = Start(issue, std::move(hostArgs));
   Click(*s, ListRow(1));
   Click(*s, kViewIcon);
-  s->RunFor(500);  // the load polls without drawing
-  s->WaitIdle();
   return s;
 }
 

@@ -10,8 +10,11 @@
 #include <iterator>
 
 #include "platform/dos.h"
+#include "platform/graph.h"
+#include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/start.h"
+#include "platform/video.h"
 
 namespace platform {
 namespace {
@@ -522,6 +525,55 @@ TEST_F(DosTest, EnvironmentAndParameters) {
     EXPECT_EQ(ParamStr(3), "");
     EXPECT_EQ(ParamStr(-1), "");
   });
+}
+
+// A loop that does a service and polls, as a long load does, is busy: it
+// must never read as resting, or the window sleeps between its steps.
+TEST_F(DosTest, ServicesBetweenPollsAreWorkNeverRest) {
+  std::string lines;
+  for (int i = 0; i < 4000; ++i) lines += "line\r\n";
+  Put("LONG.TXT", lines);
+  Put("A.MOD", "x");
+  struct Case {
+    const char* what;
+    std::function<void(TextFile&)> service;
+  };
+  std::vector<uint8_t> area(graph::ImageSize(0, 0, 15, 15));
+  const Case cases[] = {
+      {"a line read from the file's buffer", [](TextFile& f) { (void)f.ReadLine(70); }},
+      {"the end-of-file test", [](TextFile& f) { (void)f.Eof(); }},
+      {"a file looked for", [](TextFile&) { (void)CanOpen("A.MOD"); }},
+      {"a directory search",
+       [](TextFile&) {
+         SearchRec rec;
+         (void)FindFirst("*.MOD", attr::AnyFile, rec);
+       }},
+      {"a screen area saved", [&](TextFile&) { graph::GetImage(0, 0, 15, 15, area.data()); }},
+      {"a quit check of a long operation", [](TextFile&) { M().Sync(Wait::Work); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool restedInWork = false, restedAfter = false;
+    Run([&] {
+      BiosSetMode(0x12);
+      TextFile f;
+      f.Assign("LONG.TXT");
+      f.Reset();
+      // Far more polls than the idle rule needs, in count and in time.
+      for (int i = 0; i < 4000; ++i) {
+        c.service(f);
+        (void)KeyPressed();
+        restedInWork = restedInWork || M().Resting(Wait::Poll);
+      }
+      for (int i = 0; i < 4000 && !restedAfter; ++i) {
+        (void)KeyPressed();
+        restedAfter = M().Resting(Wait::Poll);
+      }
+      f.Close();
+    });
+    EXPECT_FALSE(restedInWork);
+    EXPECT_TRUE(restedAfter);  // bare polls do come to rest
+  }
 }
 
 }  // namespace

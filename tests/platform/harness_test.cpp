@@ -305,4 +305,20 @@ TEST(HarnessSession, IdleComesOnlyAfterAWholePassSawTheInput) {
   EXPECT_EQ(longPass.keys, std::vector<int>{'a'});
 }
 
+// Press and Release back to back, after a rest, is a tap: the program
+// sees the press on a look of its own, and then the release.
+TEST(HarnessSession, ATapBetweenTwoLooksIsStillAPressAndARelease) {
+  Session s(Plain(), LongPassProgram);
+  ASSERT_TRUE(s.WaitIdle());
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    s.AdvanceClock(2000);  // a rest
+    s.Press();
+    s.Release();
+    ASSERT_TRUE(s.WaitIdle());
+    EXPECT_EQ(longPass.presses, round);
+    EXPECT_EQ(longPass.releases, round);
+  }
+}
+
 }  // namespace

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/machine.h"
@@ -170,6 +172,69 @@ TEST_F(SdlBackend, AQuickClickStaysDownLongEnoughForAPollingLoop) {
   EXPECT_TRUE(sawUp);
   EXPECT_GE(upAt - downAt, 50'000u);  // a few passes of any loop of the programs
   EXPECT_LT(upAt - downAt, 500'000u);
+}
+
+// A tap that ends a rest finds the emulated clock standing still: the
+// press must last from the program's first look, or only the first check
+// of a pass would see it.
+TEST_F(SdlBackend, ATapAfterARestLastsFromTheProgramsFirstLook) {
+  Machine m(settings, &backend);
+  uint64_t downAt = 0, upAt = 0;
+  std::thread tapper;
+  RunProgram(m, [&] {
+    platform::BiosSetMode(0x12);
+    platform::MouseReset();
+    while (!platform::M().Resting(platform::Wait::Poll)) platform::KeyPressed();
+    tapper = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      PushButton(true, 201, 101);
+      PushButton(false, 201, 101);
+    });
+    for (int i = 0; i < 2'000'000 && !upAt; ++i) {
+      int x, y, b;
+      platform::MouseGetState(x, y, b);
+      if ((b & 1) && !downAt) downAt = platform::M().clock.nowUs;
+      if (!(b & 1) && downAt) upAt = platform::M().clock.nowUs;
+    }
+  });
+  tapper.join();
+  ASSERT_NE(downAt, 0u);
+  ASSERT_NE(upAt, 0u);
+  EXPECT_GE(upAt - downAt, 50'000u);  // a few passes of any loop of the programs
+}
+
+// Work between polls (a file service, the quit check of a long read) is
+// never idle: 5000 of them take their emulated 0.1 s, not a second's sleep
+// every few dozen as a resting program's would.
+TEST_F(SdlBackend, AProgramThatWorksBetweenPollsIsNeverPutToSleep) {
+  char dir[] = "/tmp/ors-work-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::ofstream(std::string(dir) + "/DATA.TXT") << "text\r\n";
+  settings.dir = dir;
+  struct Case {
+    const char* what;
+    std::function<void()> work;
+  };
+  const Case cases[] = {
+      {"a file service", [] { (void)platform::dos::CanOpen("DATA.TXT"); }},
+      {"a quit check", [] { platform::M().Sync(platform::Wait::Work); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m(settings, &backend);
+    // Generous: a loop that sleeps takes far longer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int done = 0;
+    RunProgram(m, [&] {
+      platform::BiosSetMode(0x12);
+      for (; done < 5000 && std::chrono::steady_clock::now() < deadline; ++done) {
+        c.work();
+        platform::KeyPressed();
+      }
+    });
+    EXPECT_EQ(done, 5000);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SdlBackend, WindowCloseEndsTheRunTheNormalWay) {
@@ -330,6 +395,8 @@ TEST_F(SdlBackend, IdleSleepsEndForTheClocksMinuteAndForTheMusic) {
       // Work until 0.4 s in, so that the longest idle sleep (a second) would
       // run past the minute.
       platform::M().Charge(400'000);
+      // Only the polls of a resting program count below.
+      while (!platform::M().Resting(platform::Wait::Poll)) platform::KeyPressed();
       long polls = 0;
       while (platform::con::GetTime().minute == 59) {
         platform::KeyPressed();
@@ -378,6 +445,7 @@ TEST_F(SdlBackend, IdleSleepsEndWhenSomethingTimedIsDue) {
     polls = 0;
     RunProgram(m, [&] {
       platform::BiosSetMode(0x12);
+      while (!platform::M().Resting(platform::Wait::Poll)) platform::KeyPressed();
       due = platform::M().clock.nowUs + 400'000;
       platform::M().WakeBy(due);
       while (platform::M().clock.nowUs < due) {
