@@ -429,12 +429,15 @@ class LpSink : public PrinterSink {
   std::string bytes_;
 };
 
-// The documents folder (XDG).
-std::string XdgDocuments() { return xdg::UserDir("DOCUMENTS", "Documents"); }
-
 }  // namespace
 
-std::string DefaultPrintDir(const std::string& programName) { return XdgDocuments() + "/" + programName; }
+std::string DefaultPrintDir(const std::string& programName) {
+  return xdg::UserDir("DOCUMENTS", "Documents") + "/" + programName;
+}
+
+std::string DefaultPrintDir(const std::string& programName, const std::map<std::string, std::string>& environment) {
+  return xdg::UserDir("DOCUMENTS", "Documents", environment) + "/" + programName;
+}
 
 std::unique_ptr<PrinterSink> MakePrinterSink(std::string_view setting, const std::string& printDir,
                                              const std::string& programName) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,8 +49,10 @@ void TellPrintFailure(Machine& m, const std::string& why);
 // path in a folder that does not exist, no lp on PATH); empty when nothing.
 std::string CheckPrinterSetting(std::string_view setting);
 
-// The default print folder: the XDG documents folder, under the program's name.
+// The default print folder: the XDG documents folder, under the program's
+// name; of the process's environment, or of the one given.
 std::string DefaultPrintDir(const std::string& programName);
+std::string DefaultPrintDir(const std::string& programName, const std::map<std::string, std::string>& environment);
 
 // Code page 437 byte to Unicode code point (the display glyph; byte 0 gives
 // U+0000), and a string to UTF-8 (CR, LF, FF and TAB kept as controls, the

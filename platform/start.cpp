@@ -145,7 +145,7 @@ std::string ResolveHostDefaults(HostSettings& settings, const std::string& progr
   } else if (std::string e = CheckDirectory(settings.driveC, "drive C: directory"); !e.empty()) {
     return e;
   }
-  if (settings.printDir.empty()) settings.printDir = DefaultPrintDir(programName);
+  if (settings.printDir.empty()) settings.printDir = DefaultPrintDir(programName, settings.environment);
   return {};
 }
 
@@ -194,7 +194,7 @@ HostStart StartHost(const std::vector<std::string>& args, const std::vector<std:
     // What a run or an export would use, made nowhere.
     parsed.location = opened.empty() ? settings.data->Describe() : "not opened: " + opened;
     if (!parsed.origins.count("drive-c")) parsed.values["drive-c"] = DefaultDriveC(name, settings.environment);
-    if (!parsed.origins.count("print-dir")) parsed.values["print-dir"] = DefaultPrintDir(name);
+    if (!parsed.origins.count("print-dir")) parsed.values["print-dir"] = DefaultPrintDir(name, settings.environment);
     settings.data.reset();
     start.out = PrintedSettings(parsed);
     return start;
