@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/archive_formats.h"
+#include "platform/ascii.h"
 
 extern char** environ;
 
@@ -105,7 +106,16 @@ ChooserResult AskForDataLocation(const std::string& programName, const std::stri
                              (books ? "books (a BOOK file" : "magazine issue (its index file") +
                              ", a folder or an archive)";
   const std::string patterns = books ? "BOOK.* book.*" : "*.VMX *.vmx";
-  const std::string archives = "*.zip *.ZIP *.lha *.LHA *.lzh *.LZH *.7z *.rar *.RAR *.tar *.tar.gz *.tgz *.iso *.ISO";
+  // Every suffix the reader opens, as written, in lower and in upper case
+  // (the choosers match case).
+  std::string archives;
+  for (const ArchiveFormat& f : kArchiveFormats)
+    for (std::string_view suffix : f.suffixes) {
+      if (suffix.empty()) continue;
+      for (const std::string& s : {std::string(suffix), LowerAscii(suffix), UpperAscii(suffix)})
+        if (archives.find("*" + s + " ") == std::string::npos) archives += "*" + s + " ";
+    }
+  archives.pop_back();
   r = AskPortal(prompt, env);
   if (!r.tool.empty()) return r;
   std::vector<std::string> argv;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/archive_formats.h"
+#include "platform/ascii.h"
 #include "platform/chooser.h"
 
 namespace {
@@ -97,6 +99,17 @@ TEST(Chooser, ZenityFirstThenKdialogAndACancelIsNoChoice) {
                            "or an archive)\n"),
       std::string::npos)
       << b.Log("zenity");
+  // The filter offers every suffix the reader opens, in either case.
+  for (const auto& format : platform::kArchiveFormats)
+    for (std::string_view suffix : format.suffixes) {
+      if (suffix.empty()) continue;
+      for (const std::string& s : {platform::LowerAscii(suffix), platform::UpperAscii(suffix)}) {
+        const std::string log = b.Log("zenity");
+        EXPECT_TRUE(log.find(" *" + s + " ") != std::string::npos || log.find(" *" + s + "\n") != std::string::npos)
+            << s;
+        EXPECT_NE(b.Log("kdialog").find(" *" + s), std::string::npos) << s;
+      }
+    }
 
   b.Tool("zenity", "", 1);  // cancelled
   auto c = platform::AskForDataLocation("veltmoor", "Veltmoor", b.Env());

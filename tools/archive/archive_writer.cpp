@@ -13,6 +13,12 @@
 
 namespace archivewriter {
 
+namespace {
+
+std::string WriteWith(archive* a, const std::string& path, bool iso, const std::vector<Entry>& entries);
+
+}  // namespace
+
 std::string Write(const std::string& path, const std::string& format, const std::vector<Entry>& entries) {
   archive* a = archive_write_new();
   int rc;
@@ -30,7 +36,24 @@ std::string Write(const std::string& path, const std::string& format, const std:
     archive_write_free(a);
     return "unknown archive format " + format;
   }
-  if (format == "iso") {
+  return WriteWith(a, path, format == "iso", entries);
+}
+
+std::string Write(const std::string& path, int formatCode, int filterCode, const std::vector<Entry>& entries) {
+  archive* a = archive_write_new();
+  if (archive_write_set_format(a, formatCode) != ARCHIVE_OK ||
+      (filterCode != ARCHIVE_FILTER_NONE && archive_write_add_filter(a, filterCode) != ARCHIVE_OK)) {
+    std::string e = archive_error_string(a) ? archive_error_string(a) : "not written by libarchive";
+    archive_write_free(a);
+    return "cannot write format " + std::to_string(formatCode) + " filter " + std::to_string(filterCode) + ": " + e;
+  }
+  return WriteWith(a, path, (formatCode & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ISO9660, entries);
+}
+
+namespace {
+
+std::string WriteWith(archive* a, const std::string& path, bool iso, const std::vector<Entry>& entries) {
+  if (iso) {
     // Rock Ridge keeps the names as given (lower case, long); Joliet off.
     archive_write_set_option(a, "iso9660", "rockridge", "1");
     archive_write_set_option(a, "iso9660", "joliet", nullptr);
@@ -85,6 +108,8 @@ std::string Write(const std::string& path, const std::string& format, const std:
   }
   return {};
 }
+
+}  // namespace
 
 std::vector<Entry> FolderEntries(const std::string& folder, const std::string& prefix, bool lower) {
   std::vector<std::string> names;

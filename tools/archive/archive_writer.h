@@ -17,6 +17,9 @@ struct Entry {
 // format: "zip", "iso", "tar", "7z". Returns an error text, or empty. The
 // archive is written beside path and renamed into place when complete.
 std::string Write(const std::string& path, const std::string& format, const std::vector<Entry>& entries);
+// The same by libarchive's codes (ARCHIVE_FORMAT_*, ARCHIVE_FILTER_*); an
+// error for what libarchive cannot write (LHA, RAR, CAB).
+std::string Write(const std::string& path, int formatCode, int filterCode, const std::vector<Entry>& entries);
 
 // The files of a folder (not recursing), in name order, as entries named
 // prefix + name (lower-cased when lower is set).
