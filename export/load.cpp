@@ -13,10 +13,11 @@
 #include "magazine/magazine.h"
 #include "magazine/pictures.h"
 #include "music/player.h"
+#include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
-#include "platform/printer.h"
 #include "platform/video.h"
 #include "toolkit/toolkit.h"
 
@@ -223,42 +224,19 @@ void LoadTunes(Issue& issue, Names& names, Progress& progress) {
   }
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
 }  // namespace
 
-std::string ToUtf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (unsigned char c : cp437) {
-    char32_t u = c == 0 ? U' ' : platform::Cp437ToUnicode(c);
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
+std::string ToUtf8(std::string_view cp437) { return platform::Cp437GlyphsToUtf8(cp437); }
 
 std::string Names::Unique(std::string_view dosName, std::string_view extension) {
   // The DOS extension is dropped; "!" (the 16-colour mark) and other
   // characters become "_"; nothing can name a folder or a parent.
   std::string_view stem = dosName.substr(0, dosName.rfind('.') == 0 ? dosName.size() : dosName.rfind('.'));
   std::string base;
-  for (unsigned char c : stem) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+  for (char upper : stem) {
+    const char c = platform::LowerAscii(upper);
     bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    base += ok ? static_cast<char>(c) : '_';
+    base += ok ? c : '_';
     if (base.size() >= 40) break;
   }
   if (base.empty() || base.find_first_not_of('_') == std::string::npos) base = "file" + base;
@@ -300,7 +278,7 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
         Entry entry;
         entry.text = ToUtf8(TrimRight(magazine::ListedText(raw)));
         entry.dosFile = magazine::ArticleFileName(raw);
-        std::string key = Upper(entry.dosFile);
+        std::string key = platform::UpperAscii(entry.dosFile);
         auto seen = byFile.find(key);
         if (seen != byFile.end()) {
           entry.article = seen->second;
@@ -354,7 +332,7 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
     std::map<std::string, std::string> pictureFiles;
     for (auto& a : issue.articles)
       for (auto& p : a.pictures) {
-        auto [it, fresh] = pictureFiles.try_emplace(Upper(p.dosName));
+        auto [it, fresh] = pictureFiles.try_emplace(platform::UpperAscii(p.dosName));
         if (fresh) it->second = pictureNames.Unique(p.dosName, ".png");
         p.fileName = it->second;
       }

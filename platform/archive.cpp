@@ -121,15 +121,6 @@ std::string LeafOf(const std::string& path) {
   return s == std::string::npos ? path : path.substr(s + 1);
 }
 
-bool IsMarker(const std::string& leaf, const std::string& programName) {
-  std::string u = UpperAscii(leaf);
-  bool index = u.size() > 4 && u.compare(u.size() - 4, 4, ".VMX") == 0;
-  bool book = u.size() > 5 && u.compare(0, 5, "BOOK.") == 0;
-  if (programName == "veltmoor") return index;
-  if (programName == "leafmere") return book;
-  return index || book;
-}
-
 // A sealed anonymous memory file holding data; -1 when none can be made.
 int SealedMemoryFile(const std::string& data) {
   int fd = memfd_create("ors-entry", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -361,7 +352,7 @@ std::string ChooseDataFolder(const ArchiveListing& listing, const std::string& p
                              std::vector<std::string>& candidates) {
   std::set<std::string> found;
   for (const ArchiveEntry& e : listing.entries)
-    if (!e.directory && IsMarker(LeafOf(e.path), programName)) found.insert(FolderOf(e.path));
+    if (!e.directory && MarksProgramData(LeafOf(e.path), programName)) found.insert(FolderOf(e.path));
   candidates.assign(found.begin(), found.end());
   std::sort(candidates.begin(), candidates.end(), [](const std::string& a, const std::string& b) {
     std::string ua = UpperAscii(a), ub = UpperAscii(b);

@@ -14,6 +14,7 @@
 
 #include "platform/archive_formats.h"
 #include "platform/ascii.h"
+#include "platform/datalocation.h"
 
 extern char** environ;
 
@@ -26,12 +27,7 @@ bool HoldsData(const std::string& dir, const std::string& programName) {
   if (!d) return false;
   bool found = false;
   while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    for (char& c : n)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    bool index = n.size() > 4 && n.compare(n.size() - 4, 4, ".VMX") == 0;
-    bool book = n.size() > 5 && n.compare(0, 5, "BOOK.") == 0;
-    if ((programName == "leafmere" && book) || (programName != "leafmere" && index)) {
+    if (MarksProgramData(e->d_name, programName)) {
       found = true;
       break;
     }

@@ -418,6 +418,14 @@ class MissingLocation final : public DataLocation {
 
 }  // namespace
 
+bool MarksProgramData(const std::string& name, const std::string& programName) {
+  const bool index = name.size() > 4 && EndsWithIgnoringCase(name, ".VMX");
+  const bool book = name.size() > 5 && StartsWithIgnoringCase(name, "BOOK.");
+  if (programName == "veltmoor") return index;
+  if (programName == "leafmere") return book;
+  return index || book;
+}
+
 std::shared_ptr<DataLocation> MakeMissingLocation(const std::string& path) {
   return std::make_shared<MissingLocation>(path);
 }

@@ -74,6 +74,11 @@ struct DataLocationResult {
   std::string error;  // one line when location is null
 };
 
+// Whether a file of this name marks a folder as holding the program's data:
+// an index file (*.VMX) for veltmoor, a BOOK.* file for leafmere, either
+// for another name.
+bool MarksProgramData(const std::string& name, const std::string& programName);
+
 // A folder as the data location (no overlay, no sub-folder search).
 std::shared_ptr<DataLocation> OpenFolderLocation(const std::string& path, bool followLinks,
                                                  std::function<void(const std::string&)> tell);

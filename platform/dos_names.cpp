@@ -28,9 +28,6 @@ namespace platform::dos {
 
 // --- Error state --------------------------------------------------------------
 
-void SetIoChecking(bool on) { M().dos.ioChecking = on; }
-bool IoChecking() { return M().dos.ioChecking; }
-
 int IoResult() {
   DosState& d = M().dos;
   int r = d.ioResult;

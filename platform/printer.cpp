@@ -17,6 +17,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/host_file.h"
 #include "platform/machine.h"
@@ -252,23 +253,6 @@ std::vector<std::vector<std::u32string>> LayOut(std::string_view bytes) {
   return pages;
 }
 
-std::string ToUtf8(const std::u32string& s) {
-  std::string out;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // Letter where the locale's paper is, A4 elsewhere.
 bool LetterPaper() {
   for (const char* var : {"LC_ALL", "LC_PAPER", "LANG"}) {
@@ -328,7 +312,7 @@ class PdfSink : public PrinterSink {
     std::vector<size_t> perPage;
     for (const auto& page : LayOut(bytes_)) {
       perPage.push_back(page.size());
-      for (const auto& line : page) text.push_back(ToUtf8(line));
+      for (const auto& line : page) text.push_back(Utf8(line));
     }
     std::vector<const char*> lines;
     lines.reserve(text.size());

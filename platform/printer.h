@@ -54,12 +54,4 @@ std::string CheckPrinterSetting(std::string_view setting);
 std::string DefaultPrintDir(const std::string& programName);
 std::string DefaultPrintDir(const std::string& programName, const std::map<std::string, std::string>& environment);
 
-// Code page 437 byte to Unicode code point (the display glyph; byte 0 gives
-// U+0000), and a string to UTF-8 (CR, LF, FF and TAB kept as controls, the
-// other control bytes as their glyphs, byte 0 as a blank).
-char32_t Cp437ToUnicode(uint8_t byte);
-std::string Cp437ToUtf8(std::string_view text);
-// Unicode to code page 437; 0 when there is no such character.
-uint8_t UnicodeToCp437(char32_t codePoint);
-
 }  // namespace platform

@@ -13,10 +13,10 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/cp437.h"
 #include "platform/datalocation.h"
 #include "platform/graph.h"
 #include "platform/png.h"
-#include "platform/printer.h"
 #include "platform/start.h"
 
 namespace platform::headless {
@@ -41,25 +41,6 @@ uint8_t AsciiScan(uint8_t c) {
       if (static_cast<uint8_t>(rows[r][i]) == c || static_cast<uint8_t>(shifted[r][i]) == c)
         return static_cast<uint8_t>(first[r] + i);
   return 0;
-}
-
-// UTF-8 to code points; a malformed byte stands for itself (Latin-1).
-std::vector<char32_t> DecodeUtf8(const std::string& s) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
 }
 
 std::filesystem::path MakeTempDir(const char* stem) {
@@ -319,7 +300,7 @@ void Session::ExtendedKey(uint8_t scan) {
 }
 
 void Session::Type(const std::string& text) {
-  for (char32_t cp : DecodeUtf8(text)) {
+  for (char32_t cp : DecodeUtf8(text, true)) {
     uint8_t c = cp < 0x80 ? static_cast<uint8_t>(cp) : UnicodeToCp437(cp);
     if (c == 0) continue;
     Key(c);

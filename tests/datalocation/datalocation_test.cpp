@@ -193,9 +193,9 @@ TEST(Archive, ZipIsoTarAnd7zHoldingAnIssueInASubFolderReadLikeTheFolder) {
     fs::path archive = t.path / (std::string("issue.") + format);
     ASSERT_EQ(archivewriter::Write(archive.string(), format, IssueEntries()), "");
     auto s = StartMagazine(archive, t.path / "state");
-    ASSERT_FALSE(s->Ended()) << s->machine().terminal;
+    ASSERT_FALSE(s->Ended()) << s->Terminal();
     EXPECT_TRUE(ContentsShown(*s));
-    const std::string& term = s->machine().terminal;
+    const std::string term = s->Terminal();
     EXPECT_NE(term.find("2 folders hold data; using disc/issue"), std::string::npos) << term;
 
     // The running marker sits in the overlay; the archive is untouched.
@@ -224,14 +224,14 @@ TEST(Archive, OnlyAnArchiveOpensTheArchiveModule) {
   fs::copy(DemoIssue(), folder, fs::copy_options::recursive);
   {
     auto s = StartMagazine(folder, t.path / "state");
-    ASSERT_FALSE(s->Ended()) << s->machine().terminal;
+    ASSERT_FALSE(s->Ended()) << s->Terminal();
     EXPECT_TRUE(ContentsShown(*s));
   }
   EXPECT_FALSE(platform::module::IsLoaded("archive"));
   fs::path archive = t.path / "issue.zip";
   ASSERT_EQ(archivewriter::Write(archive.string(), "zip", IssueEntries()), "");
   auto s = StartMagazine(archive, t.path / "state");
-  ASSERT_FALSE(s->Ended()) << s->machine().terminal;
+  ASSERT_FALSE(s->Ended()) << s->Terminal();
   EXPECT_TRUE(ContentsShown(*s));
   EXPECT_TRUE(platform::module::IsLoaded("archive"));
 }
@@ -250,7 +250,7 @@ TEST(Archive, BooksInAnArchiveOpenTheSelection) {
   s.WaitIdle();
   s.RunFor(300);
   s.WaitIdle();
-  ASSERT_FALSE(s.Ended()) << s.machine().terminal;
+  ASSERT_FALSE(s.Ended()) << s.Terminal();
   EXPECT_TRUE(leaftest::SelectionUp(s));
   // The book reader writes nothing, so no overlay folder is made for it.
   EXPECT_FALSE(fs::exists(t.path / "state" / "leafmere"));
