@@ -479,7 +479,7 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
       r.error = "data location " + path + ": " + std::strerror(errno);
       return r;
     }
-    if (base->Writable()) {
+    if (!o.readOnly && base->Writable()) {
       r.location = base;
       return r;
     }
@@ -507,7 +507,8 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
     return r;
   }
 
-  // Read-only: the state files go to a private overlay folder of this issue.
+  // Read-only (or to be treated so): the state files go to a private overlay
+  // folder of this issue.
   std::string stateBase = o.stateDir;
   if (stateBase.empty()) {
     const char* xdg = std::getenv("XDG_STATE_HOME");

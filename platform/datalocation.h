@@ -65,6 +65,7 @@ struct DataLocationOptions {
   std::string path;                              // folder, archive or disc image
   std::string programName;                       // chooses the marker files of the sub-folder search
   bool followLinks = false;                      // folders: follow links that lead outside
+  bool readOnly = false;                         // a writable folder too is opened beneath its overlay
   std::string stateDir;                          // base of overlays; empty: $XDG_STATE_HOME or ~/.local/state
   std::function<void(const std::string&)> tell;  // one line on the terminal
 };

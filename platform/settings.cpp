@@ -67,6 +67,9 @@ constexpr Setting kSettings[] = {
     {"force", Kind::Flag, nullptr, "let --export replace an earlier export at --output", false, "no"},
     {"follow-links", Kind::Flag, nullptr, "open data files that are links leading out of the data location", true,
      "no"},
+    {"read-only", Kind::Flag, nullptr,
+     "never write into the data location: the state files go to its overlay under $XDG_STATE_HOME, as for a CD", true,
+     "no"},
     {"ask-data", Kind::Flag, nullptr,
      "with no data named or found, ask for it with the desktop's file chooser (desktop launchers)", true, "no"},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
@@ -111,6 +114,7 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
     if (n == "help") out.help = on;
     if (n == "force") out.force = on;
     if (n == "follow-links") out.followLinks = on;
+    if (n == "read-only") out.readOnly = on;
     if (n == "ask-data") out.askData = on;
     if (n == "version") out.version = on;
     if (n == "clipboard") out.clipboard = on;

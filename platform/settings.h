@@ -36,6 +36,7 @@ struct HostSettings {
   std::string output;
   bool force = false;
   bool followLinks = false;  // data files may be links that lead out of the data location
+  bool readOnly = false;     // never write into the data location: state goes to its overlay
   bool askData = false;      // with no data found, ask with the desktop's file chooser
   bool dataNamed = false;    // the data location was given (--dir, ORS_DIR, the first argument)
   std::string stateDir;      // base of the overlays of read-only data; empty: XDG state folder

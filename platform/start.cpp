@@ -116,6 +116,7 @@ std::string OpenHostDataLocation(HostSettings& settings, const std::string& prog
   o.path = path;
   o.programName = programName;
   o.followLinks = settings.followLinks;
+  o.readOnly = settings.readOnly;
   o.stateDir = StateBase(settings);
   o.tell = tell ? std::move(tell) : TellOrPrint(programName);
   DataLocationResult r = OpenDataLocation(o);

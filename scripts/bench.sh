@@ -6,8 +6,11 @@
 #   over IDLE_SECONDS and pointer motion at scale 2 (program and X server,
 #   from schedstat), launch to the finished welcome screen and to the first
 #   working screen (polled on the screen's pixels), peak resident memory
-#   with music, the libraries mapped.
+#   with music, the libraries mapped; then the responsiveness of both
+#   programs (bench/responsive.py): each action's time from the input to
+#   the last change of the window, beside the emulated time it charged.
 #   scripts/bench.sh [IDLE_SECONDS]
+#   BENCH_WINDOW_ONLY=1 scripts/bench.sh   only the window figures
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
@@ -15,7 +18,7 @@ idle_secs=${1:-10}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_BENCH=ON >/dev/null || exit 1
 benches=()
 for src in "$root"/bench/*.cpp; do benches+=("bench_$(basename "$src" .cpp)"); done
-ninja -C "$build" -j"${BUILD_JOBS:-2}" veltmoor leafmere orvane-pdf orvane-openmpt orvane-archive "${benches[@]}" >/dev/null || { echo "bench: build failed" >&2; exit 1; }
+ninja -C "$build" -j"${BUILD_JOBS:-2}" veltmoor leafmere orvane-pdf orvane-openmpt orvane-archive headless_script demo_lists "${benches[@]}" >/dev/null || { echo "bench: build failed" >&2; exit 1; }
 
 # The window figures need an X server of our own; the present benchmark
 # counts its share too.
@@ -37,15 +40,17 @@ fi
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
-echo "== benchmarks (bench/) =="
-for b in "${benches[@]}"; do
-  # Helpers of the window figures below, not benchmarks of their own.
-  case $b in bench_bare_window|bench_xprobe) continue ;; esac
-  echo "-- $b"
-  # Each benchmark program keeps its own settings and prints its targets.
-  "$build/bench/$b" 2>/dev/null | grep -vE '^(-+|Benchmark +Time.*|Run on.*|CPU Caches:|  L[123] .*|Load Average:.*|[0-9-]+T[0-9:+-]+)$' || echo "   ($b failed)"
-done
-echo "   goals: present <= 0.5 ms a changed frame with the X server's share (x_server_ms); 16-colour picture <= 0.5 ms; a minute of music <= 30 ms"
+if [ "${BENCH_WINDOW_ONLY:-0}" != 1 ]; then
+  echo "== benchmarks (bench/) =="
+  for b in "${benches[@]}"; do
+    # Helpers of the window figures below, not benchmarks of their own.
+    case $b in bench_bare_window|bench_xprobe) continue ;; esac
+    echo "-- $b"
+    # Each benchmark program keeps its own settings and prints its targets.
+    "$build/bench/$b" 2>/dev/null | grep -vE '^(-+|Benchmark +Time.*|Run on.*|CPU Caches:|  L[123] .*|Load Average:.*|[0-9-]+T[0-9:+-]+)$' || echo "   ($b failed)"
+  done
+  echo "   goals: present <= 0.5 ms a changed frame with the X server's share (x_server_ms); 16-colour picture <= 0.5 ms; a minute of music <= 30 ms"
+fi
 
 [ $have_x = 1 ] || { echo "skipped the window figures: Xvfb is missing"; exit 0; }
 
@@ -160,5 +165,11 @@ done
 echo "== ratios to the bare SDL2 window =="
 for name in veltmoor leafmere; do
   awk -v n=$name -v i=${idle[$name]} -v bi=${idle[bare]} -v m=${motion[$name]} -v bm=${motion[bare]} -v l=${launch[$name]} -v bl=${launch[bare]} \
-    'BEGIN { printf "%-9s idle %.2fx, pointer motion %.2fx, launch %.2fx\n", n, (bi > 0 ? i / bi : 0), (bm > 0 ? m / bm : 0), (bl > 0 ? l / bl : 0) }'
+    'BEGIN { printf "%-9s idle %.2fx, pointer motion %.2fx (goal <= 1.25x), launch %.2fx\n", n, (bi > 0 ? i / bi : 0), (bm > 0 ? m / bm : 0), (bl > 0 ? l / bl : 0) }'
 done
+
+# The same window, answering: every action of the responsiveness cases.
+echo "== responsiveness in the SDL window under Xvfb (ms from the input; the emulated time charged for it on the harness) =="
+python3 "$root/bench/responsive.py" "$build/magazine/veltmoor" "$build/bookreader/leafmere" \
+  "$build/tests/e2e_programs/headless_script" "$root/demo/magazine" "$build/demo/magazine.files" \
+  "$root/demo/books" "$build/demo/books.files" || echo "   (bench/responsive.py failed)"

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "bookreader/bookreader.h"
@@ -17,8 +20,10 @@
 #include "platform/headless/harness.h"
 #include "platform/machine.h"
 #include "platform/module.h"
+#include "platform/settings.h"
 #include "platform/start.h"
 #include "tests/bookreader/leafmere_session.h"
+#include "tests/demo_files.h"
 #include "tools/archive/archive_writer.h"
 
 namespace {
@@ -50,13 +55,19 @@ struct TempDir {
   }
 };
 
-fs::path DemoIssue() { return fs::path(ORS_SOURCE_DIR) / "demo" / "magazine"; }
+// The generator's files of a demo folder as archive entries.
+std::vector<Entry> DemoEntries(const fs::path& folder, const char* list, const std::string& prefix) {
+  std::string error;
+  auto entries = archivewriter::ListedEntries(folder.string(), demofiles::Names(list), prefix, true, error);
+  EXPECT_EQ(error, "");
+  return entries;
+}
 
 // The demo issue in disc/issue/ with lower-case names, a second candidate
 // folder later in name order, and a stray file at the top.
 std::vector<Entry> IssueEntries() {
   std::vector<Entry> e = {{Entry::File, "readme.txt", "not the issue", {}}};
-  auto issue = archivewriter::FolderEntries(DemoIssue().string(), "disc/issue/", true);
+  auto issue = DemoEntries(demofiles::MagazineFolder(), ORS_DEMO_MAGAZINE_FILES, "disc/issue/");
   e.insert(e.end(), issue.begin(), issue.end());
   e.push_back({Entry::File, "disc/spare/cheats.vmx", "", {}});
   return e;
@@ -220,8 +231,7 @@ TEST(Archive, ZipIsoTarAnd7zHoldingAnIssueInASubFolderReadLikeTheFolder) {
 TEST(Archive, OnlyAnArchiveOpensTheArchiveModule) {
   TempDir t;
   fs::path folder = t.path / "issue";
-  fs::create_directories(folder);
-  fs::copy(DemoIssue(), folder, fs::copy_options::recursive);
+  demofiles::CopyMagazine(folder);
   {
     auto s = StartMagazine(folder, t.path / "state");
     ASSERT_FALSE(s->Ended()) << s->Terminal();
@@ -238,9 +248,8 @@ TEST(Archive, OnlyAnArchiveOpensTheArchiveModule) {
 
 TEST(Archive, BooksInAnArchiveOpenTheSelection) {
   TempDir t;
-  ASSERT_EQ(archivewriter::Write(
-                (t.path / "books.tar").string(), "tar",
-                archivewriter::FolderEntries((fs::path(ORS_SOURCE_DIR) / "demo" / "books").string(), "library/", true)),
+  ASSERT_EQ(archivewriter::Write((t.path / "books.tar").string(), "tar",
+                                 DemoEntries(demofiles::BooksFolder(), ORS_DEMO_BOOKS_FILES, "library/")),
             "");
   Options o;
   o.dir = t.path / "books.tar";
@@ -254,6 +263,44 @@ TEST(Archive, BooksInAnArchiveOpenTheSelection) {
   EXPECT_TRUE(leaftest::SelectionUp(s));
   // The book reader writes nothing, so no overlay folder is made for it.
   EXPECT_FALSE(fs::exists(t.path / "state" / "leafmere"));
+}
+
+// The ZIP the build makes: the generator's files as committed, under
+// veltmoor-demo/, and nothing else that lay in demo/magazine.
+TEST(Archive, TheDemoZipHoldsTheGeneratorsFilesAsCommitted) {
+  TempDir t;
+  platform::DataLocationOptions o;
+  o.path = ORS_DEMO_ZIP;
+  o.programName = "veltmoor";
+  o.stateDir = (t.path / "state").string();
+  platform::DataLocationResult r = platform::OpenDataLocation(o);
+  ASSERT_NE(r.location, nullptr) << r.error;
+  EXPECT_NE(r.location->Describe().find("veltmoor-demo"), std::string::npos) << r.location->Describe();
+  std::map<std::string, std::string> packed;  // upper case -> as stored
+  for (const platform::DataEntry& e : r.location->List()) {
+    std::string upper = e.name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    packed[upper] = e.name;
+  }
+  const std::vector<std::string> listed = demofiles::Names(ORS_DEMO_MAGAZINE_FILES);
+  std::vector<std::string> strays, missing;
+  for (const auto& [upper, stored] : packed)
+    if (std::find(listed.begin(), listed.end(), upper) == listed.end()) strays.push_back(stored);
+  for (const std::string& n : listed)
+    if (!packed.count(n)) missing.push_back(n);
+  EXPECT_EQ(strays, std::vector<std::string>{}) << "packed, but not the generator's";
+  EXPECT_EQ(missing, std::vector<std::string>{}) << "the generator's, but not packed";
+  for (const std::string& n : listed) {
+    SCOPED_TRACE(n);
+    if (!packed.count(n)) continue;
+    int fd = -1;
+    ASSERT_EQ(r.location->Open(packed[n], O_RDONLY, 0, fd), 0);
+    std::string bytes;
+    char buf[65536];
+    for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(got));
+    close(fd);
+    EXPECT_TRUE(bytes == Slurp(demofiles::MagazineFolder() / n)) << "the ZIP is not the committed file";
+  }
 }
 
 // What a program sees through the DOS services on an archive.
@@ -452,7 +499,7 @@ TEST(Overlay, CrashRecoveryAndTheRateWorkInTheOverlay) {
 
 TEST(Overlay, AWritableFolderKeepsItsFilesInPlace) {
   TempDir t;
-  fs::copy(DemoIssue(), t.path / "issue");
+  demofiles::CopyMagazine(t.path / "issue");
   { std::ofstream(t.path / "issue" / "VM.INI", std::ios::binary) << "12000\r\n"; }
   auto s = StartMagazine(t.path / "issue", t.path / "state");
   ASSERT_TRUE(ContentsShown(*s));
@@ -469,7 +516,7 @@ TEST(Overlay, AWritableFolderKeepsItsFilesInPlace) {
 TEST(Overlay, AReadOnlyFolderRunsWithItsStateInTheOverlay) {
   TempDir t;
   fs::path issue = t.path / "issue", state = t.path / "state";
-  fs::copy(DemoIssue(), issue);
+  demofiles::CopyMagazine(issue);
   fs::create_directories(state);
   fs::permissions(t.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   for (const auto& e : fs::directory_iterator(issue))
@@ -503,6 +550,61 @@ TEST(Overlay, AReadOnlyFolderRunsWithItsStateInTheOverlay) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1 no contents, 2 no marker in the overlay, 4 marker beside the issue, "
                                        "8 bad end, 16 marker left, 90 no user, 91 refused";
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = Slurp(e.path());
+  return files;
+}
+
+// --read-only, ORS_READ_ONLY or the settings file: a writable folder is
+// opened as a medium, so a run (here one with a quality click) keeps its
+// state in the overlay and leaves the folder byte for byte as it was.
+TEST(Overlay, ReadOnlyKeepsAWritableFolderAsItIs) {
+  struct Given {
+    const char* what;
+    std::vector<std::string> args, env;
+    const char* file;
+    bool readOnly;
+  };
+  const Given given[] = {
+      {"argument", {"--read-only"}, {}, "", true},
+      {"environment", {}, {"ORS_READ_ONLY=1"}, "", true},
+      {"settings file", {}, {}, "[veltmoor]\nread-only = yes\n", true},
+      {"the argument over the file", {"--read-only=no"}, {}, "[common]\nread-only = yes\n", false},
+      {"the argument over the environment", {"--read-only=0"}, {"ORS_READ_ONLY=yes"}, "", false},
+      {"default", {}, {}, "", false},
+  };
+  for (const Given& g : given) {
+    SCOPED_TRACE(g.what);
+    platform::ParseResult r =
+        platform::ParseHostSettings(g.args, g.env, platform::SettingsFile{"/cfg/settings.ini", g.file}, "veltmoor");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.warnings, std::vector<std::string>{});
+    EXPECT_EQ(r.settings.readOnly, g.readOnly);
+  }
+
+  TempDir t;
+  fs::path issue = t.path / "issue", state = t.path / "state";
+  demofiles::CopyMagazine(issue);
+  const auto before = FolderFiles(issue);
+  {
+    auto s = StartMagazine(issue, state, {"--read-only"});
+    ASSERT_TRUE(ContentsShown(*s)) << s->Terminal();
+    fs::path overlay = OnlyOverlay(state);
+    ASSERT_FALSE(overlay.empty());
+    EXPECT_TRUE(fs::exists(overlay / "VMRUN.INI"));
+    Click(*s, 367, 430);  // high quality
+    EXPECT_EQ(Slurp(overlay / "VM.INI").substr(0, 5), "18000");
+    s->RequestQuit();
+    s->WaitIdle();
+    ASSERT_TRUE(s->Ended());
+    EXPECT_EQ(s->Result().status, 0);
+    EXPECT_FALSE(fs::exists(overlay / "VMRUN.INI"));
+  }
+  EXPECT_TRUE(FolderFiles(issue) == before) << "the run changed the folder";
 }
 
 // --- Links ----------------------------------------------------------------------------

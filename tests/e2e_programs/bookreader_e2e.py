@@ -3,7 +3,10 @@
 selection, a chapter, the calculator, help, printing a chapter to the text
 sink and the Quit tile. Checked on screenshots.
 
-Usage: bookreader_e2e.py LEAFMERE BOOK_FOLDER OUT_FOLDER  (exit 77: skipped)"""
+The run gets a copy of the files BOOK_LIST names (the generator's list),
+never whatever else lies in the folder.
+
+Usage: bookreader_e2e.py LEAFMERE BOOK_FOLDER BOOK_LIST OUT_FOLDER  (exit 77: skipped)"""
 
 import os
 import shutil
@@ -12,6 +15,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import demo_files  # noqa: E402
 import issue as iss  # noqa: E402
 from xsession import BLUE, FACE_GREY, WHITE, Session, close, require_tools  # noqa: E402
 
@@ -46,14 +51,18 @@ def chapters(path):
 
 def main():
     require_tools()
-    program, source, out = sys.argv[1], sys.argv[2], sys.argv[3]
-    listed = books(source) if os.path.isdir(source) else []
-    if len(listed) < 2:
-        print(f"skipped: fewer than two books in {source}")
+    program, source, names, out = sys.argv[1:5]
+    if not os.path.isdir(source):
+        print(f"skipped: no folder {source}")
         return 77
     work = tempfile.mkdtemp(prefix="leafmere-e2e-")
     data, prints = os.path.join(work, "books"), os.path.join(work, "print")
-    shutil.copytree(source, data)
+    demo_files.copy(source, names, data)
+    listed = books(data)
+    if len(listed) < 2:
+        print(f"skipped: fewer than two books in {source}")
+        shutil.rmtree(work, ignore_errors=True)
+        return 77
     os.makedirs(prints)
     os.makedirs(os.path.join(work, "c"))
     x = Session(out, "Leafmere")

@@ -81,6 +81,14 @@ class Issue:
     def article(self, section, entry):
         return Article(self.folder, self.sections[section - 1][entry - 1])
 
+    def with_shots(self):
+        """(section, entry, article) of the articles whose screen shots are all there."""
+        for s in range(1, 5):
+            for e in range(1, len(self.sections[s - 1]) + 1):
+                art = self.article(s, e)
+                if art.shots and all(find(self.folder, n) for n in art.shots):
+                    yield s, e, art
+
     def jump_top(self, section, letter):
         """TopEntry after the letter jump, and the entry found; None when nothing matches."""
         entries = self.sections[section - 1]

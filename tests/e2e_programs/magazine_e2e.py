@@ -7,8 +7,10 @@ question and the closing text on the terminal. Checked on screenshots.
 With --archive=ZIP the program opens the issue straight from that archive,
 named as its first argument, and keeps its state files in the overlay under
 $XDG_STATE_HOME; the folder then only serves as the expected content.
+The run gets a copy of the files ISSUE_LIST names (the generator's list),
+never whatever else lies in the folder.
 
-Usage: magazine_e2e.py VELTMOOR ISSUE_FOLDER OUT_FOLDER [--archive=ZIP]  (exit 77: skipped)"""
+Usage: magazine_e2e.py VELTMOOR ISSUE_FOLDER ISSUE_LIST OUT_FOLDER [--archive=ZIP]  (exit 77: skipped)"""
 
 import glob
 import os
@@ -19,6 +21,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import demo_files  # noqa: E402
 import issue as iss  # noqa: E402
 from xsession import (BLACK, BLUE, FACE_GREY, WHITE, YELLOW, Session, close,  # noqa: E402
                       require_tools)
@@ -54,8 +58,8 @@ def front_tab_ok(frame, s):
 
 def main():
     require_tools()
-    program, source, out = sys.argv[1], sys.argv[2], sys.argv[3]
-    archive = next((a.split("=", 1)[1] for a in sys.argv[4:] if a.startswith("--archive=")), None)
+    program, source, listed, out = sys.argv[1:5]
+    archive = next((a.split("=", 1)[1] for a in sys.argv[5:] if a.startswith("--archive=")), None)
     if archive and not os.path.isfile(archive):
         print(f"FAIL: no archive {archive}")
         return 1
@@ -64,29 +68,19 @@ def main():
         return 77
     work = tempfile.mkdtemp(prefix="veltmoor-e2e-")
     data, drive_c, prints = (os.path.join(work, n) for n in ("data", "c", "print"))
-    shutil.copytree(source, data)
+    demo_files.copy(source, listed, data)
     os.makedirs(drive_c)
     os.makedirs(prints)
-    for stale in ("VM.INI", "VMRUN.INI"):
-        p = iss.find(data, stale)
-        if p:
-            os.remove(p)
     issue = iss.Issue(data)
 
     # The article to read: one with screen shots, reachable from the first ten
     # rows or by a letter jump to its initial.
     plan = None
-    for s in range(1, 5):
-        for e in range(1, len(issue.sections[s - 1]) + 1):
-            art = issue.article(s, e)
-            if not art.shots or not all(iss.find(data, n) for n in art.shots):
-                continue
-            initial = chr(issue.sections[s - 1][e - 1][0])
-            jump = issue.jump_top(s, initial) if "A" <= initial <= "Z" else None
-            if jump and jump[1] == e and e - jump[0] + 1 <= 10:
-                plan = (s, e, initial, jump[0])
-                break
-        if plan:
+    for s, e, art in issue.with_shots():
+        initial = chr(issue.sections[s - 1][e - 1][0])
+        jump = issue.jump_top(s, initial) if "A" <= initial <= "Z" else None
+        if jump and jump[1] == e and e - jump[0] + 1 <= 10:
+            plan = (s, e, initial, jump[0])
             break
     if plan is None:
         print("FAIL: the issue has no article with screen shots that a letter jump reaches")

@@ -3,6 +3,8 @@ input through xdotool and screenshots of the root window read back as
 pixels. Every check that fails is counted; the screenshot that showed it is
 kept in the output folder."""
 
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -69,6 +71,172 @@ class Frame:
                 if close(self.rgb(x, y), colour):
                     n += 1
         return n
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class Pixels:
+    """w x h pixels as the X server holds them at depth 24: B, G, R and a
+    zero byte each."""
+
+    def __init__(self, w, h, data):
+        self.w, self.h, self.data = w, h, data
+
+    @staticmethod
+    def from_ppm(path, w=640, h=480):
+        """A P6 picture, stretched to w x h the way the window shows a
+        smaller mode (the nearest source pixel of each pixel's centre)."""
+        with open(path, "rb") as f:
+            frame = Frame(f.read(), path)
+        rgb = frame.pixels
+        if (frame.w, frame.h) != (w, h):
+            cols = [(2 * x + 1) * frame.w // (2 * w) for x in range(w)]
+            rows = []
+            for y in range(h):
+                sy = (2 * y + 1) * frame.h // (2 * h)
+                line = rgb[sy * frame.w * 3:(sy + 1) * frame.w * 3]
+                rows.append(b"".join(line[3 * c:3 * c + 3] for c in cols))
+            rgb = b"".join(rows)
+        out = bytearray(w * h * 4)
+        out[0::4], out[1::4], out[2::4] = rgb[2::3], rgb[1::3], rgb[0::3]
+        return Pixels(w, h, bytes(out))
+
+    def rgb(self, x, y):
+        i = (y * self.w + x) * 4
+        return (self.data[i + 2] << 16) | (self.data[i + 1] << 8) | self.data[i]
+
+    def same(self, other, rect=None, masks=()):
+        """Whether the rectangle (all of it by default) holds the same
+        pixels in both, leaving out the masked rectangles."""
+        x1, y1, x2, y2 = rect or (0, 0, self.w - 1, self.h - 1)
+        a, b, stride = self.data, other.data, self.w * 4
+        for y in range(y1, y2 + 1):
+            spans = [(x1, x2)]
+            for mx1, my1, mx2, my2 in masks:
+                if my1 <= y <= my2:
+                    spans = [part for s1, s2 in spans
+                             for part in ((s1, min(s2, mx1 - 1)), (max(s1, mx2 + 1), s2)) if part[0] <= part[1]]
+            row = y * stride
+            for s1, s2 in spans:
+                if a[row + 4 * s1:row + 4 * s2 + 4] != b[row + 4 * s1:row + 4 * s2 + 4]:
+                    return False
+        return True
+
+    def save(self, path):
+        """As a PNG for people to look at."""
+        rgb = bytearray(self.w * self.h * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = self.data[2::4], self.data[1::4], self.data[0::4]
+        subprocess.run(["convert", "ppm:-", path], input=b"P6\n%d %d\n255\n" % (self.w, self.h) + bytes(rgb),
+                       check=False)
+
+
+class XClient:
+    """A connection of our own to the X server: its pixels read back with
+    XGetImage (no grab of the server or the pointer, so no click is lost to
+    it, and fast enough to look every few milliseconds), and input given
+    through XTest, as xdotool gives it, but returning within a millisecond
+    of the event reaching the server, so that it can be timed."""
+
+    def __init__(self, display):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XKeycodeToKeysym.restype = ctypes.c_ulong
+        x11.XKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int]
+        for name in ("XTestFakeButtonEvent", "XTestFakeKeyEvent"):
+            getattr(xtst, name).argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                              ctypes.c_ulong]
+        xtst.XTestFakeRelativeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        self.x11, self.xtst = x11, xtst
+        self.display = x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise OSError(f"cannot open the display {display}")
+        self.root = x11.XDefaultRootWindow(self.display)
+        self.zero = bytes(640 * 480)
+
+    def grab(self, x, y, w=640, h=480):
+        """Pixels of the rectangle, or None when the server gives none."""
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self.x11.XGetImage(self.display, self.root, x, y, w, h, all_planes, z_pixmap)
+        if not image:
+            return None
+        try:
+            im = image.contents
+            if (im.bits_per_pixel, im.red_mask, im.blue_mask, im.byte_order) != (32, 0xFF0000, 0xFF, 0):
+                raise OSError("the X server's pixels are not 32-bit BGRX")
+            stride = im.bytes_per_line
+            data = ctypes.string_at(im.data, stride * h)
+        finally:
+            self.x11.XDestroyImage(image)
+        if stride != 4 * w:
+            data = b"".join(data[r * stride:r * stride + 4 * w] for r in range(h))
+        data = bytearray(data)
+        data[3::4] = self.zero[:w * h]  # the pad byte is not the picture
+        return Pixels(w, h, bytes(data))
+
+    # --- input; each returns once the server has it ---------------------------------
+    def sync(self):
+        self.x11.XSync(self.display, 0)
+
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.sync()
+
+    def move_by(self, dx, dy):
+        self.xtst.XTestFakeRelativeMotionEvent(self.display, dx, dy, 0)
+        self.sync()
+
+    def button(self, number, down):
+        self.xtst.XTestFakeButtonEvent(self.display, number, 1 if down else 0, 0)
+        self.sync()
+
+    def click(self, number):
+        self.xtst.XTestFakeButtonEvent(self.display, number, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.display, number, 0, 0)
+        self.sync()
+
+    def key(self, name):
+        """A key by its X name (Escape, Next, plus, 2...), Shift held where
+        the keysym lies on the shifted level."""
+        keysym = self.x11.XStringToKeysym(name.encode())
+        code = self.x11.XKeysymToKeycode(self.display, keysym) if keysym else 0
+        if not code:
+            raise ValueError(f"no key {name!r} on this server")
+        shift = self.x11.XKeycodeToKeysym(self.display, code, 0) != keysym
+        shift_code = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(b"Shift_L"))
+        fake = self.xtst.XTestFakeKeyEvent
+        if shift:
+            fake(self.display, shift_code, 1, 0)
+        fake(self.display, code, 1, 0)
+        fake(self.display, code, 0, 0)
+        if shift:
+            fake(self.display, shift_code, 0, 0)
+        self.sync()
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
 
 
 class Session:
@@ -139,7 +307,8 @@ class Session:
                               timeout=timeout).stdout
 
     # --- the program ----------------------------------------------------------------
-    def launch(self, argv, extra_env=None):
+    def start(self, argv, extra_env=None):
+        """Starts the program (its window is looked for by find_window)."""
         env = dict(self.env)
         env.update(extra_env or {})
         env["XDG_PICTURES_DIR"] = os.path.join(self.out, "pictures")
@@ -148,9 +317,12 @@ class Session:
         self.pictures = os.path.join(self.out, "pictures", self.title.lower())
         self.stdout_path = os.path.join(self.out, "stdout.txt")
         self.stderr_path = os.path.join(self.out, "stderr.txt")
+        self.proc = subprocess.Popen(argv, env=env, stdout=open(self.stdout_path, "wb"),
+                                     stderr=open(self.stderr_path, "wb"))
+
+    def launch(self, argv, extra_env=None):
         for attempt in range(2):
-            self.proc = subprocess.Popen(argv, env=env, stdout=open(self.stdout_path, "wb"),
-                                         stderr=open(self.stderr_path, "wb"))
+            self.start(argv, extra_env)
             try:
                 self.proc.wait(1.0)
             except subprocess.TimeoutExpired:
@@ -161,6 +333,9 @@ class Session:
                 time.sleep(1.0)
                 continue
             break
+        return self.find_window()
+
+    def find_window(self):
         self.launched = time.time()
         wid = ""
         deadline = time.time() + 20

@@ -4,7 +4,8 @@ width and a desktop width: the index and an article with a screen shot must
 show their text and the picture, not a blank or broken page. Skipped (77)
 without chromium or ImageMagick.
 
-usage: browser_e2e.py VELTMOOR DEMO_MAGAZINE [SCREENSHOT_DIR]
+usage: browser_e2e.py VELTMOOR DEMO_MAGAZINE MAGAZINE_LIST [SCREENSHOT_DIR]
+(the export reads a copy of the files the generator's list names)
 """
 import os
 import re
@@ -12,6 +13,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import demo_files  # noqa: E402
 
 SKIP = 77
 
@@ -31,14 +35,15 @@ def near(counts, colour, tolerance=12):
 
 
 def main():
-    veltmoor, demo = sys.argv[1], sys.argv[2]
-    keep = sys.argv[3] if len(sys.argv) > 3 else None
+    veltmoor, source, listed = sys.argv[1:4]
+    keep = sys.argv[4] if len(sys.argv) > 4 else None
     browser = shutil.which("chromium") or shutil.which("chromium-browser")
     if not browser or not shutil.which("convert"):
         print("skipped: chromium or ImageMagick missing")
         return SKIP
     tmp = tempfile.mkdtemp(prefix="browser-e2e-")
     try:
+        demo = demo_files.copy(source, listed, os.path.join(tmp, "magazine"))
         out = os.path.join(tmp, "html")
         r = subprocess.run([veltmoor, "--dir=" + demo, "--export=html", "--output=" + out], capture_output=True,
                            text=True, timeout=120)

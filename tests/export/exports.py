@@ -3,8 +3,10 @@
 an XML parser, poppler's pdfinfo and pdftotext, and epubcheck on the demo
 issue's EPUB.
 
-usage: exports.py VELTMOOR LEAFMERE DEMO_MAGAZINE DEMO_BOOKS
+usage: exports.py VELTMOOR LEAFMERE DEMO_MAGAZINE MAGAZINE_LIST DEMO_BOOKS BOOKS_LIST
+(the lists: the generators' own, so that only their files are read)
 """
+import atexit
 import os
 import re
 import shutil
@@ -15,11 +17,20 @@ import unittest
 import xml.etree.ElementTree as ET
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import demo_files  # noqa: E402
+
 XHTML = "{http://www.w3.org/1999/xhtml}"
 EPUB_NS = "{http://www.idpf.org/2007/ops}"
 OPF = "{http://www.idpf.org/2007/opf}"
-VELTMOOR, LEAFMERE, DEMO_MAGAZINE, DEMO_BOOKS = sys.argv[1:5]
-del sys.argv[1:5]
+VELTMOOR, LEAFMERE, SOURCE_MAGAZINE, MAGAZINE_LIST, SOURCE_BOOKS, BOOKS_LIST = sys.argv[1:7]
+del sys.argv[1:7]
+# Copies of the generators' files: a state file a run left in demo/ cannot
+# change a result.
+DEMO_COPY = tempfile.mkdtemp(prefix="exports-demo-")
+atexit.register(shutil.rmtree, DEMO_COPY, True)
+DEMO_MAGAZINE = demo_files.copy(SOURCE_MAGAZINE, MAGAZINE_LIST, os.path.join(DEMO_COPY, "magazine"))
+DEMO_BOOKS = demo_files.copy(SOURCE_BOOKS, BOOKS_LIST, os.path.join(DEMO_COPY, "books"))
 
 
 def crlf(lines):

@@ -15,6 +15,7 @@
 #include "music/music.h"
 #include "platform/headless/harness.h"
 #include "platform/machine.h"
+#include "tests/demo_files.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct Issue {
     dir = root / "issue";
     driveC = root / "c";
     fs::create_directories(driveC);
-    fs::copy(fs::path(ORS_SOURCE_DIR) / "demo" / "magazine", dir, fs::copy_options::recursive);
+    demofiles::CopyMagazine(dir);
   }
   ~Issue() {
     std::error_code ec;

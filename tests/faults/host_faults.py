@@ -4,7 +4,9 @@ files of each kind the programs read at start (SIGTERM still acts at once),
 a 2 GB one-line article opened to the viewer, a file: printer on a FIFO
 nobody reads, and the X server killed under the window.
 
-Usage: host_faults.py VELTMOOR LEAFMERE ISSUE_FOLDER BOOKS_FOLDER OUT_FOLDER
+Each run gets a copy of the files a list names (the generators' lists).
+
+Usage: host_faults.py VELTMOOR LEAFMERE ISSUE_FOLDER ISSUE_LIST BOOKS_FOLDER BOOKS_LIST OUT_FOLDER
 (exit 77: skipped)"""
 
 import os
@@ -17,6 +19,8 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "e2e_programs"))
+sys.path.insert(0, os.path.join(here, ".."))
+import demo_files  # noqa: E402
 from xsession import BLUE, WHITE, Session, close, require_tools  # noqa: E402
 
 HUGE = 2 << 30
@@ -26,8 +30,9 @@ SIGTERM_BOUND = 2.0
 
 
 def fresh(work, source, name):
+    """A copy of source (its folder and list) and an empty drive C:."""
     data, drive_c = os.path.join(work, name, "data"), os.path.join(work, name, "c")
-    shutil.copytree(source, data)
+    demo_files.copy(*source, data)
     os.makedirs(drive_c)
     return data, drive_c
 
@@ -68,8 +73,9 @@ def term_timed(x, what):
 
 def main():
     require_tools()
-    veltmoor, leafmere, issue, books, out = sys.argv[1:6]
-    if not os.path.isdir(issue) or not os.path.isdir(books):
+    veltmoor, leafmere, issue_folder, issue_list, books_folder, books_list, out = sys.argv[1:8]
+    issue, books = (issue_folder, issue_list), (books_folder, books_list)
+    if not os.path.isdir(issue_folder) or not os.path.isdir(books_folder):
         print("skipped: no demo data")
         return 77
     work = tempfile.mkdtemp(prefix="ors-host-faults-")

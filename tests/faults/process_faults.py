@@ -3,7 +3,9 @@
 device, a hard kill (SIGKILL) and the start after it, SIGTERM while an
 article is open.
 
-Usage: process_faults.py VELTMOOR ISSUE_FOLDER OUT_FOLDER  (exit 77: skipped)"""
+Each run gets a copy of the files ISSUE_LIST names (the generator's list).
+
+Usage: process_faults.py VELTMOOR ISSUE_FOLDER ISSUE_LIST OUT_FOLDER  (exit 77: skipped)"""
 
 import os
 import shutil
@@ -15,12 +17,15 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "e2e_programs"))
+sys.path.insert(0, os.path.join(here, ".."))
+import demo_files  # noqa: E402
 from xsession import BLUE, WHITE, Session, close, require_tools  # noqa: E402
 
 
 def fresh(work, source, name):
+    """A copy of source (its folder and list) and an empty drive C:."""
     data, drive_c = os.path.join(work, name, "data"), os.path.join(work, name, "c")
-    shutil.copytree(source, data)
+    demo_files.copy(*source, data)
     os.makedirs(drive_c)
     return data, drive_c
 
@@ -36,9 +41,10 @@ def contents(f):
 
 def main():
     require_tools()
-    program, source, out = sys.argv[1], sys.argv[2], sys.argv[3]
-    if not os.path.isdir(source):
-        print(f"skipped: no issue in {source}")
+    program, folder, listed, out = sys.argv[1:5]
+    source = (folder, listed)
+    if not os.path.isdir(folder):
+        print(f"skipped: no issue in {folder}")
         return 77
     work = tempfile.mkdtemp(prefix="veltmoor-faults-")
     x = Session(out, "Veltmoor")

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -42,21 +43,81 @@ const demoissue::Files& Issue() {
   return files;
 }
 
-TEST(DemoIssue, CommittedFilesAreWhatTheGeneratorWrites) {
-  fs::path dir =
+// State files a run of the programs on a writable folder leaves beside the
+// data: the magazine's running marker and sound setting, the desktop
+// colours, the swap files when drive C: is pointed there. They are no part
+// of the issue (.gitignore knows them), so the comparison passes over them,
+// in any case, as the programs match names. Any other file the generator
+// does not write is a stale one and counts.
+bool IsStateFile(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name == "VMRUN.INI" || name == "VM.INI" || name == "GUI.INI" || name == "VMCDTMP.TMP" ||
+         name == "VMCDTMP2.TMP";
+}
+
+// How folder differs from the generator's files, a line each.
+std::vector<std::string> Differences(const fs::path& folder, const demoissue::Files& files) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : files) {
+    if (!fs::exists(folder / name))
+      out.push_back(name + " is missing");
+    else if (Read(folder / name) != bytes)
+      out.push_back(name + " differs");
+  }
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::string name = e.path().filename().string();
+    if (!files.count(name) && !IsStateFile(name)) out.push_back(name + " is not the generator's");
+  }
+  return out;
+}
+
+struct ScratchDir {
+  fs::path path =
       fs::temp_directory_path() / ("demoissue-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                    "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  ASSERT_TRUE(demoissue::WriteIssue(demoissue::MakeIssue(), dir.string()));
-  std::set<std::string> generated, committed;
-  for (const auto& e : fs::directory_iterator(dir)) generated.insert(e.path().filename().string());
-  for (const auto& e : fs::directory_iterator(kDemo)) committed.insert(e.path().filename().string());
-  EXPECT_EQ(generated, committed);
-  for (const std::string& name : generated) {
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(Read(dir / name) == Read(kDemo / name)) << "run demoissue demo/magazine and commit the result";
+  ScratchDir() { fs::remove_all(path); }
+  ~ScratchDir() { fs::remove_all(path); }
+};
+
+TEST(DemoIssue, CommittedFilesAreWhatTheGeneratorWrites) {
+  ScratchDir dir;
+  ASSERT_TRUE(demoissue::WriteIssue(demoissue::MakeIssue(), dir.path.string()));
+  EXPECT_EQ(Differences(dir.path, Issue()), std::vector<std::string>{});
+  EXPECT_EQ(Differences(kDemo, Issue()), std::vector<std::string>{})
+      << "run demoissue demo/magazine and commit the result";
+}
+
+// What a run may leave never counts; a stale, missing or changed file does.
+TEST(DemoIssue, TheComparisonPassesOverStateFilesOnly) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+    std::vector<std::string> differences;
+  };
+  auto put = [](const char* name, const char* text) {
+    return [=](const fs::path& d) { std::ofstream(d / name, std::ios::binary) << text; };
+  };
+  const Case cases[] = {
+      {"a killed run's marker", put("VMRUN.INI", ""), {}},
+      {"the sound setting", put("VM.INI", "18000\r\n"), {}},
+      {"the desktop colours in lower case", put("gui.ini", "1\r\n"), {}},
+      {"the swap files",
+       [](const fs::path& d) {
+         std::ofstream(d / "VMCDTMP.TMP") << "x";
+         std::ofstream(d / "VMCDTMP2.TMP") << "x";
+       },
+       {}},
+      {"a stale article", put("OLDNEWS.TXT", "Old news\r\n"), {"OLDNEWS.TXT is not the generator's"}},
+      {"a changed file", put("NEXT.TXT", "changed\r\n"), {"NEXT.TXT differs"}},
+      {"a missing file", [](const fs::path& d) { fs::remove(d / "SCRLWIN.VGA"); }, {"SCRLWIN.VGA is missing"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_TRUE(demoissue::WriteIssue(Issue(), dir.path.string()));
+    c.change(dir.path);
+    EXPECT_EQ(Differences(dir.path, Issue()), c.differences);
   }
-  fs::remove_all(dir);
 }
 
 TEST(DemoIssue, FileNamesAreDosNamesInUpperCase) {

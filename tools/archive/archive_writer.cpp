@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 namespace archivewriter {
 
@@ -116,18 +116,38 @@ std::vector<Entry> FolderEntries(const std::string& folder, const std::string& p
   for (const auto& f : std::filesystem::directory_iterator(folder))
     if (f.is_regular_file()) names.push_back(f.path().filename().string());
   std::sort(names.begin(), names.end());
+  std::string error;
+  return ListedEntries(folder, names, prefix, lower, error);
+}
+
+std::vector<Entry> ListedEntries(const std::string& folder, const std::vector<std::string>& names,
+                                 const std::string& prefix, bool lower, std::string& error) {
   std::vector<Entry> out;
   for (const std::string& n : names) {
-    std::ifstream in(folder + "/" + n, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string path = folder + "/" + n;
+    std::ifstream in(path, std::ios::binary);
+    std::string data(std::istreambuf_iterator<char>(in), {});
+    if (!in || !std::filesystem::is_regular_file(path)) {
+      if (error.empty()) error = "cannot read " + path;
+      continue;
+    }
     std::string name = n;
     if (lower)
       for (char& c : name)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    out.push_back(Entry{Entry::File, prefix + name, ss.str(), {}});
+    out.push_back(Entry{Entry::File, prefix + name, std::move(data), {}});
   }
   return out;
+}
+
+std::vector<std::string> ReadNameList(const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  std::vector<std::string> names;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) names.push_back(line);
+  if (in.bad() || names.empty()) error = "cannot read a list of names from " + path;
+  return names;
 }
 
 }  // namespace archivewriter

@@ -25,4 +25,13 @@ std::string Write(const std::string& path, int formatCode, int filterCode, const
 // prefix + name (lower-cased when lower is set).
 std::vector<Entry> FolderEntries(const std::string& folder, const std::string& prefix, bool lower);
 
+// The named files of a folder, in the order given, named as FolderEntries
+// names them. A name that is not a readable file there sets error.
+std::vector<Entry> ListedEntries(const std::string& folder, const std::vector<std::string>& names,
+                                 const std::string& prefix, bool lower, std::string& error);
+
+// The names of a list file, one a line (as demoissue --list writes them);
+// empty lines are skipped. Sets error when it cannot be read or is empty.
+std::vector<std::string> ReadNameList(const std::string& path, std::string& error);
+
 }  // namespace archivewriter

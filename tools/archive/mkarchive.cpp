@@ -1,12 +1,13 @@
-// mkarchive [--format=zip|iso|tar|7z] [--lower] [--prefix=DIR/] ARCHIVE FOLDER
-// Packs the files of FOLDER into ARCHIVE.
+// mkarchive [--format=zip|iso|tar|7z] [--lower] [--prefix=DIR/] [--files=LIST] ARCHIVE FOLDER
+// Packs the files of FOLDER into ARCHIVE; with --files only those the list
+// names (one a line), each of which must be there.
 #include <cstdio>
 #include <string>
 
 #include "tools/archive/archive_writer.h"
 
 int main(int argc, char** argv) {
-  std::string format = "zip", prefix, out, folder;
+  std::string format = "zip", prefix, out, folder, list;
   bool lower = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
       format = a.substr(9);
     else if (a.rfind("--prefix=", 0) == 0)
       prefix = a.substr(9);
+    else if (a.rfind("--files=", 0) == 0)
+      list = a.substr(8);
     else if (a == "--lower")
       lower = true;
     else if (out.empty())
@@ -22,10 +25,22 @@ int main(int argc, char** argv) {
       folder = a;
   }
   if (out.empty() || folder.empty()) {
-    std::fprintf(stderr, "usage: mkarchive [--format=zip|iso|tar|7z] [--lower] [--prefix=DIR/] ARCHIVE FOLDER\n");
+    std::fprintf(
+        stderr, "usage: mkarchive [--format=zip|iso|tar|7z] [--lower] [--prefix=DIR/] [--files=LIST] ARCHIVE FOLDER\n");
     return 2;
   }
-  auto entries = archivewriter::FolderEntries(folder, prefix, lower);
+  std::vector<archivewriter::Entry> entries;
+  if (list.empty()) {
+    entries = archivewriter::FolderEntries(folder, prefix, lower);
+  } else {
+    std::string error;
+    std::vector<std::string> names = archivewriter::ReadNameList(list, error);
+    if (error.empty()) entries = archivewriter::ListedEntries(folder, names, prefix, lower, error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "mkarchive: %s\n", error.c_str());
+      return 1;
+    }
+  }
   if (!prefix.empty() && prefix.back() == '/')
     entries.insert(entries.begin(), archivewriter::Entry{archivewriter::Entry::Folder, prefix, {}, {}});
   if (std::string e = archivewriter::Write(out, format, entries); !e.empty()) {

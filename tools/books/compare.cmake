@@ -1,12 +1,23 @@
 # Runs the generator into a scratch folder and compares every book with the
-# committed one.
+# committed one. The committed folder may hold nothing else but the state
+# files a run on a writable folder leaves beside the data (the magazine's
+# marker and sound setting, the desktop colours, the swap files when drive
+# C: is pointed there): .gitignore knows them, and they are passed over here,
+# in any case, as the programs match names. Any other file is a stale one.
 file(REMOVE_RECURSE ${FRESH})
 execute_process(COMMAND ${GENERATOR} ${FRESH} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "make_books failed: ${rc}")
 endif()
 file(GLOB made RELATIVE ${FRESH} ${FRESH}/*)
-file(GLOB kept RELATIVE ${COMMITTED} ${COMMITTED}/BOOK*)
+file(GLOB present RELATIVE ${COMMITTED} ${COMMITTED}/*)
+set(kept "")
+foreach(f ${present})
+  string(TOUPPER "${f}" upper)
+  if(NOT upper MATCHES "^(VMRUN\\.INI|VM\\.INI|GUI\\.INI|VMCDTMP\\.TMP|VMCDTMP2\\.TMP)$")
+    list(APPEND kept "${f}")
+  endif()
+endforeach()
 list(SORT made)
 list(SORT kept)
 if(NOT made STREQUAL kept)

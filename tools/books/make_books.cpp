@@ -218,23 +218,44 @@ BookWriter KnotsGuide() {
   return b;
 }
 
+// The files make_books writes, in this order.
+struct Output {
+  const char* name;
+  BookWriter (*make)();
+  bool ctrlZ;
+};
+// An editor's backup: never listed by the reader.
+BookWriter Backup() {
+  BookWriter backup("Old Draft (backup)");
+  backup.Chapter("Draft");
+  backup.Paragraph("A backup copy that the book selection leaves out.");
+  return backup;
+}
+constexpr Output kOutputs[] = {
+    {"BOOK.001", GardenAlmanac, false},
+    {"BOOK.002", LighthouseKeeper, false},
+    {"BOOK.003", KnotsGuide, true},
+    {"BOOK.BAK", Backup, false},
+};
+
 }  // namespace
 
+// make_books --list prints the names of the files it writes, one a line:
+// the build installs and tests those files of demo/books and nothing else.
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_books OUTPUT_DIR\n");
+    std::fprintf(stderr, "usage: make_books OUTPUT_DIR | make_books --list\n");
     return 2;
+  }
+  if (std::string(argv[1]) == "--list") {
+    for (const Output& o : kOutputs) std::printf("%s\n", o.name);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   std::filesystem::path dir = argv[1];
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  bool ok = GardenAlmanac().Save(dir / "BOOK.001") && LighthouseKeeper().Save(dir / "BOOK.002") &&
-            KnotsGuide().Save(dir / "BOOK.003", true);
-  // An editor's backup: never listed by the reader.
-  BookWriter backup("Old Draft (backup)");
-  backup.Chapter("Draft");
-  backup.Paragraph("A backup copy that the book selection leaves out.");
-  ok = ok && backup.Save(dir / "BOOK.BAK");
+  bool ok = true;
+  for (const Output& o : kOutputs) ok = ok && o.make().Save(dir / o.name, o.ctrlZ);
   if (!ok) {
     std::fprintf(stderr, "make_books: cannot write to %s\n", dir.string().c_str());
     return 1;
