@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/datalocation.h"
 #include "platform/dos.h"
+#include "platform/host/datalocation.h"
 #include "platform/machine.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // The command-line export of an issue or a set of books to HTML, PDF or
 // EPUB: the one way into the export library, so that its libraries (cairo,
 // libzip, libvorbis) are touched only when an export runs. The host start
-// (platform/start.h) parses the settings and opens the data location; the
+// (platform/host/start.h) parses the settings and opens the data location; the
 // programs reach this through the "export" module.
 #pragma once
 
 #include <string>
 
-#include "platform/export_module.h"
-#include "platform/settings.h"
+#include "platform/host/export_module.h"
+#include "platform/host/settings.h"
 
 namespace exporter {
 

@@ -8,7 +8,7 @@
 
 #include "export/model.h"
 #include "export/progress.h"
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
 namespace exporter {
 

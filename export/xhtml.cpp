@@ -1,5 +1,5 @@
 // Pieces shared by the HTML pages and the EPUB documents.
-#include "platform/png.h"
+#include "platform/host/png.h"
 
 #include "export/writers.h"
 

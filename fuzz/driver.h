@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/png.h"
+#include "platform/host/settings.h"
+#include "platform/host/start.h"
 #include "platform/input.h"
 #include "platform/machine.h"
-#include "platform/png.h"
-#include "platform/settings.h"
-#include "platform/start.h"
 
 namespace fuzzdrv {
 

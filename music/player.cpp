@@ -9,8 +9,8 @@
 #include "platform/audio.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host/module.h"
 #include "platform/machine.h"
-#include "platform/module.h"
 
 namespace music {
 

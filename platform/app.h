@@ -1,11 +1,11 @@
-// The host entry shared by both programs: the host start (platform/start.h),
+// The host entry shared by both programs: the host start (platform/host/start.h),
 // then the export or the SDL window (or a one-line message when there is no
 // display) and the run.
 #pragma once
 
 #include <functional>
 
-#include "platform/start.h"
+#include "platform/host/start.h"
 
 namespace platform {
 

@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/datalocation.h"
 #include "platform/dos.h"
+#include "platform/host/datalocation.h"
 #include "platform/machine.h"
 
 namespace platform::dos {

@@ -10,8 +10,8 @@
 #include <cerrno>
 
 #include "platform/ascii.h"
-#include "platform/datalocation.h"
 #include "platform/dos.h"
+#include "platform/host/datalocation.h"
 #include "platform/machine.h"
 
 namespace platform {

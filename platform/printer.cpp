@@ -19,11 +19,11 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
+#include "platform/host/module.h"
+#include "platform/host/xdg.h"
 #include "platform/machine.h"
-#include "platform/module.h"
 #include "platform/pdf_module.h"
-#include "platform/xdg.h"
 
 extern char** environ;
 

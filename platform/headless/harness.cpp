@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "platform/cp437.h"
-#include "platform/datalocation.h"
 #include "platform/graph.h"
-#include "platform/png.h"
-#include "platform/start.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/png.h"
+#include "platform/host/start.h"
 
 namespace platform::headless {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/chooser.h"
-#include "platform/datalocation.h"
+#include "platform/host/chooser.h"
+#include "platform/host/datalocation.h"
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/x_display.h"

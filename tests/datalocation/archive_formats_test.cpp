@@ -12,10 +12,10 @@
 #include <set>
 #include <sstream>
 
-#include "platform/archive_formats.h"
 #include "platform/ascii.h"
-#include "platform/datalocation.h"
-#include "platform/settings.h"
+#include "platform/host/archive_formats.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/settings.h"
 #include "tools/archive/archive_writer.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/archive_formats.h"
 #include "platform/ascii.h"
-#include "platform/chooser.h"
+#include "platform/host/archive_formats.h"
+#include "platform/host/chooser.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "export/export.h"
-#include "platform/export_module.h"
-#include "platform/settings.h"
-#include "platform/start.h"
+#include "platform/host/export_module.h"
+#include "platform/host/settings.h"
+#include "platform/host/start.h"
 
 namespace {
 

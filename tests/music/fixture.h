@@ -14,9 +14,9 @@
 
 #include "music/music.h"
 #include "music/player.h"
+#include "platform/host/settings.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
-#include "platform/settings.h"
-#include "platform/start.h"
 #include "tests/music/mod_writer.h"
 
 namespace modtest {

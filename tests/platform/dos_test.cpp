@@ -11,9 +11,9 @@
 
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/host/start.h"
 #include "platform/input.h"
 #include "platform/machine.h"
-#include "platform/start.h"
 #include "platform/video.h"
 
 namespace platform {

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "platform/dos.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
-#include "platform/start.h"
 
 namespace platform {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/archive_module.h"
-#include "platform/module.h"
+#include "platform/host/archive_module.h"
+#include "platform/host/module.h"
 #include "platform/pdf_module.h"
 
 namespace {

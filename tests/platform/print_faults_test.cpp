@@ -17,9 +17,9 @@
 #include <iterator>
 
 #include "platform/dos.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
-#include "platform/start.h"
 
 namespace platform {
 namespace {

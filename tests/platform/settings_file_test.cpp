@@ -9,7 +9,7 @@
 #include <functional>
 #include <random>
 
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/settings.h"
-#include "platform/start.h"
+#include "platform/host/settings.h"
+#include "platform/host/start.h"
 
 namespace platform {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "music/music.h"
 #include "music/player.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
-#include "platform/start.h"
 #include "tests/music/fixture.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/app.h"
-#include "platform/datalocation.h"
-#include "platform/start.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/start.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Host settings from leading --name[=value] arguments, ORS_NAME variables and settings.ini.
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/archive_formats.h"
 #include "platform/ascii.h"
-#include "platform/export_module.h"
+#include "platform/host/archive_formats.h"
+#include "platform/host/export_module.h"
 
 namespace platform {
 

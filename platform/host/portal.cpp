@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "platform/chooser.h"
+#include "platform/host/chooser.h"
 
 namespace platform {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/export_module.h"
-#include "platform/settings.h"
+#include "platform/host/export_module.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 

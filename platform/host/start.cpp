@@ -1,6 +1,6 @@
 // The host start: parse once, open the data location, settle the defaults,
 // and say what comes next.
-#include "platform/start.h"
+#include "platform/host/start.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +10,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/archive_formats.h"
 #include "platform/ascii.h"
-#include "platform/chooser.h"
-#include "platform/datalocation.h"
+#include "platform/host/archive_formats.h"
+#include "platform/host/chooser.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/module.h"
 #include "platform/machine.h"
-#include "platform/module.h"
 #include "platform/printer.h"
 
 namespace platform {

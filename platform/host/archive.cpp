@@ -14,11 +14,11 @@
 #include <map>
 #include <set>
 
-#include "platform/archive_module.h"
 #include "platform/ascii.h"
-#include "platform/datalocation.h"
 #include "platform/dos.h"
-#include "platform/module.h"
+#include "platform/host/archive_module.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/module.h"
 
 namespace platform {
 

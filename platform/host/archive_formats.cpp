@@ -1,4 +1,4 @@
-#include "platform/archive_formats.h"
+#include "platform/host/archive_formats.h"
 
 #include "platform/ascii.h"
 

@@ -1,5 +1,5 @@
 // XDG folders from the environment and user-dirs.dirs.
-#include "platform/xdg.h"
+#include "platform/host/xdg.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -2,8 +2,8 @@
 // locations call them.
 #include <set>
 
-#include "platform/archive_formats.h"
-#include "platform/archive_module.h"
+#include "platform/host/archive_formats.h"
+#include "platform/host/archive_module.h"
 
 namespace {
 

@@ -89,7 +89,7 @@ std::shared_ptr<DataLocation> OpenFolderLocation(const std::string& path, bool f
 // written beneath its private overlay folder of state files.
 DataLocationResult OpenDataLocation(const DataLocationOptions& options);
 
-// --- Archives (platform/archive.cpp) ----------------------------------------------
+// --- Archives (platform/host/archive.cpp) ----------------------------------------------
 
 struct ArchiveEntry {
   std::string path;  // normalised, "/"-separated, no leading "./"

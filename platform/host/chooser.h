@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 
@@ -19,7 +19,7 @@ struct ChooserResult {
 };
 
 // Asks through the XDG desktop portal on the session bus of env; tool is
-// "portal" when one answered (platform/portal.cpp).
+// "portal" when one answered (platform/host/portal.cpp).
 ChooserResult AskPortal(const std::string& prompt, const std::map<std::string, std::string>& env);
 // The local path of a file:// URI (percent-decoded), or empty.
 std::string PathFromFileUri(const std::string& uri);

@@ -1,5 +1,5 @@
 // Folders and overlays as data locations, and the choice of location.
-#include "platform/datalocation.h"
+#include "platform/host/datalocation.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The file chooser of the desktop, as a separate program we start without a
 // shell; its standard output is the chosen path.
-#include "platform/chooser.h"
+#include "platform/host/chooser.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/archive_formats.h"
 #include "platform/ascii.h"
-#include "platform/datalocation.h"
+#include "platform/host/archive_formats.h"
+#include "platform/host/datalocation.h"
 
 extern char** environ;
 
