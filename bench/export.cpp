@@ -9,6 +9,7 @@
 #include <string>
 
 #include "export/load.h"
+#include "export/output.h"
 #include "export/writers.h"
 
 #ifndef ORS_SOURCE_DIR
@@ -28,12 +29,19 @@ void Export(benchmark::State& state, const std::string& format) {
   int run = 0;
   for (auto _ : state) {
     fs::path out = work / (format + std::to_string(run++));
-    if (format == "html") fs::create_directory(out);
-    exporter::Progress progress(stderr, true);
-    exporter::Issue issue = exporter::LoadIssue(settings, progress, format == "html");
-    exporter::Look look{"Veltmoor"};
-    std::string error = format == "html" ? exporter::WriteIssueHtml(issue, look, out.string())
-                                         : exporter::WriteIssuePdf(issue, look, out.string());
+    const bool html = format == "html";
+    exporter::Place place;
+    std::string error = exporter::Locate(out.string(), settings.dir, html, false, place);
+    exporter::Output output(place, "veltmoor", format);
+    if (error.empty()) error = output.Start();
+    exporter::Progress progress(exporter::Program::Magazine, stderr, true);
+    exporter::Issue issue = exporter::LoadIssue(settings, progress, html);
+    exporter::Look look{"Veltmoor", 0};
+    std::string file;
+    if (error.empty())
+      error = html ? exporter::WriteIssueHtml(issue, look, output) : exporter::WriteIssuePdf(issue, look, file);
+    if (error.empty() && !html) error = output.PutWhole(file);
+    if (error.empty()) error = output.Commit();
     if (!error.empty() || !progress.problems().empty()) state.SkipWithError("the export failed");
     state.PauseTiming();
     fs::remove_all(out);

@@ -45,6 +45,11 @@ bool IsDroppedLine(std::string_view line) {
 
 Text Cut(std::string_view text, size_t length) { return Text(text.substr(0, length)); }
 
+LineLook LookOf(std::string_view line) {
+  const bool highlight = !line.empty() && line[0] == '~';
+  return {highlight, highlight ? line.substr(1) : line};
+}
+
 void ReadBook(LineSource& in, Book& book) {
   book.Title = Cut(in.ReadLine(), kTitleLength);
 

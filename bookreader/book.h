@@ -78,5 +78,12 @@ bool IsBlankLine(std::string_view line);
 // A text line whose first or second character is "$" is not stored.
 bool IsDroppedLine(std::string_view line);
 Text Cut(std::string_view text, size_t length);
+// How the page draws a chapter line: a leading "~" asks for the highlight
+// colour; the rest is the text, which printing sends as it is.
+struct LineLook {
+  bool Highlight = false;
+  std::string_view Content;
+};
+LineLook LookOf(std::string_view line);
 
 }  // namespace bookreader

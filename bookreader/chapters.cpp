@@ -163,14 +163,9 @@ void ShowChapter(int n) {
   gr::SetTextStyle(gr::SmallFont, gr::Horizontal, 4);
   const Chapter& chapter = s.Book.At(n);
   for (int k = 1; k <= kChapterLines; ++k) {
-    std::string_view line = chapter.Line(k);
-    if (!line.empty() && line[0] == '~') {
-      gr::SetColour(kHighlightInk);
-      gr::OutTextXY(kPageTextX, PageLineY(k), line.substr(1));
-    } else {
-      gr::SetColour(kNormalInk);
-      gr::OutTextXY(kPageTextX, PageLineY(k), line);
-    }
+    const LineLook look = LookOf(chapter.Line(k));
+    gr::SetColour(look.Highlight ? kHighlightInk : kNormalInk);
+    gr::OutTextXY(kPageTextX, PageLineY(k), look.Content);
   }
   toolkit::ShowPointer();
   gr::SetPaletteEntry(kNormalInk, 0);

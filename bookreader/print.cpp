@@ -9,10 +9,7 @@ namespace bookreader {
 
 namespace dos = platform::dos;
 
-Text PrintedLine(std::string_view line) {
-  if (!line.empty() && line[0] == '~') line.remove_prefix(1);
-  return Text(line);
-}
+Text PrintedLine(std::string_view line) { return Text(LookOf(line).Content); }
 
 void PrintTopic() {
   auto& tk = toolkit::S();

@@ -1,5 +1,5 @@
 // The EPUB 3 export through libzip: the mimetype stored first, then the
-// container, the package, the navigation document, a cover and the pages.
+// container, the pages, the navigation document, the package and a cover.
 #include <zip.h>
 
 #include <cairo.h>
@@ -18,22 +18,40 @@ namespace {
 
 using xhtml::Escape;
 
-class ZipTarget final : public Target {
+// An archive built in memory: the writer hands back its bytes, so the file
+// is written like every other file of the export (export/output.cpp).
+// libzip rather than libarchive: libarchive's ZIP writer gives every entry
+// extra fields (UT, ux), and the EPUB rules forbid them on the mimetype.
+class Zip {
  public:
-  explicit ZipTarget(const std::string& file) {
-    int err = 0;
-    zip_ = zip_open(file.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
-    if (!zip_) {
-      zip_error_t e;
-      zip_error_init_with_code(&e, err);
-      error_ = file + ": " + zip_error_strerror(&e);
-      zip_error_fini(&e);
+  Zip() {
+    zip_error_t e;
+    zip_error_init(&e);
+    source_ = zip_source_buffer_create(nullptr, 0, 0, &e);
+    if (source_) {
+      zip_source_keep(source_);  // the bytes are read from it after the close
+      zip_ = zip_open_from_source(source_, ZIP_TRUNCATE, &e);
     }
+    if (!zip_) error_ = std::string("EPUB: ") + zip_error_strerror(&e);
+    zip_error_fini(&e);
   }
-  ~ZipTarget() override {
+  ~Zip() {
     if (zip_) zip_discard(zip_);
+    if (source_) zip_source_free(source_);
   }
-  std::string Put(const std::string& name, std::string bytes, bool compress = true) override {
+  Zip(const Zip&) = delete;
+  Zip& operator=(const Zip&) = delete;
+
+  // Entry times are the export's date as UTC: libzip turns them into DOS
+  // times by the local time zone, so the zone is taken out first.
+  void SetDate(std::time_t date) {
+    std::tm utc{};
+    gmtime_r(&date, &utc);
+    utc.tm_isdst = -1;
+    mtime_ = std::mktime(&utc);
+  }
+
+  std::string Put(const std::string& name, std::string bytes, bool compress = true) {
     if (!zip_) return error_;
     // libzip reads the data when the archive is closed; keep it until then.
     held_.push_back(std::make_unique<std::string>(std::move(bytes)));
@@ -45,22 +63,33 @@ class ZipTarget final : public Target {
       zip_source_free(src);
       return name + ": " + zip_strerror(zip_);
     }
-    zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-    // Fixed times keep the archive the same for the same data.
-    zip_file_set_mtime(zip_, static_cast<zip_uint64_t>(index), 315532800 + 86400 * 366 * 15, 0);
+    const auto at = static_cast<zip_uint64_t>(index);
+    zip_set_file_compression(zip_, at, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    zip_file_set_mtime(zip_, at, mtime_, 0);
     return {};
   }
-  std::string Finish() {
+
+  // The finished archive's bytes into file.
+  std::string Finish(std::string& file) {
     if (!zip_) return error_;
-    int r = zip_close(zip_);
-    std::string e = r != 0 ? std::string(zip_strerror(zip_)) : std::string();
-    if (r != 0) zip_discard(zip_);
+    if (zip_close(zip_) != 0) return std::string("EPUB: ") + zip_strerror(zip_);
     zip_ = nullptr;
-    return e;
+    held_.clear();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(source_, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 || zip_source_open(source_) != 0)
+      return "EPUB: the archive cannot be read back";
+    file.resize(static_cast<size_t>(st.size));
+    zip_int64_t got = zip_source_read(source_, file.data(), st.size);
+    zip_source_close(source_);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) return "EPUB: the archive cannot be read back";
+    return {};
   }
 
  private:
+  zip_source_t* source_ = nullptr;
   zip_t* zip_ = nullptr;
+  std::time_t mtime_ = 0;
   std::string error_;
   std::vector<std::unique_ptr<std::string>> held_;
 };
@@ -76,15 +105,6 @@ std::string Identifier(const std::string& seed) {
   std::snprintf(t, sizeof t, "%08x-%04x-4%03x-8%03x-%012llx", unsigned(a >> 32), unsigned(a >> 16) & 0xffff,
                 unsigned(a) & 0xfff, unsigned(b >> 52) & 0xfff, static_cast<unsigned long long>(b & 0xffffffffffffull));
   return std::string("urn:uuid:") + t;
-}
-
-std::string Now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char s[32];
-  std::strftime(s, sizeof s, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return s;
 }
 
 // The cover picture: the title on a white panel on the desktop's grey.
@@ -115,9 +135,9 @@ std::string CoverPng(const std::string& program, const std::string& title) {
     cairo_show_text(cr, text.c_str());
   };
   cairo_set_source_rgb(cr, 0, 0, 0);
-  centred(program, 44, 300);
+  centred(Visible(program), 44, 300);
   cairo_set_source_rgb(cr, 0xfc / 255.0, 0x54 / 255.0, 0x54 / 255.0);
-  centred(title, 26, 400);
+  centred(Visible(title), 26, 400);
   cairo_destroy(cr);
   std::string out;
   cairo_surface_write_to_png_stream(
@@ -138,8 +158,9 @@ struct Item {
 
 // Writes the common frame around the pages: mimetype, container, package,
 // cover, stylesheet. pages are already added to items.
-std::string Package(ZipTarget& zip, std::vector<Item> items, const std::string& title, const std::string& identity,
-                    const std::string& program, const std::string& seed) {
+std::string Package(Zip& zip, std::vector<Item> items, const std::string& title, const std::string& identity,
+                    const Look& look, const std::string& seed) {
+  const std::string& program = look.program;
   std::string error;
   auto put = [&](const std::string& name, std::string bytes, bool compress = true) {
     if (error.empty()) error = zip.Put(name, std::move(bytes), compress);
@@ -161,7 +182,7 @@ std::string Package(ZipTarget& zip, std::vector<Item> items, const std::string& 
   opf += "<dc:identifier id=\"id\">" + Identifier(seed) + "</dc:identifier>\n";
   opf += "<dc:title>" + Escape(title) + "</dc:title>\n<dc:language>en</dc:language>\n";
   opf += "<dc:publisher>" + Escape(program) + "</dc:publisher>\n";
-  opf += "<meta property=\"dcterms:modified\">" + Now() + "</meta>\n</metadata>\n<manifest>\n";
+  opf += "<meta property=\"dcterms:modified\">" + IsoDate(look.date) + "</meta>\n</metadata>\n<manifest>\n";
   for (const Item& i : items) {
     opf += "<item id=\"" + i.id + "\" href=\"" + i.href + "\" media-type=\"" + i.type + "\"";
     if (!i.properties.empty()) opf += " properties=\"" + i.properties + "\"";
@@ -188,7 +209,7 @@ std::string NavPage(const std::string& title, const std::string& list) {
   return t;
 }
 
-std::string Start(ZipTarget& zip) {
+std::string Start(Zip& zip) {
   // The mimetype comes first and is stored, so readers can tell the kind.
   std::string e = zip.Put("mimetype", "application/epub+zip", false);
   if (e.empty()) e = zip.Put("META-INF/container.xml", Container());
@@ -197,74 +218,98 @@ std::string Start(ZipTarget& zip) {
 
 }  // namespace
 
-std::string WriteIssueEpub(const Issue& issue, const Look& look, const std::string& file) {
-  ZipTarget zip(file);
+// The reading order follows the contents: every section has a page of its
+// own, followed by the documents of its entries. An article listed again
+// in a later place is a second document there, and a missing entry is a
+// short document saying so: the navigation then links every entry in
+// reading order, and an empty section links its own page.
+std::string WriteIssueEpub(const Issue& issue, const Look& look, std::string& file) {
+  Zip zip;
+  zip.SetDate(look.date);
   std::string error = Start(zip);
   auto put = [&](const std::string& name, std::string bytes, bool compress = true) {
     if (error.empty()) error = zip.Put(name, std::move(bytes), compress);
   };
   std::vector<Item> items;
+  std::vector<Item> documents;
   std::string title = issue.identity.empty() ? look.program : issue.identity;
+  auto page = [&](const std::string& heading, const std::string& main) {
+    return xhtml::Open(heading, "style.css", true) + "<main>\n" + main + "</main>\n" + xhtml::Close();
+  };
 
+  std::vector<int> copies(issue.articles.size(), 0);
+  std::set<std::string> pictures;
   std::string list = "<ol>\n";
-  for (const Section& sec : issue.sections) {
-    list += "<li><span>" + Escape(sec.label) + "</span>\n";
-    if (sec.entries.empty()) {
-      list += "</li>\n";
-      continue;
+  for (size_t s = 0; s < issue.sections.size(); ++s) {
+    const Section& sec = issue.sections[s];
+    const std::string number = std::to_string(s + 1);
+    const std::string sectionPage = "section." + number + ".xhtml";
+    std::string entries, shown;
+    std::vector<Item> placed;
+    for (size_t k = 0; k < sec.entries.size(); ++k) {
+      const Entry& e = sec.entries[k];
+      std::string name, text = Escape(e.text);
+      if (e.article < 0) {
+        name = "missing." + number + "-" + std::to_string(k + 1);
+        text += " (missing: " + Escape(e.file) + ")";
+        put("EPUB/" + name + ".xhtml",
+            page(e.text, "<article>\n<h1>" + Escape(e.text) + "</h1>\n<p class=\"missing\">" + Escape(e.file) +
+                             " is not in the issue, or could not be read.</p>\n</article>\n"));
+        placed.push_back(
+            {"m-" + number + "-" + std::to_string(k + 1), name + ".xhtml", "application/xhtml+xml", "", true});
+      } else {
+        const Article& a = issue.articles[size_t(e.article)];
+        const int copy = ++copies[size_t(e.article)];
+        name = copy == 1 ? a.slug : a.slug + "." + std::to_string(copy);
+        put("EPUB/" + name + ".xhtml", page(a.caption.empty() ? a.file : a.caption, ArticleMain(a, 1)));
+        placed.push_back({"a-" + name, name + ".xhtml", "application/xhtml+xml", "", true});
+        for (const Picture& p : a.pictures) {
+          if (!pictures.insert(p.fileName).second) continue;
+          std::string png = EncodePng(p);
+          if (png.empty() && error.empty()) error = "cannot encode " + p.fileName;
+          put("EPUB/pictures/" + p.fileName, std::move(png), false);
+          items.push_back(
+              {"p-" + p.fileName.substr(0, p.fileName.size() - 4), "pictures/" + p.fileName, "image/png", "", false});
+        }
+      }
+      entries += "<li><a href=\"" + name + ".xhtml\">" + text + "</a></li>\n";
     }
-    list += "<ol>\n";
-    for (const Entry& e : sec.entries) {
-      if (e.article < 0)
-        list += "<li><span class=\"missing\">" + Escape(e.text) + " (missing: " + Escape(e.dosFile) + ")</span></li>\n";
-      else
-        list +=
-            "<li><a href=\"" + issue.articles[size_t(e.article)].slug + ".xhtml\">" + Escape(e.text) + "</a></li>\n";
-    }
-    list += "</ol>\n</li>\n";
-  }
-  if (!issue.closing.empty()) list += "<li><a href=\"next.xhtml\">Next issue</a></li>\n";
-  list += "</ol>\n";
-  put("EPUB/nav.xhtml", NavPage(title, list));
-  items.push_back({"nav", "nav.xhtml", "application/xhtml+xml", "nav", true});
-
-  std::set<std::string> written;
-  for (const Article& a : issue.articles) {
-    std::string page = xhtml::Open(a.caption.empty() ? a.dosFile : a.caption, "style.css", true);
-    page += "<main>\n" + ArticleMain(a, 1) + "</main>\n" + xhtml::Close();
-    put("EPUB/" + a.slug + ".xhtml", std::move(page));
-    items.push_back({"a-" + a.slug, a.slug + ".xhtml", "application/xhtml+xml", "", true});
-    for (const Picture& p : a.pictures) {
-      if (!written.insert(p.fileName).second) continue;
-      std::string png = EncodePng(p);
-      if (png.empty() && error.empty()) error = "cannot encode " + p.fileName;
-      put("EPUB/pictures/" + p.fileName, std::move(png), false);
-      items.push_back(
-          {"p-" + p.fileName.substr(0, p.fileName.size() - 4), "pictures/" + p.fileName, "image/png", "", false});
-    }
+    std::string main = "<section>\n<h1>" + Escape(sec.label) + "</h1>\n";
+    main +=
+        entries.empty() ? "<p class=\"missing\">No entries.</p>\n" : "<ul class=\"entries\">\n" + entries + "</ul>\n";
+    put("EPUB/" + sectionPage, page(sec.label, main + "</section>\n"));
+    documents.push_back({"s-" + number, sectionPage, "application/xhtml+xml", "", true});
+    documents.insert(documents.end(), placed.begin(), placed.end());
+    list += "<li><a href=\"" + sectionPage + "\">" + Escape(sec.label) + "</a>\n";
+    if (!entries.empty()) list += "<ol>\n" + entries + "</ol>\n";
+    list += "</li>\n";
   }
   if (!issue.closing.empty()) {
-    put("EPUB/next.xhtml",
-        xhtml::Open("Next issue", "style.css", true) + "<main>\n" + ClosingMain(issue) + "</main>\n" + xhtml::Close());
-    items.push_back({"next", "next.xhtml", "application/xhtml+xml", "", true});
+    put("EPUB/next.xhtml", page("Next issue", ClosingMain(issue)));
+    documents.push_back({"next", "next.xhtml", "application/xhtml+xml", "", true});
+    list += "<li><a href=\"next.xhtml\">Next issue</a></li>\n";
   }
+  list += "</ol>\n";
+  put("EPUB/nav.xhtml", NavPage(title, list));
+  items.insert(items.begin(), {"nav", "nav.xhtml", "application/xhtml+xml", "nav", true});
+  items.insert(items.begin() + 1, documents.begin(), documents.end());
+
   std::string seed = title;
-  for (const Article& a : issue.articles)
-    seed += "|" + a.dosFile + "|" + a.caption + "|" + std::to_string(a.lines.size());
-  if (error.empty())
-    error = Package(zip, items, title, issue.identity.empty() ? look.program : issue.identity, look.program, seed);
-  if (error.empty()) error = zip.Finish();
+  for (const Article& a : issue.articles) seed += "|" + a.file + "|" + a.caption + "|" + std::to_string(a.lines.size());
+  if (error.empty()) error = Package(zip, items, title, title, look, seed);
+  if (error.empty()) error = zip.Finish(file);
   return error;
 }
 
-std::string WriteBookEpub(const Book& book, const Look& look, const std::string& file) {
-  ZipTarget zip(file);
+std::string WriteBookEpub(const Book& book, const Look& look, std::string& file) {
+  Zip zip;
+  zip.SetDate(look.date);
   std::string error = Start(zip);
   auto put = [&](const std::string& name, std::string bytes) {
     if (error.empty()) error = zip.Put(name, std::move(bytes));
   };
   std::vector<Item> items;
-  std::string title = book.title.empty() ? book.dosFile : book.title;
+  std::string title = book.title.empty() ? book.file : book.title;
   std::string list = "<ol>\n";
   for (size_t c = 0; c < book.chapters.size(); ++c)
     list += "<li><a href=\"chapter-" + std::to_string(c + 1) + ".xhtml\">" +
@@ -283,9 +328,9 @@ std::string WriteBookEpub(const Book& book, const Look& look, const std::string&
     put("EPUB/" + name + ".xhtml", std::move(page));
     items.push_back({name, name + ".xhtml", "application/xhtml+xml", "", true});
   }
-  std::string seed = title + "|" + book.dosFile + "|" + std::to_string(book.chapters.size());
-  if (error.empty()) error = Package(zip, items, title, title, look.program, seed);
-  if (error.empty()) error = zip.Finish();
+  std::string seed = title + "|" + book.file + "|" + std::to_string(book.chapters.size());
+  if (error.empty()) error = Package(zip, items, title, title, look, seed);
+  if (error.empty()) error = zip.Finish(file);
   return error;
 }
 

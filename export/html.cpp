@@ -1,11 +1,5 @@
 // The HTML export: a folder of pages, one shared stylesheet, the pictures
 // as PNG and the tunes as modules and Ogg Vorbis.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <set>
 
 #include "export/writers.h"
@@ -16,45 +10,13 @@ namespace {
 
 using xhtml::Escape;
 
-// Files below one folder; names come from the writers, never from data.
-class FolderTarget final : public Target {
- public:
-  explicit FolderTarget(std::string folder) : folder_(std::move(folder)) {}
-  std::string Put(const std::string& name, std::string bytes, bool = true) override {
-    std::string path = folder_ + "/" + name;
-    size_t slash = name.rfind('/');
-    if (slash != std::string::npos) {
-      std::string dir = folder_ + "/" + name.substr(0, slash);
-      if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return dir + ": " + std::strerror(errno);
-    }
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return path + ": " + std::strerror(errno);
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        std::string why = std::strerror(errno);
-        close(fd);
-        return path + ": " + why;
-      }
-      done += size_t(n);
-    }
-    if (close(fd) != 0) return path + ": " + std::strerror(errno);
-    return {};
-  }
-
- private:
-  std::string folder_;
-};
-
 std::string IssueTitle(const Issue& issue, const Look& look) {
   return issue.identity.empty() ? look.program : issue.identity;
 }
 
 std::string EntryItem(const Entry& e, const Issue& issue, const std::string& ext) {
   if (e.article < 0)
-    return "<li class=\"missing\"><span>" + Escape(e.text) + "</span> <em>(missing: " + Escape(e.dosFile) +
+    return "<li class=\"missing\"><span>" + Escape(e.text) + "</span> <em>(missing: " + Escape(e.file) +
            ")</em></li>\n";
   return "<li><a href=\"" + issue.articles[size_t(e.article)].slug + ext + "\">" + Escape(e.text) + "</a></li>\n";
 }
@@ -72,9 +34,8 @@ std::string ArticleNav(const Issue& issue, size_t i) {
 // The article itself, shared with the EPUB: heading, text, screen shots.
 std::string ArticleMain(const Article& a, int headingLevel) {
   std::string h = "h" + std::to_string(headingLevel), h2 = "h" + std::to_string(headingLevel + 1);
-  std::string t = "<article>\n<" + h + ">" + Escape(a.caption.empty() ? a.dosFile : a.caption) + "</" + h + ">\n";
-  t += xhtml::Body(a.lines);
-  if (a.truncated) t += "<p><em>The article goes on past 2000 lines; the reader shows only these.</em></p>\n";
+  std::string t = "<article>\n<" + h + ">" + Escape(a.caption.empty() ? a.file : a.caption) + "</" + h + ">\n";
+  t += xhtml::Body(a.lines, a.viewerEnd);
   if (!a.pictures.empty()) {
     t += "<section class=\"shots\">\n<" + h2 + ">Screen shots</" + h2 + ">\n";
     for (const Picture& p : a.pictures) t += xhtml::Figure(p, "pictures/");
@@ -89,8 +50,7 @@ std::string ClosingMain(const Issue& issue) {
   return t + "</pre>\n";
 }
 
-std::string WriteIssueHtml(const Issue& issue, const Look& look, const std::string& folder) {
-  FolderTarget out(folder);
+std::string WriteIssueHtml(const Issue& issue, const Look& look, Target& out) {
   std::string error;
   auto put = [&](const std::string& name, std::string bytes) {
     if (error.empty()) error = out.Put(name, std::move(bytes));
@@ -120,10 +80,10 @@ std::string WriteIssueHtml(const Issue& issue, const Look& look, const std::stri
   if (!issue.tunes.empty()) {
     t += "<section id=\"music\">\n<h2>Music</h2>\n<ul>\n";
     for (const Tune& tune : issue.tunes) {
-      t += "<li>\n<p><a href=\"music/" + tune.slug + ".mod\">" + Escape(tune.dosName) + "</a></p>\n";
+      t += "<li>\n<p><a href=\"music/" + tune.slug + ".mod\">" + Escape(tune.name) + "</a></p>\n";
       if (!tune.samples.empty())
-        t += "<audio controls=\"controls\" preload=\"none\" src=\"music/" + tune.slug + ".ogg\">" +
-             Escape(tune.dosName) + "</audio>\n";
+        t += "<audio controls=\"controls\" preload=\"none\" src=\"music/" + tune.slug + ".ogg\">" + Escape(tune.name) +
+             "</audio>\n";
       t += "</li>\n";
     }
     t += "</ul>\n</section>\n";
@@ -134,7 +94,7 @@ std::string WriteIssueHtml(const Issue& issue, const Look& look, const std::stri
   std::set<std::string> written;
   for (size_t i = 0; i < issue.articles.size(); ++i) {
     const Article& a = issue.articles[i];
-    std::string page = xhtml::Open(a.caption.empty() ? a.dosFile : a.caption, "style.css", false);
+    std::string page = xhtml::Open(a.caption.empty() ? a.file : a.caption, "style.css", false);
     page += ArticleNav(issue, i) + "<main>\n" + ArticleMain(a, 1) + "</main>\n" + xhtml::Close();
     put(a.slug + ".html", std::move(page));
     for (const Picture& p : a.pictures) {
@@ -162,7 +122,7 @@ std::string WriteIssueHtml(const Issue& issue, const Look& look, const std::stri
 }
 
 std::string BookMain(const Book& b, bool links) {
-  std::string t = "<h1>" + Escape(b.title.empty() ? b.dosFile : b.title) + "</h1>\n";
+  std::string t = "<h1>" + Escape(b.title.empty() ? b.file : b.title) + "</h1>\n";
   if (links) {
     t += "<nav aria-label=\"Chapters\" class=\"toc\">\n<h2>Contents</h2>\n<ol>\n";
     for (size_t c = 0; c < b.chapters.size(); ++c)
@@ -175,8 +135,7 @@ std::string BookMain(const Book& b, bool links) {
   return t;
 }
 
-std::string WriteBooksHtml(const BookSet& books, const Look& look, const std::string& folder) {
-  FolderTarget out(folder);
+std::string WriteBooksHtml(const BookSet& books, const Look& look, Target& out) {
   std::string error;
   auto put = [&](const std::string& name, std::string bytes) {
     if (error.empty()) error = out.Put(name, std::move(bytes));
@@ -189,13 +148,13 @@ std::string WriteBooksHtml(const BookSet& books, const Look& look, const std::st
   } else {
     t += "<ul class=\"entries\">\n";
     for (const Book& b : books.books)
-      t += "<li><a href=\"" + b.slug + ".html\">" + Escape(b.title.empty() ? b.dosFile : b.title) + "</a></li>\n";
+      t += "<li><a href=\"" + b.slug + ".html\">" + Escape(b.title.empty() ? b.file : b.title) + "</a></li>\n";
     t += "</ul>\n";
   }
   t += "</main>\n" + xhtml::Close();
   put("index.html", std::move(t));
   for (const Book& b : books.books) {
-    std::string page = xhtml::Open(b.title.empty() ? b.dosFile : b.title, "style.css", false);
+    std::string page = xhtml::Open(b.title.empty() ? b.file : b.title, "style.css", false);
     page +=
         "<header>\n<nav aria-label=\"Books\">\n<ul>\n<li><a href=\"index.html\">All books</a></li>\n</ul>\n</nav>\n</header>\n";
     page += "<main>\n" + BookMain(b, true) + "</main>\n" + xhtml::Close();

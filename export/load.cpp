@@ -12,6 +12,7 @@
 #include "bookreader/files.h"
 #include "magazine/magazine.h"
 #include "magazine/pictures.h"
+#include "music/music.h"
 #include "music/player.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
@@ -71,88 +72,46 @@ std::string Why(int error) {
   }
 }
 
-std::string Printable(std::string_view dosName) { return ToUtf8(dosName); }
+// A name from the data as the export shows it.
+std::string Shown(std::string_view dosName) { return ToUtf8(dosName); }
 
 std::string TrimRight(std::string_view s) {
   size_t end = s.find_last_not_of(' ');
   return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
 }
 
-// A line of an article as DrawArticleLine shows it.
-Line ArticleLine(std::string_view raw) {
-  Line line;
-  if (!raw.empty() && raw[0] == '~') {
-    line.highlight = true;
-    raw.remove_prefix(1);
-  }
-  if (!raw.empty() && raw[0] == '`') {
-    line.fixed = true;
-    raw.remove_prefix(1);
-  } else {
-    constexpr int kMaxWidth = 440;
-    while (!raw.empty() && platform::graph::TextWidthIn(platform::graph::SmallFont, 4, raw) > kMaxWidth)
-      raw.remove_suffix(1);
-  }
-  line.text = ToUtf8(TrimRight(raw));
-  return line;
+// A stored line as the viewer draws it, but whole: the viewer cuts a line
+// at its page's edge, the text is what printing sends.
+Line ArticleLine(std::string_view stored) {
+  const magazine::LineLook look = magazine::LookOf(stored);
+  return {ToUtf8(TrimRight(look.Content)), look.Highlight, look.Fixed};
 }
 
-uint8_t ByteAt(const std::vector<uint8_t>& b, size_t i) { return i < b.size() ? b[i] : 0; }
-
-// The checks after which the decoder shows nothing although it read the
-// file: reported instead of exported as an empty screen.
-std::string PictureFault(const std::string& name, bool sixteen) {
-  dos::IoCheckOff off;
-  dos::IoResult();
-  dos::RecordFile f;
-  f.Assign(name.substr(0, 79));
-  f.ResetReadOnly(1);
-  if (int e = dos::IoResult(); e != 0) return Why(e);
-  std::vector<uint8_t> head(128);
-  uint32_t got = f.BlockRead(head.data(), 128);
-  int64_t size = f.FileSize();
-  std::vector<uint8_t> mark(1);
-  if (!sixteen && size >= 769) {
-    f.Seek(size - 769);
-    f.BlockRead(mark.data(), 1);
-  }
-  f.Close();
-  dos::IoResult();
-  if (got < 128) return "not a PCX picture (too short)";
-  if (ByteAt(head, 0) != 0x0A) return "not a PCX picture";
-  if (sixteen) {
-    if (ByteAt(head, 66) == 0) return "not a 16-colour PCX picture";
-    return {};
-  }
-  if (ByteAt(head, 1) < 5 || size < 128 + 769 || mark[0] != 0x0C) return "not a 256-colour PCX picture";
-  return {};
-}
-
-// One screen shot decoded the way the screen-shot viewer shows it.
+// One screen shot decoded by the screen-shot viewer's own decoders.
 bool DecodePicture(const std::string& name, Picture& p, Progress& progress, const std::string& article) {
   const bool sixteen = !name.empty() && name[0] == '!';
-  if (std::string fault = PictureFault(name, sixteen); !fault.empty()) {
-    progress.Problem(Printable(name) + " (screen shot of " + article + "): " + fault + "; skipped");
-    return false;
-  }
+  int outcome = 0;
   int error = Guarded([&] {
     platform::BiosSetMode(3);
     if (sixteen) {
       platform::graph::SetGraphicsMode();
       platform::graph::ClearScreen();
-      magazine::ShowPicture16(9, name);
+      outcome = magazine::ShowPicture16(9, name);
     } else {
       platform::BiosSetMode(0x13);
-      magazine::ShowPicture256(name);
+      outcome = magazine::ShowPicture256(name);
     }
   });
+  if (error == 0 && outcome != 0) error = outcome;
   if (error != 0) {
-    progress.Problem(Printable(name) + " (screen shot of " + article + "): " + Why(error) + "; skipped");
+    std::string why =
+        error == magazine::kPictureDeclined ? "not a picture the viewer shows (it stays blank)" : Why(error);
+    progress.Problem(Shown(name) + " (screen shot of " + article + "): " + why + "; skipped");
     return false;
   }
   platform::Frame frame;
   platform::RenderFrame(platform::M().video, frame);
-  p.dosName = name;
+  p.name = Shown(name);
   p.width = frame.width;
   p.height = frame.height;
   p.rgb = std::move(frame.pixels);
@@ -161,54 +120,24 @@ bool DecodePicture(const std::string& name, Picture& p, Progress& progress, cons
   return true;
 }
 
-// A whole file through the DOS services (modules are loaded whole too).
-bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes, std::string& why) {
-  constexpr int64_t kMostBytes = 64 << 20;
-  dos::IoCheckOff off;
-  dos::IoResult();
-  dos::RecordFile f;
-  f.Assign(name);
-  f.ResetReadOnly(1);
-  int64_t size = f.FileSize();
-  if (int e = dos::IoResult(); e != 0) {
-    why = Why(e);
-    return false;
-  }
-  if (size > kMostBytes) {
-    f.Close();
-    why = "too big";
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(size));
-  uint32_t got = size > 0 ? f.BlockRead(bytes.data(), static_cast<uint32_t>(size)) : 0;
-  f.Close();
-  int e = dos::IoResult();
-  if (e != 0 || got != size) {
-    why = e != 0 ? Why(e) : "short read";
-    return false;
-  }
-  return true;
-}
-
+// The tunes the playlist plays, read as the player loads them and mixed
+// once through.
 void LoadTunes(Issue& issue, Names& names, Progress& progress) {
-  dos::SearchRec rec;
-  std::vector<std::string> found;
-  for (int r = dos::FindFirst("*.MOD", dos::attr::AnyFile, rec); r == 0; r = dos::FindNext(rec))
-    if ((rec.attributes & dos::attr::Directory) == 0) found.push_back(rec.name);
-  for (const std::string& name : found) {
+  for (const std::string& name : music::PlaylistModules()) {
     Tune t;
-    t.dosName = name;
-    std::string why;
-    if (!ReadWhole(name, t.module, why)) {
-      progress.Problem(Printable(name) + ": " + why + "; skipped");
+    t.name = Shown(name);
+    bool ok = false;
+    t.module = music::ReadModuleFile(name, ok);
+    if (!ok) {
+      progress.Problem(t.name + ": cannot be read as the player loads modules; skipped");
       continue;
     }
     music::ModuleEngine engine;
     if (engine.Play(music::kOutputCard, kTuneRate, t.module, true) != 0) {
-      progress.Problem(Printable(name) + ": not a module the player can load; skipped");
+      progress.Problem(t.name + ": not a module the player can load; skipped");
       continue;
     }
-    // Played once through; a song that never ends is cut after 20 minutes.
+    // A song that never ends is cut after 20 minutes.
     constexpr size_t kChunk = 4096, kMost = size_t(kTuneRate) * 60 * 20;
     while (t.samples.size() < kMost) {
       size_t at = t.samples.size();
@@ -222,6 +151,50 @@ void LoadTunes(Issue& issue, Names& names, Progress& progress) {
     issue.tunes.push_back(std::move(t));
     progress.Tune();
   }
+}
+
+// Picture files are named by their place, unique over the whole export; a
+// picture shown by several articles is one file.
+struct PictureFiles {
+  Names names;
+  std::map<std::string, std::string> byName;  // upper-case DOS name -> file
+
+  std::string For(const std::string& dosName) {
+    auto [it, fresh] = byName.try_emplace(platform::UpperAscii(dosName));
+    if (fresh) it->second = names.Unique(dosName, ".png");
+    return it->second;
+  }
+};
+
+// One article, read as the viewer reads it but without its 2000-line store.
+bool LoadArticle(const std::string& dosFile, Article& a, Progress& progress, PictureFiles& files) {
+  const std::string shown = Shown(dosFile);
+  magazine::ArticleText text;
+  int e = Guarded([&] {
+    a.caption = ToUtf8(magazine::ReadCaption(dosFile));
+    text = magazine::ReadArticle(dosFile, kMostArticleLines + 1);
+  });
+  if (e == 0) e = text.Error;
+  if (e != 0) {
+    progress.Problem(shown + ": " + Why(e) + "; skipped, the entry is marked");
+    return false;
+  }
+  if (text.Lines.size() > kMostArticleLines) {
+    text.Lines.resize(kMostArticleLines);
+    progress.Problem(shown + ": more than " + std::to_string(kMostArticleLines) + " lines; the rest is left out");
+  }
+  a.file = shown;
+  for (const auto& stored : text.Lines) a.lines.push_back(ArticleLine(stored));
+  if (a.lines.size() > size_t(magazine::kLineCapacity)) a.viewerEnd = magazine::kLineCapacity;
+  if (text.HasShots)
+    for (const auto& shot : text.ShotNames) {
+      if (shot.empty()) continue;
+      Picture p;
+      if (!DecodePicture(shot, p, progress, shown)) continue;
+      p.fileName = files.For(shot);
+      a.pictures.push_back(std::move(p));
+    }
+  return true;
 }
 
 }  // namespace
@@ -253,109 +226,53 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
   for (const char* own : {"index", "next", "style", "cover", "nav", "contents", "music", "tunes"})
     names.Unique(own, "");
   OnMachine(settings, [&] {
-    int error = Guarded([&] {
-      dos::TextFile f;
-      f.Assign("VELTMOOR.CFG");
-      f.Reset();
-      issue.identity = ToUtf8(TrimRight(f.ReadLine(255)));
-      f.Close();
-    });
+    int error = Guarded([&] { issue.identity = ToUtf8(TrimRight(magazine::ReadIdentityLine())); });
     if (error != 0) progress.Problem("VELTMOOR.CFG: " + Why(error) + "; the issue has no identity line");
 
-    magazine::AllocateTables();
     std::map<std::string, int> byFile;  // upper-case DOS name -> article, -1 missing
+    PictureFiles pictures;
     for (const magazine::Section& tab : magazine::Sections()) {
       Section section;
       section.label = tab.Label;
-      section.dosFile = tab.File;
-      magazine::S().IndexCount = 0;
-      if (int e = Guarded([&] { magazine::LoadIndex(tab.File); }); e != 0) {
+      section.file = tab.File;
+      std::vector<std::string> index;
+      if (int e = Guarded([&] { index = magazine::ReadIndex(tab.File); }); e != 0) {
         progress.Problem(std::string(tab.File) + ": " + Why(e) + "; its section is empty");
-        magazine::S().IndexCount = 0;
+        index.clear();
       }
-      for (int k = 1; k <= magazine::S().IndexCount; ++k) {
-        std::string_view raw = magazine::Entry(k).View();
+      for (const std::string& raw : index) {
         Entry entry;
         entry.text = ToUtf8(TrimRight(magazine::ListedText(raw)));
-        entry.dosFile = magazine::ArticleFileName(raw);
-        std::string key = platform::UpperAscii(entry.dosFile);
-        auto seen = byFile.find(key);
-        if (seen != byFile.end()) {
-          entry.article = seen->second;
-          section.entries.push_back(std::move(entry));
-          continue;
-        }
-        int index = -1;
-        std::string shown = Printable(entry.dosFile);
-        if (!toolkit::FileExists(entry.dosFile)) {
-          progress.Problem(shown + " (listed in " + tab.File + "): missing; the entry is marked");
-        } else {
+        const std::string dosFile = magazine::ArticleFileName(raw);
+        entry.file = Shown(dosFile);
+        auto [seen, fresh] = byFile.try_emplace(platform::UpperAscii(dosFile), -1);
+        if (fresh) {
           Article a;
-          a.dosFile = entry.dosFile;
-          magazine::ArticleText text;
-          int e = Guarded([&] {
-            dos::TextFile f;
-            f.Assign(entry.dosFile);
-            f.Reset();
-            a.caption = ToUtf8(magazine::CaptionOf(f.ReadLine(255)));
-            f.Close();
-            text = magazine::ReadArticle(entry.dosFile);
-          });
-          if (e == 0) e = text.Error;
-          if (e != 0) {
-            progress.Problem(shown + ": " + Why(e) + "; skipped, the entry is marked");
-          } else {
-            for (const auto& stored : text.Lines) a.lines.push_back(ArticleLine(stored));
-            a.truncated = text.Truncated;
-            a.slug = names.Unique(entry.dosFile, "");
-            if (text.HasShots)
-              for (const auto& shot : text.ShotNames) {
-                if (shot.empty()) continue;
-                Picture p;
-                if (DecodePicture(shot, p, progress, shown)) a.pictures.push_back(std::move(p));
-              }
+          if (!toolkit::FileExists(dosFile)) {
+            progress.Problem(entry.file + " (listed in " + tab.File + "): missing; the entry is marked");
+          } else if (LoadArticle(dosFile, a, progress, pictures)) {
+            a.slug = names.Unique(dosFile, "");
             issue.articles.push_back(std::move(a));
-            index = static_cast<int>(issue.articles.size()) - 1;
+            seen->second = static_cast<int>(issue.articles.size()) - 1;
             progress.Article();
           }
         }
-        byFile[key] = index;
-        entry.article = index;
+        entry.article = seen->second;
         section.entries.push_back(std::move(entry));
       }
       issue.sections.push_back(std::move(section));
     }
 
-    // Picture files are named by their place, unique over the whole export.
-    // A picture shown by several articles is one file.
-    Names pictureNames;
-    std::map<std::string, std::string> pictureFiles;
-    for (auto& a : issue.articles)
-      for (auto& p : a.pictures) {
-        auto [it, fresh] = pictureFiles.try_emplace(platform::UpperAscii(p.dosName));
-        if (fresh) it->second = pictureNames.Unique(p.dosName, ".png");
-        p.fileName = it->second;
-      }
-
     if (withTunes) LoadTunes(issue, names, progress);
 
-    error = Guarded([&] {
-      dos::IoCheckOff off;
-      dos::IoResult();
-      dos::TextFile f;
-      f.Assign("NEXT.TXT");
-      f.Reset();
-      // The closing screen shows 25 rows of 77 characters.
-      while (!f.Eof()) {
-        std::string line = f.ReadLine(255);
-        if (issue.closing.size() < 25)
-          issue.closing.push_back(ToUtf8(TrimRight(line.substr(0, std::min<size_t>(77, line.size())))));
-      }
-      if (f.IsOpen()) f.Close();
-      if (int e = dos::IoResult(); e != 0) platform::RunError(e);
-    });
-    if (error != 0) progress.Problem("NEXT.TXT: " + Why(error) + "; no closing page");
+    magazine::ClosingText closing;
+    error = Guarded([&] { closing = magazine::ReadClosingText(); });
+    if (error == 0) error = closing.Error;
+    for (const std::string& row : closing.Rows) issue.closing.push_back(ToUtf8(TrimRight(row)));
     while (!issue.closing.empty() && issue.closing.back().empty()) issue.closing.pop_back();
+    if (error != 0)
+      progress.Problem("NEXT.TXT: " + Why(error) +
+                       (issue.closing.empty() ? "; no closing page" : "; the closing page holds what was read"));
   });
   return issue;
 }
@@ -379,11 +296,11 @@ BookSet LoadBooks(const platform::HostSettings& settings, Progress& progress) {
         ok = in.Finish();
       });
       if (e != 0 || !opened || !ok) {
-        progress.Problem(Printable(entry.FileName) + ": cannot be read; skipped");
+        progress.Problem(Shown(entry.FileName) + ": cannot be read; skipped");
         continue;
       }
       Book b;
-      b.dosFile = entry.FileName;
+      b.file = Shown(entry.FileName);
       b.title = ToUtf8(TrimRight(book.Title));
       size_t dot = entry.FileName.find('.');
       b.slug = names.Unique("book-" + (dot == std::string::npos ? entry.FileName : entry.FileName.substr(dot + 1)), "");
@@ -392,20 +309,15 @@ BookSet LoadBooks(const platform::HostSettings& settings, Progress& progress) {
         Chapter chapter;
         chapter.heading = ToUtf8(TrimRight(c.Heading));
         for (int k = 1; k <= bookreader::kChapterLines; ++k) {
-          std::string_view raw = c.Line(k);
-          Line line;
-          if (!raw.empty() && raw[0] == '~') {
-            line.highlight = true;
-            raw.remove_prefix(1);
-          }
-          line.text = ToUtf8(TrimRight(raw));
-          chapter.lines.push_back(std::move(line));
+          const bookreader::LineLook look = bookreader::LookOf(c.Line(k));
+          chapter.lines.push_back({ToUtf8(TrimRight(look.Content)), look.Highlight, false});
         }
         while (!chapter.lines.empty() && chapter.lines.back().text.empty()) chapter.lines.pop_back();
         b.chapters.push_back(std::move(chapter));
         progress.Chapter();
       }
       set.books.push_back(std::move(b));
+      progress.Book();
     }
   });
   return set;

@@ -2,6 +2,7 @@
 // of a headless emulated PC, with the programs' own parsers and decoders.
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace exporter {
 
 // Sample rate of the tunes' Ogg render.
 constexpr int kTuneRate = 22050;
+// An article is exported whole, past the viewer's 2000 lines, up to this
+// many (a limit for hostile files only: far more than a disk of the time held).
+constexpr size_t kMostArticleLines = 100000;
 
 // The issue in the data location; unreadable files are reported to progress
 // and left out (entries naming them stay, marked). Tunes are read and

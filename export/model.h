@@ -1,14 +1,17 @@
-// What an export holds: the issue or the books as the programs show them,
+// What an export holds: the issue or the books as the programs read them,
 // already turned into Unicode, with the pictures as the screen drew them.
+// Every text here is UTF-8 without control characters; names from the data
+// files are shown the same way (their raw bytes stay with the loader).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace exporter {
 
-// One line as shown: its text (UTF-8, markers removed) and its look.
+// One stored line: its text (markers removed) and its look.
 struct Line {
   std::string text;
   bool highlight = false;  // "~": the highlight colour
@@ -17,7 +20,7 @@ struct Line {
 
 // A screen shot as the screen-shot viewer leaves it on the screen.
 struct Picture {
-  std::string dosName;   // as the article names it
+  std::string name;      // as the article names it
   std::string fileName;  // file in the export (sanitised, unique)
   int width = 0, height = 0;
   std::vector<uint32_t> rgb;  // 0xRRGGBB, width x height
@@ -25,28 +28,30 @@ struct Picture {
 };
 
 struct Article {
-  std::string dosFile;  // "AWORDFRO.TXT"
-  std::string slug;     // file name stem in the export, sanitised and unique
-  std::string caption;  // the viewer's title
-  std::vector<Line> lines;
+  std::string file;         // "AWORDFRO.TXT"
+  std::string slug;         // file name stem in the export, sanitised and unique
+  std::string caption;      // the viewer's title
+  std::vector<Line> lines;  // the whole article
+  // Where the viewer stops (its 2000 lines) when the article goes on past
+  // it; 0 when the viewer shows every line.
+  size_t viewerEnd = 0;
   std::vector<Picture> pictures;
-  bool truncated = false;  // more than 2000 lines
 };
 
 struct Entry {
-  std::string text;     // as the contents list shows it
-  std::string dosFile;  // the article it names
-  int article = -1;     // index into Issue::articles; -1: missing or unreadable
+  std::string text;  // as the contents list shows it
+  std::string file;  // the article it names
+  int article = -1;  // index into Issue::articles; -1: missing or unreadable
 };
 
 struct Section {
   std::string label;
-  std::string dosFile;
+  std::string file;
   std::vector<Entry> entries;
 };
 
 struct Tune {
-  std::string dosName;
+  std::string name;
   std::string slug;
   std::vector<uint8_t> module;   // the file as found
   std::vector<int16_t> samples;  // mono, as the player mixes it
@@ -56,7 +61,7 @@ struct Tune {
 struct Issue {
   std::string identity;  // first line of VELTMOOR.CFG
   std::vector<Section> sections;
-  std::vector<Article> articles;
+  std::vector<Article> articles;  // in the order the contents first list them
   std::vector<Tune> tunes;
   std::vector<std::string> closing;  // NEXT.TXT as the closing screen shows it
 };
@@ -67,7 +72,7 @@ struct Chapter {
 };
 
 struct Book {
-  std::string dosFile;
+  std::string file;
   std::string slug;
   std::string title;
   std::vector<Chapter> chapters;
@@ -76,8 +81,5 @@ struct Book {
 struct BookSet {
   std::vector<Book> books;
 };
-
-// Counts for the progress line, and the files that could not be read.
-class Progress;
 
 }  // namespace exporter

@@ -20,7 +20,7 @@ std::string EncodeOgg(const Tune& tune) {
   }
   vorbis_comment vc;
   vorbis_comment_init(&vc);
-  vorbis_comment_add_tag(&vc, "TITLE", tune.dosName.c_str());
+  vorbis_comment_add_tag(&vc, "TITLE", tune.name.c_str());
   vorbis_dsp_state vd;
   vorbis_block vb;
   vorbis_analysis_init(&vd, &vi);
@@ -28,7 +28,7 @@ std::string EncodeOgg(const Tune& tune) {
   ogg_stream_state os;
   // A serial number from the name keeps the file the same for the same tune.
   uint32_t serial = 0;
-  for (unsigned char c : tune.dosName) serial = serial * 31u + c;
+  for (unsigned char c : tune.name) serial = serial * 31u + c;
   ogg_stream_init(&os, static_cast<int>(serial & 0x7fffffff));
 
   std::string out;

@@ -4,7 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "export/writers.h"
@@ -26,9 +26,11 @@ constexpr Rgb kLink{0, 0, 0xa8 / 255.0};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kGrey{0xc4 / 255.0, 0xc4 / 255.0, 0xc4 / 255.0};
 
-cairo_status_t ToFile(void* closure, const unsigned char* data, unsigned int n) {
-  return std::fwrite(data, 1, n, static_cast<std::FILE*>(closure)) == n ? CAIRO_STATUS_SUCCESS
-                                                                        : CAIRO_STATUS_WRITE_ERROR;
+// The document is made in memory and written by the caller: cairo never
+// sees a failing write (after one, cairo 1.16 leaks the outline).
+cairo_status_t ToBytes(void* closure, const unsigned char* data, unsigned int n) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), n);
+  return CAIRO_STATUS_SUCCESS;
 }
 
 // Quotes a value for cairo's tag attributes.
@@ -44,10 +46,15 @@ std::string Quoted(const std::string& s) {
 // Flowing text down pages.
 class Document {
  public:
-  Document(std::FILE* file, const std::string& title) {
-    surface_ = cairo_pdf_surface_create_for_stream(ToFile, file, kPageW, kPageH);
-    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  Document(std::string& bytes, const std::string& title, std::time_t date) {
+    surface_ = cairo_pdf_surface_create_for_stream(ToBytes, &bytes, kPageW, kPageH);
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, Visible(title).c_str());
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "export");
+    // The only part that changes from run to run: from SOURCE_DATE_EPOCH
+    // when that is set, the same file for the same data.
+    const std::string iso = IsoDate(date);
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATE_DATE, iso.c_str());
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_MOD_DATE, iso.c_str());
     cr_ = cairo_create(surface_);
     y_ = kMargin;
   }
@@ -56,11 +63,12 @@ class Document {
     if (surface_) cairo_surface_destroy(surface_);
   }
   std::string Finish() {
+    cairo_status_t drawn = cairo_status(cr_);
     cairo_destroy(cr_);
     cr_ = nullptr;
     cairo_surface_finish(surface_);
-    cairo_status_t s = cairo_surface_status(surface_);
-    return s == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(s);
+    cairo_status_t s = drawn != CAIRO_STATUS_SUCCESS ? drawn : cairo_surface_status(surface_);
+    return s == CAIRO_STATUS_SUCCESS ? std::string() : std::string("PDF: ") + cairo_status_to_string(s);
   }
 
   void NewPage() {
@@ -90,7 +98,7 @@ class Document {
     // Lines longer than the page are cut at the right margin's width in
     // characters; the monospaced advance is 0.602 em.
     size_t most = static_cast<size_t>((kPageW - 2 * kMargin - indent) / (size * 0.602));
-    std::string shown = CutUtf8(text, most);
+    std::string shown = CutUtf8(Visible(text), most);
     cairo_move_to(cr_, kMargin + indent, y_ + fe.ascent);
     cairo_show_text(cr_, shown.c_str());
     if (!link.empty()) cairo_tag_end(cr_, CAIRO_TAG_LINK);
@@ -128,7 +136,7 @@ class Document {
     cairo_surface_destroy(image);
     y_ += h + 4;
     drawn_ = true;
-    Text(p.dosName, 8, kText);
+    Text(p.name, 8, kText);
     Space(6);
   }
 
@@ -140,7 +148,7 @@ class Document {
 
   // An outline entry; returns its id for children.
   int Outline(int parent, const std::string& title, const std::string& dest) {
-    return cairo_pdf_surface_add_outline(surface_, parent, title.c_str(), ("dest=" + Quoted(dest)).c_str(),
+    return cairo_pdf_surface_add_outline(surface_, parent, Visible(title).c_str(), ("dest=" + Quoted(dest)).c_str(),
                                          static_cast<cairo_pdf_outline_flags_t>(0));
   }
 
@@ -163,8 +171,16 @@ class Document {
   bool drawn_ = false;
 };
 
-void Lines(Document& d, const std::vector<Line>& lines) {
-  for (const Line& l : lines) d.Text(l.text, kBody, l.highlight ? kHighlight : kText, l.highlight);
+void Lines(Document& d, const std::vector<Line>& lines, size_t markAfter = 0) {
+  for (size_t n = 0; n < lines.size(); ++n) {
+    if (n == markAfter && markAfter > 0) {
+      d.Space(4);
+      d.Text(ViewerEndNote(markAfter), 8, kHighlight, true);
+      d.Space(4);
+    }
+    const Line& l = lines[n];
+    d.Text(l.text, kBody, l.highlight ? kHighlight : kText, l.highlight);
+  }
 }
 
 void Cover(Document& d, const std::string& program, const std::string& title) {
@@ -176,25 +192,19 @@ void Cover(Document& d, const std::string& program, const std::string& title) {
   d.NewPage();
 }
 
-std::string Write(const std::string& file, const std::string& title, const std::function<void(Document&)>& body) {
-  std::FILE* f = std::fopen(file.c_str(), "wbx");
-  if (!f) return file + ": cannot create";
-  std::string error;
-  {
-    Document d(f, title);
-    body(d);
-    error = d.Finish();
-  }
-  if (std::fflush(f) != 0 || std::ferror(f)) error = file + ": write error";
-  if (std::fclose(f) != 0 && error.empty()) error = file + ": write error";
-  return error;
+std::string Write(std::string& file, const std::string& title, std::time_t date,
+                  const std::function<void(Document&)>& body) {
+  file.clear();
+  Document d(file, title, date);
+  body(d);
+  return d.Finish();
 }
 
 }  // namespace
 
-std::string WriteIssuePdf(const Issue& issue, const Look& look, const std::string& file) {
+std::string WriteIssuePdf(const Issue& issue, const Look& look, std::string& file) {
   std::string title = issue.identity.empty() ? look.program : issue.identity;
-  return Write(file, title, [&](Document& d) {
+  return Write(file, title, look.date, [&](Document& d) {
     Cover(d, look.program, issue.identity);
     d.Outline(CAIRO_PDF_OUTLINE_ROOT, "Contents", "contents");
     d.Text("Contents", 16, kBlack, true, "contents");
@@ -207,7 +217,7 @@ std::string WriteIssuePdf(const Issue& issue, const Look& look, const std::strin
       int parent = d.Outline(CAIRO_PDF_OUTLINE_ROOT, sec.label, dest);
       for (const Entry& e : sec.entries) {
         if (e.article < 0) {
-          d.Text(e.text + " (missing: " + e.dosFile + ")", kBody, kText, false, {}, {}, 12);
+          d.Text(e.text + " (missing: " + e.file + ")", kBody, kText, false, {}, {}, 12);
           continue;
         }
         std::string to = "article-" + issue.articles[size_t(e.article)].slug;
@@ -217,10 +227,9 @@ std::string WriteIssuePdf(const Issue& issue, const Look& look, const std::strin
     }
     for (const Article& a : issue.articles) {
       d.NewPage();
-      d.Text(a.caption.empty() ? a.dosFile : a.caption, 14, kBlack, true, "article-" + a.slug);
+      d.Text(a.caption.empty() ? a.file : a.caption, 14, kBlack, true, "article-" + a.slug);
       d.Space(6);
-      Lines(d, a.lines);
-      if (a.truncated) d.Text("The article goes on past 2000 lines; the reader shows only these.", 8, kText);
+      Lines(d, a.lines, a.viewerEnd);
       for (const Picture& p : a.pictures) d.Shot(p);
     }
     if (!issue.closing.empty()) {
@@ -233,9 +242,9 @@ std::string WriteIssuePdf(const Issue& issue, const Look& look, const std::strin
   });
 }
 
-std::string WriteBookPdf(const Book& book, const Look& look, const std::string& file) {
-  std::string title = book.title.empty() ? book.dosFile : book.title;
-  return Write(file, title, [&](Document& d) {
+std::string WriteBookPdf(const Book& book, const Look& look, std::string& file) {
+  std::string title = book.title.empty() ? book.file : book.title;
+  return Write(file, title, look.date, [&](Document& d) {
     Cover(d, look.program, title);
     d.Outline(CAIRO_PDF_OUTLINE_ROOT, "Contents", "contents");
     d.Text("Contents", 16, kBlack, true, "contents");

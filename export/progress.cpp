@@ -4,14 +4,15 @@
 
 namespace exporter {
 
-Progress::Progress(std::FILE* out, bool quiet) : out_(out), quiet_(quiet), tty_(!quiet && isatty(fileno(out))) {}
+Progress::Progress(Program program, std::FILE* out, bool quiet)
+    : program_(program), out_(out), quiet_(quiet), tty_(!quiet && isatty(fileno(out))) {}
 
 std::string Progress::Text() const {
-  std::string t;
-  if (chapters_ > 0 || articles_ == 0) t += std::to_string(chapters_) + " chapters";
-  if (articles_ > 0) t += std::to_string(articles_) + " articles";
-  if (articles_ > 0) t += ", " + std::to_string(pictures_) + " pictures";
-  if (tunes_ > 0) t += ", " + std::to_string(tunes_) + " tunes";
+  auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+  if (program_ == Program::Books)
+    return count(books_, "book", "books") + ", " + count(chapters_, "chapter", "chapters");
+  std::string t = count(articles_, "article", "articles") + ", " + count(pictures_, "picture", "pictures");
+  if (tunes_ > 0) t += ", " + count(tunes_, "tune", "tunes");
   return t;
 }
 

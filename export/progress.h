@@ -6,16 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "export/export.h"
+
 namespace exporter {
 
 class Progress {
  public:
-  // quiet: no progress line at all (tests, benchmarks).
-  explicit Progress(std::FILE* out = stderr, bool quiet = false);
+  // The counts are in the program's words: articles, pictures and tunes
+  // for an issue, books and chapters for books. quiet: no progress line at
+  // all (tests, benchmarks).
+  explicit Progress(Program program, std::FILE* out = stderr, bool quiet = false);
 
   void Article() { ++articles_, Show(); }
   void Picture() { ++pictures_, Show(); }
   void Tune() { ++tunes_, Show(); }
+  void Book() { ++books_, Show(); }
   void Chapter() { ++chapters_, Show(); }
   // A file that was skipped (or only partly read) and why.
   void Problem(const std::string& line);
@@ -25,15 +30,17 @@ class Progress {
   const std::vector<std::string>& problems() const { return problems_; }
   int articles() const { return articles_; }
   int pictures() const { return pictures_; }
+  // What the last line says after "Exported ".
+  std::string Text() const;
 
  private:
   void Show();
-  std::string Text() const;
 
+  Program program_;
   std::FILE* out_;
   bool quiet_, tty_;
   bool shown_ = false;
-  int articles_ = 0, pictures_ = 0, tunes_ = 0, chapters_ = 0;
+  int articles_ = 0, pictures_ = 0, tunes_ = 0, books_ = 0, chapters_ = 0;
   std::vector<std::string> problems_;
 };
 

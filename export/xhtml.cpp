@@ -1,16 +1,68 @@
 // Pieces shared by the HTML pages and the EPUB documents.
 #include "platform/host/png.h"
 
+#include <ctime>
+
+#include "export/load.h"
 #include "export/writers.h"
+#include "platform/cp437.h"
 
 namespace exporter {
+
+namespace {
+
+// The next code point of s from i, or U+FFFD for a byte that starts none.
+char32_t Decode(std::string_view s, size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i++]);
+  if (b < 0x80) return b;
+  const int more = b >= 0xF5 ? -1 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
+  if (more < 0) return U'\uFFFD';
+  char32_t u = b & (0x3F >> more);
+  for (int k = 0; k < more; ++k) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return U'\uFFFD';
+    u = (u << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  }
+  constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+  if (u < kLeast[more] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return U'\uFFFD';
+  return u;
+}
+
+}  // namespace
+
+std::string Visible(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t u = Decode(text, i);
+    if (u < 0x20)
+      u = 0x2400 + u;  // the control pictures: NUL as a visible symbol
+    else if (u == 0x7F)
+      u = 0x2421;
+    else if ((u >= 0x80 && u <= 0x9F) || (u >= 0xFDD0 && u <= 0xFDEF) || (u & 0xFFFE) == 0xFFFE)
+      u = 0xFFFD;
+    platform::AppendUtf8(out, u);
+  }
+  return out;
+}
+
+std::string IsoDate(std::time_t date) {
+  std::tm tm{};
+  gmtime_r(&date, &tm);
+  char s[32];
+  std::strftime(s, sizeof s, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return s;
+}
+
+std::string ViewerEndNote(size_t lines) {
+  return "The viewer shows the article up to here (" + std::to_string(lines) + " lines); the rest of the file follows.";
+}
 
 namespace xhtml {
 
 std::string Escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
+  std::string visible = Visible(text), out;
+  out.reserve(visible.size());
+  for (char c : visible) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -22,7 +74,7 @@ std::string Escape(std::string_view text) {
   return out;
 }
 
-std::string Body(const std::vector<Line>& lines) {
+std::string Body(const std::vector<Line>& lines, size_t markAfter) {
   std::string out;
   enum class Block { None, Para, Fixed } open = Block::None;
   bool paraHighlight = false;
@@ -31,7 +83,12 @@ std::string Body(const std::vector<Line>& lines) {
     if (open == Block::Fixed) out += "</pre>\n";
     open = Block::None;
   };
-  for (const Line& line : lines) {
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const Line& line = lines[n];
+    if (n == markAfter && markAfter > 0) {
+      close();
+      out += "<p class=\"viewer-end\" id=\"viewer-end\"><em>" + Escape(ViewerEndNote(markAfter)) + "</em></p>\n";
+    }
     if (line.text.empty()) {
       close();
       continue;
@@ -108,10 +165,20 @@ a { color: #0000a8; }
 .hl { color: #fc5454; font-weight: bold; }
 pre, .fixed, code {
   font-family: "DejaVu Sans Mono", monospace;
-  white-space: pre-wrap;
-  overflow-wrap: anywhere;
 }
-pre.fixed { margin: 1em 0; }
+/* Fixed-pitch blocks keep their lines on a narrow screen: they scroll
+   sideways rather than wrap. */
+pre.fixed {
+  margin: 1em 0;
+  white-space: pre;
+  overflow-x: auto;
+}
+.viewer-end {
+  border-top: 1px dashed #545454;
+  border-bottom: 1px dashed #545454;
+  color: #545454;
+  padding: 0.25rem 0;
+}
 .missing { color: #545454; }
 .missing em { font-size: 0.9em; }
 nav ul { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.25rem 1rem; }
@@ -119,15 +186,32 @@ ul.entries { padding-left: 1.2rem; columns: 18rem auto; }
 @media (min-width: 36rem) {
   p > .line { display: block; }
 }
-figure { margin: 1rem 0; }
+/* Screen shots are drawn pixel for pixel: enlarged without smoothing, and
+   never narrower than their own pixels on the device (scaled down they blur
+   or lose lines), so on a narrow low-density screen they scroll sideways. */
+figure { margin: 1rem 0; overflow-x: auto; }
 figure img {
   display: block;
   width: 640px;
   max-width: 100%;
   height: auto;
+  image-rendering: crisp-edges;
   image-rendering: pixelated;
 }
-figure img.wide { aspect-ratio: 4 / 3; }
+figure img.full { min-width: 640px; }
+figure img.wide { aspect-ratio: 4 / 3; min-width: 320px; }
+@media (min-resolution: 1.25dppx) {
+  figure img.full { min-width: 512px; }
+  figure img.wide { min-width: 256px; }
+}
+@media (min-resolution: 1.5dppx) {
+  figure img.full { min-width: 427px; }
+  figure img.wide { min-width: 214px; }
+}
+@media (min-resolution: 2dppx) {
+  figure img.full { min-width: 320px; }
+  figure img.wide { min-width: 160px; }
+}
 figcaption { font-size: 0.9em; color: #545454; }
 audio { width: 100%; max-width: 24rem; display: block; }
 .cover { text-align: center; }
@@ -136,10 +220,10 @@ audio { width: 100%; max-width: 24rem; display: block; }
 }
 
 std::string Figure(const Picture& p, const std::string& folder) {
-  std::string name = Escape(p.dosName);
+  std::string name = Escape(p.name);
   std::string t = "<figure>\n<img src=\"" + folder + p.fileName + "\" alt=\"Screen shot " + name + "\" width=\"" +
                   std::to_string(p.wide ? 640 : p.width) + "\" height=\"" + std::to_string(p.wide ? 480 : p.height) +
-                  "\"" + (p.wide ? " class=\"wide\"" : "") + "/>\n";
+                  "\" class=\"" + (p.wide ? "wide" : "full") + "\"/>\n";
   t += "<figcaption>" + name + "</figcaption>\n</figure>\n";
   return t;
 }

@@ -320,19 +320,21 @@ std::vector<Section> Sections() {
   return sections;
 }
 
-void LoadIndex(std::string_view fileName) {
-  auto& s = S();
+std::vector<Text> ReadIndex(std::string_view fileName) {
+  std::vector<Text> entries;
   dos::TextFile f;
   f.Assign(fileName);
   f.Reset();
-  int count = 0;
   // The table holds 150 entries; further lines are ignored.
-  while (count < kIndexCapacity && !f.Eof()) {
-    ++count;
-    Entry(count).Assign(f.ReadLine(38));
-  }
+  while (entries.size() < static_cast<size_t>(kIndexCapacity) && !f.Eof()) entries.push_back(f.ReadLine(38));
   f.Close();
-  s.IndexCount = static_cast<int16_t>(count);
+  return entries;
+}
+
+void LoadIndex(std::string_view fileName) {
+  const std::vector<Text> entries = ReadIndex(fileName);
+  for (size_t k = 0; k < entries.size(); ++k) Entry(static_cast<int>(k + 1)).Assign(entries[k]);
+  S().IndexCount = static_cast<int16_t>(entries.size());
 }
 
 void JumpToLetter(char letter) {

@@ -98,6 +98,19 @@ void PaintWelcomeScreen(const std::function<void()>& afterEachStep = {});
 void ShowClosingText();
 void AllocateTables();
 
+// --- The files, read apart from the screens ------------------------------
+// The first line of VELTMOOR.CFG (the contents window's title).
+Text ReadIdentityLine();
+// The closing screen's rows: the first 25 lines of NEXT.TXT, each cut to the
+// 77 columns the screen shows, and the first DOS error of the reading (0: none).
+constexpr int kClosingRows = 25;
+constexpr size_t kClosingColumns = 77;
+struct ClosingText {
+  std::vector<Text> Rows;
+  int Error = 0;
+};
+ClosingText ReadClosingText();
+
 // --- Contents screen -------------------------------------------------------------
 enum class Arrow { Up, Down };
 void LoadArrowImages();
@@ -105,6 +118,9 @@ void DrawArrowButton(int x, int y, Arrow direction, bool pressed);
 // The held arrow (toolkit::HeldArrow); a wheel notch makes wheelSteps steps.
 bool TrackArrowButton(int x, int y, Arrow direction, bool& shownPressed, int wheelSteps = 1);
 void LoadIndex(std::string_view fileName);
+// An index file's entries as the table stores them: at most 150 lines of at
+// most 38 characters.
+std::vector<Text> ReadIndex(std::string_view fileName);
 // The section tabs in their order: label and index file.
 struct Section {
   const char* Label;
@@ -122,10 +138,10 @@ void OpenArticle();
 Text ArticleFileName(std::string_view entry);
 void RunViewer(std::string_view fileName, std::string_view title);
 void LoadArticle(std::string_view fileName);
-// An article as the viewer loads it, apart from the screen: at most 2000
-// lines of at most 70 characters (line 2 emptied when it counts screen
-// shots), the screen-shot names, whether lines were left over, and the
-// first DOS error of the reading (0: none).
+// An article as the viewer loads it, apart from the screen: at most
+// mostLines lines (the viewer keeps 2000) of at most 70 characters (line 2
+// emptied when it counts screen shots), the screen-shot names, whether lines
+// were left over, and the first DOS error of the reading (0: none).
 struct ArticleText {
   std::vector<Text> Lines;
   std::array<Text, kShotCapacity> ShotNames;
@@ -133,7 +149,19 @@ struct ArticleText {
   bool Truncated = false;
   int Error = 0;
 };
-ArticleText ReadArticle(std::string_view fileName, const std::function<void()>& afterEachLine = {});
+ArticleText ReadArticle(std::string_view fileName, size_t mostLines = kLineCapacity,
+                        const std::function<void()>& afterEachLine = {});
+// An article's caption: its first line without the leading markers.
+Text ReadCaption(std::string_view fileName);
+// How the viewer draws a stored line: a leading "~" asks for the highlight
+// colour, a "`" after it for one character every 6 pixels; the rest is the
+// text, which printing sends as it is.
+struct LineLook {
+  bool Highlight = false;
+  bool Fixed = false;
+  std::string_view Content;
+};
+LineLook LookOf(std::string_view stored);
 void DrawArticleLine(int x, int y, std::string_view text);
 // Line 2 of an article names screen shots when it is a whole number.
 bool ParseWholeNumber(std::string_view text, int& value);

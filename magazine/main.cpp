@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
       {"/SP", "music on the PC speaker"},
       {"/SILENT", "no music"},
   };
+  info.stateFiles = {{"VMRUN.INI", "VM.INI"}, "VMRUN.INI"};
   return platform::HostMain(argc, argv, info, magazine::Main);
 }

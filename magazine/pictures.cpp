@@ -50,12 +50,12 @@ class RunLength {
   uint32_t count_ = 0;
 };
 
-// Opens a picture for reading only; false when it cannot be opened.
-bool OpenPicture(dos::RecordFile& f, std::string_view name) {
+// Opens a picture for reading only; the DOS error when it cannot be opened.
+int OpenPicture(dos::RecordFile& f, std::string_view name) {
   f.Assign(name.substr(0, 79));
   dos::IoCheckOff unchecked;
   f.ResetReadOnly(1);
-  return dos::IoResult() == 0;
+  return dos::IoResult();
 }
 
 // A read that must deliver every byte: a short file is a disk read error.
@@ -83,15 +83,15 @@ void InitPictures() {
   platform::SetBreakCheck(false);
 }
 
-void ShowPicture256(std::string_view fileName) {
+int ShowPicture256(std::string_view fileName) {
   dos::RecordFile f;
-  if (!OpenPicture(f, fileName)) return;
+  if (int error = OpenPicture(f, fileName); error != 0) return error;
   std::vector<uint8_t> buffer(kBlock);
 
   ReadExact(f, buffer.data(), 2);
   if (buffer[1] < 5) {
     f.Close();
-    return;
+    return kPictureDeclined;
   }
   const int64_t size = f.FileSize();
   const int64_t dataEnd = size - kTrailer;
@@ -100,7 +100,7 @@ void ShowPicture256(std::string_view fileName) {
   ReadExact(f, buffer.data(), 1);
   if (buffer[0] != 0x0C) {
     f.Close();
-    return;
+    return kPictureDeclined;
   }
   ReadExact(f, buffer.data(), 768);
   for (int i = 0; i < 768; ++i) buffer[i] = static_cast<uint8_t>(buffer[i] / 4);
@@ -125,14 +125,15 @@ void ShowPicture256(std::string_view fileName) {
     if (got < kBlock) break;
   }
   f.Close();
+  return 0;
 }
 
-void ShowPicture16(int kind, std::string_view fileName) {
+int ShowPicture16(int kind, std::string_view fileName) {
   // Only the four-plane 640x480 kind is shown.
-  if (kind != 9) return;
+  if (kind != 9) return kPictureDeclined;
   dos::RecordFile f;
   // Opened for reading only, so pictures on read-only media show too.
-  if (!OpenPicture(f, fileName)) return;
+  if (int error = OpenPicture(f, fileName); error != 0) return error;
   std::vector<uint8_t> buffer(kBlock);
   ReadExact(f, buffer.data(), 128);
   const uint32_t bytesPerLine = buffer[66];
@@ -225,6 +226,7 @@ void ShowPicture16(int kind, std::string_view fileName) {
   flush();
   f.Close();
   platform::PortOut(0x3C5, 0x0F);
+  return 0;
 }
 
 void ShowScreenShots(const std::array<std::string, 15>& names) {

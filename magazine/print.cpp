@@ -12,11 +12,7 @@ constexpr int kCancelX = 280, kCancelY = 280;
 constexpr const char* kCancel = "Cancel";
 }  // namespace
 
-Text PrintedLine(std::string_view line) {
-  if (!line.empty() && line[0] == '~') line.remove_prefix(1);
-  if (!line.empty() && line[0] == '`') line.remove_prefix(1);
-  return Text(line);
-}
+Text PrintedLine(std::string_view line) { return Text(LookOf(line).Content); }
 
 void PrintArticle() {
   auto& s = S();

@@ -1,5 +1,6 @@
 // veltmoor's main program: the start-up checks, the running marker, the
 // welcome screen, the loop between contents screen and viewer, the exit.
+#include <algorithm>
 #include <string>
 
 #include "fatal/fatal.h"
@@ -116,14 +117,6 @@ void CreateMarker() {
   S().MarkerCreated = true;
 }
 
-void ReadIdentityLine() {
-  dos::TextFile f;
-  f.Assign("VELTMOOR.CFG");
-  f.Reset();
-  S().IdentityLine = f.ReadLine(255);
-  f.Close();
-}
-
 // Window closed, SIGINT or SIGTERM: end the normal way, leaving no swap
 // files and no marker (the rate in VM.INI is still good).
 void QuitNow() {
@@ -210,28 +203,47 @@ void PaintWelcomeScreen(const std::function<void()>& afterEachStep) {
   ShowPointer();
 }
 
-void ShowClosingText() {
+Text ReadIdentityLine() {
+  dos::TextFile f;
+  f.Assign("VELTMOOR.CFG");
+  f.Reset();
+  Text line = f.ReadLine(255);
+  f.Close();
+  return line;
+}
+
+ClosingText ReadClosingText() {
+  ClosingText text;
   dos::IoCheckOff off;
   dos::IoResult();
   dos::TextFile f;
   f.Assign("NEXT.TXT");
   f.Reset();
-  int row = 0;
-  constexpr int kRows = 25;
-  // Eof is true while an error is pending, so a bad read ends the loop.
+  // Eof is true while an error is pending, so a bad read ends the loop;
+  // rows past the screen are read but do not exist.
   while (!f.Eof()) {
     Text line = f.ReadLine(255);
+    if (text.Rows.size() < static_cast<size_t>(kClosingRows))
+      text.Rows.push_back(line.substr(0, std::min<size_t>(line.size(), kClosingColumns)));
+  }
+  if (f.IsOpen()) f.Close();
+  text.Error = dos::IoResult();
+  return text;
+}
+
+void ShowClosingText() {
+  const ClosingText text = ReadClosingText();
+  int row = 0;
+  for (const Text& line : text.Rows) {
     ++row;
-    if (row > kRows) continue;  // rows past the screen do not exist
-    for (int k = 78; k >= 1; --k) {
+    // Each row slides in from the right, one column a step.
+    for (int k = kClosingColumns + 1; k >= 1; --k) {
       Text frame = Text(static_cast<size_t>(k), ' ') + line;
-      frame.resize(78, ' ');
+      frame.resize(kClosingColumns + 1, ' ');
       frame += ' ';
       platform::con::PutDirect(1, row, frame);
     }
   }
-  if (f.IsOpen()) f.Close();
-  dos::IoResult();
 }
 
 void Main() {
@@ -248,7 +260,7 @@ void Main() {
   CheckEssentialFiles();
   RecoverSoundRate();
   CreateMarker();
-  ReadIdentityLine();
+  S().IdentityLine = ReadIdentityLine();
   music::S().ShownTitle.clear();
   S().RememberedRow = 0;
 

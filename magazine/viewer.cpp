@@ -263,24 +263,35 @@ Text CaptionOf(std::string_view firstLine) {
   return toolkit::TrimRight(firstLine.substr(i));
 }
 
-void DrawArticleLine(int x, int y, std::string_view text) {
-  if (!text.empty() && text[0] == '~') {
-    g::SetColour(12);
-    text.remove_prefix(1);
-  } else {
-    g::SetColour(8);
+LineLook LookOf(std::string_view stored) {
+  LineLook look;
+  if (!stored.empty() && stored[0] == '~') {
+    look.Highlight = true;
+    stored.remove_prefix(1);
   }
-  if (!text.empty() && text[0] == '`') {
-    text.remove_prefix(1);
-    for (size_t i = 0; i < text.size(); ++i) g::OutTextXY(x + kFixedPitch * static_cast<int>(i), y, text.substr(i, 1));
+  if (!stored.empty() && stored[0] == '`') {
+    look.Fixed = true;
+    stored.remove_prefix(1);
+  }
+  look.Content = stored;
+  return look;
+}
+
+void DrawArticleLine(int x, int y, std::string_view text) {
+  const LineLook look = LookOf(text);
+  g::SetColour(look.Highlight ? 12 : 8);
+  std::string_view shown = look.Content;
+  if (look.Fixed) {
+    for (size_t i = 0; i < shown.size(); ++i)
+      g::OutTextXY(x + kFixedPitch * static_cast<int>(i), y, shown.substr(i, 1));
   } else {
-    while (!text.empty() && g::TextWidth(text) > kMaxWidth) text.remove_suffix(1);
-    g::OutTextXY(x, y, text);
+    while (!shown.empty() && g::TextWidth(shown) > kMaxWidth) shown.remove_suffix(1);
+    g::OutTextXY(x, y, shown);
   }
   g::SetColour(8);
 }
 
-ArticleText ReadArticle(std::string_view fileName, const std::function<void()>& afterEachLine) {
+ArticleText ReadArticle(std::string_view fileName, size_t mostLines, const std::function<void()>& afterEachLine) {
   ArticleText a;
   dos::IoCheckOff off;
   dos::IoResult();
@@ -302,20 +313,29 @@ ArticleText ReadArticle(std::string_view fileName, const std::function<void()>& 
   }
 
   // Eof is true while a read error is pending, which ends the load.
-  while (!f.Eof() && a.Lines.size() < static_cast<size_t>(kLineCapacity)) {
+  while (!f.Eof() && a.Lines.size() < mostLines) {
     a.Lines.push_back(f.ReadLine(70));
     if (afterEachLine) afterEachLine();
   }
-  a.Truncated = a.Lines.size() == static_cast<size_t>(kLineCapacity) && !f.Eof();
+  a.Truncated = a.Lines.size() >= mostLines && !f.Eof();
   if (f.IsOpen()) f.Close();
   a.Error = dos::IoResult();
   return a;
 }
 
+Text ReadCaption(std::string_view fileName) {
+  dos::TextFile f;
+  f.Assign(fileName);
+  f.Reset();
+  Text first = f.ReadLine(255);
+  f.Close();
+  return CaptionOf(first);
+}
+
 void LoadArticle(std::string_view fileName) {
   auto& s = S();
   for (auto& slot : s.LineStore) slot->Clear();
-  ArticleText a = ReadArticle(fileName, [] { toolkit::PollInput(); });
+  ArticleText a = ReadArticle(fileName, kLineCapacity, [] { toolkit::PollInput(); });
   s.ShotNames = a.ShotNames;
   s.HasShots = a.HasShots;
   s.LineCount = static_cast<int16_t>(a.Lines.size());
@@ -339,12 +359,7 @@ void OpenArticle() {
     toolkit::MessageBox("Missing", "", fileName, "");
     return;
   }
-  dos::TextFile f;
-  f.Assign(fileName);
-  f.Reset();
-  Text first = f.ReadLine(255);
-  f.Close();
-  RunViewer(fileName, CaptionOf(first));
+  RunViewer(fileName, ReadCaption(fileName));
 }
 
 void RunViewer(std::string_view fileName, std::string_view title) {

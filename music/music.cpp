@@ -125,6 +125,14 @@ void ReadModuleInfo(std::string_view fileName) {
 
 // --- Playlist ---------------------------------------------------------------------------
 
+std::vector<std::string> PlaylistModules() {
+  std::vector<std::string> names;
+  dos::SearchRec rec;
+  for (int r = dos::FindFirst(kModulePattern, dos::attr::AnyFile, rec); r == 0; r = dos::FindNext(rec))
+    names.push_back(rec.name);
+  return names;
+}
+
 void PlayCurrentModule() {
   State& s = S();
   ReadModuleInfo(s.ModuleSearch.name);

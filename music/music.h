@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "music/player.h"
 #include "platform/dos.h"
@@ -39,6 +40,8 @@ void RunMusicPanel();
 void PollMusic();
 void StopMusic();
 
+// The modules the playlist walks, in its order.
+std::vector<std::string> PlaylistModules();
 void PlayCurrentModule();
 void ReadModuleInfo(std::string_view fileName);
 void NextModule();

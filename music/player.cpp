@@ -56,6 +56,15 @@ int16_t Quantise(float value, int bits) {
 
 }  // namespace
 
+size_t FramesBeforeTheEnd(double leftSeconds, int rate, size_t bulk, size_t chunk) {
+  const double safe = (leftSeconds - 0.1) * rate;  // a margin of several ticks
+  // A song the library finds no end to has an infinite length (a broken
+  // one none at all): nothing ends it inside the read, and no cast may see it.
+  if (!(safe > 0) || chunk == 0) return 0;
+  if (safe >= static_cast<double>(bulk)) return bulk;
+  return static_cast<size_t>(safe) / chunk * chunk;
+}
+
 ModuleEngine::ModuleEngine() = default;
 
 ModuleEngine::~ModuleEngine() { Stop(); }
@@ -188,11 +197,9 @@ size_t ModuleEngine::Render(int16_t* out, size_t frames) {
   // inside it: the status is only ever read as of the last tick.
   if (frames > 2 * chunk_) {
     size_t bulk = (frames - done) / chunk_ * chunk_ - chunk_;
-    if (once_) {
-      const double left = Api().get_duration_seconds(mod_->mod) - Api().get_position_seconds(mod_->mod);
-      const double safe = (left - 0.1) * rate_;  // a margin of several ticks
-      bulk = safe > 0 ? std::min(bulk, static_cast<size_t>(safe) / chunk_ * chunk_) : 0;
-    }
+    if (once_)
+      bulk = FramesBeforeTheEnd(Api().get_duration_seconds(mod_->mod) - Api().get_position_seconds(mod_->mod), rate_,
+                                bulk, chunk_);
     if (bulk > 0) {
       const size_t got = Api().read_mono(mod_->mod, rate_, bulk, out);
       if (got > 0) Shape(out, got);
@@ -284,7 +291,9 @@ void ArmHook() {
   });
 }
 
-std::vector<uint8_t> ReadWholeFile(std::string_view fileName, bool& ok) {
+}  // namespace
+
+std::vector<uint8_t> ReadModuleFile(std::string_view fileName, bool& ok) {
   std::vector<uint8_t> data;
   ok = false;
   platform::dos::IoCheckOff noCheck;
@@ -303,8 +312,6 @@ std::vector<uint8_t> ReadWholeFile(std::string_view fileName, bool& ok) {
   platform::dos::IoResult();
   return data;
 }
-
-}  // namespace
 
 void PlayerDetect() {
   // Both outputs go to the host's one sound device; whether it is there
@@ -326,7 +333,7 @@ void PlayerPlay(uint16_t& result, uint16_t output, int16_t rate, uint16_t /*effe
     return;
   }
   bool ok = false;
-  std::vector<uint8_t> file = ReadWholeFile(fileName, ok);
+  std::vector<uint8_t> file = ReadModuleFile(fileName, ok);
   if (!ok) {
     result = 1;
     return;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace music {
 
@@ -21,6 +22,11 @@ struct PlayerStatus {
   uint16_t Position = 0;   // song position, from 0
   uint16_t RowOffset = 0;  // row number x 16
 };
+
+// Frames of one read that ends before the song can: up to bulk, in whole
+// chunks, 0.1 s short of the seconds left at rate; 0 when none are left or
+// the length is unknown (NaN), bulk when the song has no end (infinite).
+size_t FramesBeforeTheEnd(double leftSeconds, int rate, size_t bulk, size_t chunk);
 
 // One loaded module and its mixer. Not thread-safe: whoever calls it from
 // two threads holds the audio lock around every call.
@@ -75,6 +81,10 @@ void PlayerPlay(uint16_t& result, uint16_t output, int16_t rate, uint16_t effect
 void PlayerStop();
 void PlayerGetStatus(uint16_t& ended, uint16_t& speed, uint16_t& position, uint16_t& rowOffset);
 void PlayerSetPosition(uint16_t rowOffset, uint8_t position);
+
+// A module file read whole through the DOS services, as PlayerPlay loads it
+// (at most 16 MB); ok is false when it could not be read.
+std::vector<uint8_t> ReadModuleFile(std::string_view fileName, bool& ok);
 
 // The render callback handed to the sound device (runs on the audio thread,
 // inside the device's lock).

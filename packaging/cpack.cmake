@@ -3,11 +3,13 @@
 set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Veltmoor, a disk-magazine reader, and Leafmere, a book reader")
+# Lines of the description as the control file shows them (under 80 characters).
 set(CPACK_PACKAGE_DESCRIPTION
-    "Two MS-DOS programs of the 1990s rebuilt as modern programs for today's desktops: veltmoor reads disk magazines, leafmere reads books. A demo issue and demo books are included.")
-set(CPACK_PACKAGE_CONTACT "Orvane developers <orvane@localhost>")
+    "Two MS-DOS programs of the 1990s rebuilt as modern programs for today's\ndesktops: veltmoor reads disk magazines, leafmere reads books. A demo issue\nand demo books are included.")
+set(CPACK_PACKAGE_CONTACT "Orvane developers <orvane@example.org>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Readers, not games (the programs live in /usr/bin).
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The libraries the programs link, found by dpkg-shlibdeps; beside them the
 # font the PDF printer draws with, and the spooler client for --printer=lp.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -155,7 +155,13 @@ int KeepRegularFile(int& fd) {
 // Opens a host file (drive C:).
 int OpenHost(const std::string& path, int flags, mode_t mode, int& fd) {
   fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-  if (fd < 0) return OpenError(errno);
+  if (fd < 0) {
+    const int e = errno;
+    // Drive C: is ours: a file it cannot make is a fault of the host.
+    if ((flags & O_CREAT) && e != EEXIST && e != ELOOP)
+      M().TellHostProblem("cannot make " + path + " (drive C:): " + std::strerror(e));
+    return OpenError(e);
+  }
   return KeepRegularFile(fd);
 }
 

@@ -149,6 +149,15 @@ int MouseReadWheel() {
   return notches;
 }
 
+bool MouseTakeWheel(int direction) {
+  Machine& m = M();
+  auto& ms = m.mouse;
+  if (direction == 0 || ms.wheel * direction <= 0) return false;
+  ms.wheel -= direction > 0 ? 1 : -1;
+  m.Work();
+  return true;
+}
+
 bool MousePointerShown() {
   const auto& ms = M().mouse;
   return ms.installed && ms.showCounter >= 0;

@@ -68,6 +68,11 @@ void MouseSetHorizontalRange(int minX, int maxX);  // service 7
 // (scrolling down), negative away; reading it resets it. 0 without a
 // driver or with the wheel turned off.
 int MouseReadWheel();
+// Takes one notch of the wheel counter in a direction (+1 towards the user,
+// -1 away) when it holds one, leaving the rest, and the other direction's,
+// where they are. Taking a notch is work: a program still working off
+// notches is not idle, even where a step changes nothing on the screen.
+bool MouseTakeWheel(int direction);
 // The driver's own pointer is on the screen (drawn by the backend).
 bool MousePointerShown();
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/terminal_text.h"
 
 namespace platform {
 
@@ -138,7 +139,9 @@ bool Machine::Resting(Wait why) const {
   return why == Wait::Poll && idlePolls_ >= kIdlePolls && UnchangedForUs() >= kIdleUs && inputGeneration_ == seenInput_;
 }
 
-void Machine::Tell(const std::string& line) {
+void Machine::Tell(const std::string& text) {
+  // Names from the data reach the terminal here: never its control characters.
+  const std::string line = VisibleControls(text);
   terminal += line;
   terminal += '\n';
   if (echoTerminal) {
@@ -146,6 +149,11 @@ void Machine::Tell(const std::string& line) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
+}
+
+void Machine::TellHostProblem(const std::string& line) {
+  if (hostProblem.empty()) hostProblem = line;
+  Tell(line);
 }
 
 Machine& M() {

@@ -46,10 +46,11 @@ enum class Wait : uint8_t {
 };
 
 // Unchanged polls, and emulated time without change, before a program
-// counts as only waiting. One pass of a busy screen polls dozens of times;
-// the time makes sure every control of a pass has seen the last input.
+// counts as only waiting. One pass of a busy screen polls dozens of times
+// (about 1 ms); the time makes sure every control of a pass has seen the
+// last input. Longer would cost a moving pointer a burst of polls per move.
 constexpr uint64_t kIdlePolls = 30;
-constexpr uint64_t kIdleUs = 50'000;
+constexpr uint64_t kIdleUs = 10'000;
 
 class Machine;
 
@@ -157,6 +158,11 @@ class Machine {
   std::string terminal;
   bool echoTerminal = false;  // also write each line to stdout (the real program)
   void Tell(const std::string& line);
+  // A host failure that a DOS error stands for (the state folder cannot be
+  // made): said on the terminal, and the first one kept for the host's
+  // message after the run.
+  void TellHostProblem(const std::string& line);
+  std::string hostProblem;
 
  private:
   friend struct RunState;

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need.
-# With --build-only: only what building and running the programs needs.
+# With --build-only: only what building and running the programs needs;
+# with --package: that and what scripts/package-check.sh checks with.
 set -euo pipefail
 build_packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev
   libvorbis-dev libzip-dev libarchive-dev libdbus-1-dev)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format
   xvfb xdotool imagemagick x11-utils poppler-utils python3 appstream
-  epubcheck chromium dbus-daemon)
+  epubcheck python3-html5lib chromium dbus-daemon)
+package_packages=(lintian desktop-file-utils libglib2.0-bin appstream xvfb xdotool)
 packages=("${build_packages[@]}")
-if [ "${1:-}" != "--build-only" ]; then
-  packages+=("${test_packages[@]}")
-fi
+case "${1:-}" in
+  --build-only) ;;
+  --package) packages+=("${package_packages[@]}") ;;
+  *) packages+=("${test_packages[@]}") ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

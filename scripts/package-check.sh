@@ -1,26 +1,44 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with apt-get as a user would, and
-# starts the installed programs: --version, --print-settings, and a short
-# run of the demo issue in a window on a private X server, ended by SIGTERM
+# Builds the Debian package, checks it with lintian (no errors, no
+# warnings), installs it with apt-get as a user would, and starts the
+# installed programs: --version, --print-settings, the desktop launcher's
+# choice, and short runs in a window on a private X server (the demo issue,
+# and the demo ZIP opened as the file manager opens it), ended by SIGTERM
 # the normal way (status 0). Needs root or sudo for the installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh --build-only
+scripts/deps.sh --package
 build=${BUILD_DIR:-build-package}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DORS_TESTS=OFF -DORS_BENCH=OFF
 cmake --build "$build"
 (cd "$build" && rm -f orvane_*.deb && cpack -G DEB)
-deb=$(ls "$PWD/$build"/orvane_*.deb)
+deb=$(ls "$(cd "$build" && pwd)"/orvane_*.deb)
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Depends
+# Informational tags are not held against the package; errors and warnings are.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb"
+echo "lintian: no errors or warnings"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb"
+# --reinstall: the package just built, even over one of the same version.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -q "$deb"
 
-if command -v appstreamcli >/dev/null; then
-  for f in /usr/share/metainfo/org.orvane.*.metainfo.xml; do appstreamcli validate --no-net "$f"; done
-fi
+for f in /usr/share/metainfo/org.orvane.*.metainfo.xml; do appstreamcli validate --no-net "$f"; done
+desktop-file-validate /usr/share/applications/{veltmoor,leafmere,veltmoor-demo,leafmere-demo,orvane-open}.desktop
+# The launcher is what the desktop opens archives and disc images with.
+for type in application/zip application/x-cd-image application/x-compressed-tar; do
+  grep -q "^MimeType=.*$type;" /usr/share/applications/orvane-open.desktop
+  if grep -l "$type;" /usr/share/applications/{veltmoor,leafmere}*.desktop; then
+    echo "a program's own entry claims $type" >&2
+    exit 1
+  fi
+done
+chosen=$(/usr/bin/orvane-open --print /usr/share/orvane/demo/veltmoor-demo.zip)
+test "$chosen" = "veltmoor --ask-data --dir=/usr/share/orvane/demo/veltmoor-demo.zip"
+chosen=$(/usr/bin/orvane-open --print /usr/share/orvane/demo/books)
+test "$chosen" = "leafmere --ask-data --dir=/usr/share/orvane/demo/books"
+zcat /usr/share/man/man6/orvane-open.6.gz | grep -q "^.SH NAME"
 
 expected="veltmoor $(sed -n 's/^project(orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 version=$(/usr/bin/veltmoor --version)
@@ -71,4 +89,35 @@ if [ "$status" -ne 0 ]; then
   echo "veltmoor-demo ended with status $status after SIGTERM" >&2
   exit 1
 fi
+
+# The demo ZIP opened as a file manager opens it: the launcher is the entry
+# of ours for a ZIP (on a machine with no other, the default), and it starts
+# the magazine.
+export XDG_DATA_DIRS=/usr/share
+mime=$(gio mime application/zip)
+echo "$mime"
+if grep -qE "(veltmoor|leafmere)(-demo)?\.desktop" <<<"$mime" || ! grep -q "orvane-open\.desktop" <<<"$mime"; then
+  echo "application/zip should be claimed by orvane-open.desktop alone of ours" >&2
+  exit 1
+fi
+if ! head -n1 <<<"$mime" | grep -q "orvane-open\.desktop"; then
+  echo "another program is this machine's default for ZIP: gio open not tried"
+  echo "package check passed"
+  exit 0
+fi
+gio open /usr/share/orvane/demo/veltmoor-demo.zip
+wid=""
+for _ in $(seq 100); do
+  wid=$(xdotool search --onlyvisible --name '^Veltmoor' 2>/dev/null | head -n1 || true)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+if [ -z "$wid" ]; then
+  echo "gio open of the demo ZIP opened no Veltmoor window" >&2
+  exit 1
+fi
+opened=$(xdotool getwindowpid "$wid")
+test "$(readlink "/proc/$opened/exe")" = /usr/bin/veltmoor
+kill -TERM "$opened"
+for _ in $(seq 50); do kill -0 "$opened" 2>/dev/null || break; sleep 0.1; done
 echo "package check passed"

@@ -19,8 +19,7 @@ struct Internal {
   platform::graph::Image ArrowImage, WaitImage, UnderPointer;
   std::string KeptKeys;  // see KeepKeys
   uint8_t KeptKey = 0;
-  int WheelNotches = 0;  // read from the driver, not yet used by an arrow
-  int WheelSteps = 0;    // arrow steps left of the notch in use (+ down, - up)
+  int WheelSteps = 0;  // arrow steps left of the notch in use (+ down, - up)
 };
 Internal& Own();
 

@@ -279,11 +279,9 @@ bool TakeKey(uint8_t key) {
 bool detail::WheelStep(Scroll direction, int stepsPerNotch) {
   detail::Internal& own = detail::Own();
   const int sign = direction == Scroll::Down ? 1 : -1;
-  own.WheelNotches += platform::MouseReadWheel();
-  if (own.WheelSteps == 0 && own.WheelNotches * sign > 0) {
-    own.WheelNotches -= sign;
-    own.WheelSteps = sign * stepsPerNotch;
-  }
+  // Only a notch of this arrow's direction is taken; the others stay in the
+  // driver for the arrow they belong to.
+  if (own.WheelSteps == 0 && platform::MouseTakeWheel(sign)) own.WheelSteps = sign * stepsPerNotch;
   if (own.WheelSteps * sign <= 0) return false;
   own.WheelSteps -= sign;
   return true;
@@ -292,7 +290,7 @@ bool detail::WheelStep(Scroll direction, int stepsPerNotch) {
 void detail::DiscardWheel() {
   detail::Internal& own = detail::Own();
   platform::MouseReadWheel();
-  own.WheelNotches = own.WheelSteps = 0;
+  own.WheelSteps = 0;
 }
 
 void FlushKeys() {

@@ -19,4 +19,15 @@ std::string ArchiveSuffixList() {
   return t;
 }
 
+const std::vector<std::string>& ArchiveSuffixes() {
+  static const std::vector<std::string> kSuffixes = [] {
+    std::vector<std::string> v;
+    for (const ArchiveFormat& f : kArchiveFormats)
+      for (std::string_view suffix : f.suffixes)
+        if (!suffix.empty()) v.emplace_back(suffix);
+    return v;
+  }();
+  return kSuffixes;
+}
+
 }  // namespace platform

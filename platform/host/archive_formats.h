@@ -1,7 +1,7 @@
 // The archives and disc images a data location may be: one row a kind, and
 // everything else derives from it: what the reader enables (the archive
 // module), the suffixes a first argument is known by, the help text, and
-// the MIME types the desktop entries declare (a test holds those, the man
+// the MIME types the launcher's desktop entry declares (a test holds those, the man
 // pages and the README to this table).
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,7 +19,7 @@ struct ArchiveFormat {
   std::array<int, 2> formats;                // libarchive's ARCHIVE_FORMAT_*, 0 for none
   int filter;                                // ARCHIVE_FILTER_*, ARCHIVE_FILTER_NONE for none
   std::array<std::string_view, 3> suffixes;  // compared without regard to case; empty ones unused
-  std::array<std::string_view, 2> mimeTypes;
+  std::array<std::string_view, 3> mimeTypes;
 };
 
 // Only formats and filters that read the archive's own bytes: no text
@@ -35,14 +36,15 @@ inline constexpr ArchiveFormat kArchiveFormats[] = {
      {ARCHIVE_FORMAT_RAR, ARCHIVE_FORMAT_RAR_V5},
      ARCHIVE_FILTER_NONE,
      {".rar"},
-     {"application/vnd.rar", "application/x-rar"}},
+     {"application/vnd.rar", "application/x-rar", "application/x-rar-compressed"}},
     {"tar", {ARCHIVE_FORMAT_TAR}, ARCHIVE_FILTER_NONE, {".tar"}, {"application/x-tar"}},
     {"tar.gz", {ARCHIVE_FORMAT_TAR}, ARCHIVE_FILTER_GZIP, {".tar.gz", ".tgz"}, {"application/x-compressed-tar"}},
     {"tar.bz2",
      {ARCHIVE_FORMAT_TAR},
      ARCHIVE_FILTER_BZIP2,
      {".tar.bz2", ".tbz2", ".tbz"},
-     {"application/x-bzip-compressed-tar"}},
+     // The second is the newer desktops' name for the first.
+     {"application/x-bzip-compressed-tar", "application/x-bzip2-compressed-tar"}},
     {"tar.xz", {ARCHIVE_FORMAT_TAR}, ARCHIVE_FILTER_XZ, {".tar.xz", ".txz"}, {"application/x-xz-compressed-tar"}},
     {"tar.lzma",
      {ARCHIVE_FORMAT_TAR},
@@ -73,5 +75,8 @@ inline bool LooksLikeArchive(std::string_view path) { return ArchiveFormatOf(pat
 
 // Every suffix, in the table's order, joined by blanks (".zip .lha ...").
 std::string ArchiveSuffixList();
+// Every suffix, in the table's order (".zip", ".tar.gz"); any case of them
+// counts.
+const std::vector<std::string>& ArchiveSuffixes();
 
 }  // namespace platform

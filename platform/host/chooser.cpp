@@ -94,35 +94,56 @@ bool ShouldAskForData(const HostSettings& s, const std::string& programName) {
   return s.askData && !s.dataNamed && !HoldsData(s.dir, programName);
 }
 
+std::string AnyCase(const std::string& pattern) {
+  std::string out;
+  for (char c : pattern) {
+    char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    if (lower == upper)
+      out += c;
+    else
+      out += std::string("[") + lower + upper + "]";
+  }
+  return out;
+}
+
+std::vector<FileFilter> ChooserFilters(const std::string& programName) {
+  FileFilter data;
+  data.name = programName == "leafmere" ? "Books" : programName.empty() ? "Magazine issue or books" : "Magazine issue";
+  if (programName != "leafmere") data.patterns.push_back(AnyCase("*.vmx"));
+  if (programName != "veltmoor") data.patterns.push_back(AnyCase("book.*"));
+  for (const std::string& suffix : ArchiveSuffixes()) data.patterns.push_back(AnyCase("*" + suffix));
+  return {data, FileFilter{"All files", {"*"}}};
+}
+
 ChooserResult AskForDataLocation(const std::string& programName, const std::string& title,
                                  const std::map<std::string, std::string>& env) {
   ChooserResult r;
-  const bool books = programName == "leafmere";
-  const std::string prompt = title + ": choose the " +
-                             (books ? "books (a BOOK file" : "magazine issue (its index file") +
-                             ", a folder or an archive)";
-  const std::string patterns = books ? "BOOK.* book.*" : "*.VMX *.vmx";
-  // Every suffix the reader opens, as written, in lower and in upper case
-  // (the choosers match case).
-  std::string archives;
-  for (const ArchiveFormat& f : kArchiveFormats)
-    for (std::string_view suffix : f.suffixes) {
-      if (suffix.empty()) continue;
-      for (const std::string& s : {std::string(suffix), LowerAscii(suffix), UpperAscii(suffix)})
-        if (archives.find("*" + s + " ") == std::string::npos) archives += "*" + s + " ";
-    }
-  archives.pop_back();
-  r = AskPortal(prompt, env);
+  const std::string what = programName == "leafmere" ? "books (a BOOK file"
+                           : programName.empty()     ? "magazine issue or books (an index or BOOK file"
+                                                     : "magazine issue (its index file";
+  const std::string prompt = title + ": choose the " + what + ", a folder or an archive)";
+  const std::vector<FileFilter> filters = ChooserFilters(programName);
+  r = AskPortal(prompt, env, filters);
   if (!r.tool.empty()) return r;
   std::vector<std::string> argv;
   if (std::string zenity = FindOnPath("zenity", env); !zenity.empty()) {
     r.tool = "zenity";
-    argv = {zenity, "--file-selection", "--title=" + prompt,
-            "--file-filter=" + std::string(books ? "Books" : "Magazine issue") + " | " + patterns + " " + archives,
-            "--file-filter=All files | *"};
+    argv = {zenity, "--file-selection", "--title=" + prompt};
+    for (const FileFilter& f : filters) {
+      std::string arg = "--file-filter=" + f.name + " |";
+      for (const std::string& p : f.patterns) arg += " " + p;
+      argv.push_back(arg);
+    }
   } else if (std::string kdialog = FindOnPath("kdialog", env); !kdialog.empty()) {
     r.tool = "kdialog";
-    argv = {kdialog, "--title", prompt, "--getopenfilename", ".", patterns + " " + archives};
+    // KDE's filters match without regard to case already.
+    std::string filter;
+    if (programName != "leafmere") filter += "*.vmx *.VMX ";
+    if (programName != "veltmoor") filter += "BOOK.* book.* ";
+    for (const std::string& suffix : ArchiveSuffixes()) filter += "*" + suffix + " *" + UpperAscii(suffix) + " ";
+    filter.pop_back();
+    argv = {kdialog, "--title", prompt, "--getopenfilename", ".", filter + "|" + filters.front().name};
   } else {
     return r;
   }

@@ -17,6 +17,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 
 namespace platform {
 
@@ -139,6 +140,7 @@ class FolderLocation final : public DataLocation {
   }
 
   bool Writable() override { return faccessat(dirfd_, ".", W_OK, AT_EACCESS) == 0; }
+  std::string WritesTo() const override { return real_; }
 
  private:
   // What a link at name resolves to stays inside the folder.
@@ -264,6 +266,7 @@ class Overlay final : public DataLocation {
 
   int64_t FreeBytes() override { return top_->FreeBytes(); }
   bool Writable() override { return top_->Writable(); }
+  std::string WritesTo() const override { return top_->WritesTo(); }
 
  private:
   bool InTop(const std::string& name) { return !TopName(name).empty(); }
@@ -323,6 +326,21 @@ class Overlay final : public DataLocation {
 
 bool MakeFolders(const std::string& path);
 
+// The first part of path that exists but is no folder, said as such ("...
+// is a link"), or empty. mkdir says "File exists" for either.
+std::string NotAFolder(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string at = path.substr(0, slash);
+    const bool last = slash == std::string::npos;
+    struct stat st;
+    // Folders above may be links to folders (a state folder kept elsewhere).
+    if ((last ? lstat(at.c_str(), &st) : stat(at.c_str(), &st)) != 0) return {};
+    if (S_ISLNK(st.st_mode)) return at + " is a symbolic link, not a folder";
+    if (!S_ISDIR(st.st_mode)) return at + " is a file, not a folder";
+    if (last) return {};
+  }
+}
+
 // The overlay folder, made when the first file is written into it (a
 // program that only reads leaves no trace in the state folder).
 class LazyFolder final : public DataLocation {
@@ -333,7 +351,11 @@ class LazyFolder final : public DataLocation {
   // Makes (or takes) the folder: ours, private, not a link.
   std::string Make() {
     if (inner_) return {};
-    if (!MakeFolders(path_)) return "cannot make the state folder " + path_ + ": " + std::strerror(errno);
+    if (!MakeFolders(path_)) {
+      if (std::string what = NotAFolder(path_); !what.empty())
+        return "cannot make the state folder " + path_ + ": " + what + "; remove it or name another state folder";
+      return "cannot make the state folder " + path_ + ": " + std::strerror(errno);
+    }
     struct stat st;
     if (lstat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
       return "state folder " + path_ + " is not a folder of ours; refusing it";
@@ -350,7 +372,10 @@ class LazyFolder final : public DataLocation {
     fd = -1;
     if (!inner_ && !(flags & O_CREAT)) return err::FileNotFound;
     if (std::string e = Make(); !e.empty()) {
-      if (tell_) tell_(e);
+      if (HaveMachine())
+        M().TellHostProblem(e);
+      else if (tell_)
+        tell_(e);
       return err::AccessDenied;
     }
     return inner_->Open(name, flags, mode, fd);
@@ -366,6 +391,7 @@ class LazyFolder final : public DataLocation {
     return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
   }
   bool Writable() override { return inner_ ? inner_->Writable() : true; }
+  std::string WritesTo() const override { return path_; }
 
  private:
   std::string path_;
@@ -467,10 +493,16 @@ std::string OverlayFolderFor(const std::string& stateBase, const std::string& pr
 DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
   DataLocationResult r;
   std::string path = o.path.empty() ? "." : o.path;
+  std::string inside;  // ARCHIVE/FOLDER: the folder named inside the archive
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    r.error = "data location " + path + ": " + std::strerror(errno);
-    return r;
+    const int e = errno;
+    std::string archivePath;
+    if (!SplitArchivePath(path, archivePath, inside) || stat(archivePath.c_str(), &st) != 0) {
+      r.error = "data location " + path + ": " + std::strerror(e);
+      return r;
+    }
+    path = archivePath;
   }
   std::shared_ptr<DataLocation> base;
   if (S_ISDIR(st.st_mode)) {
@@ -486,21 +518,24 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
   } else if (S_ISREG(st.st_mode)) {
     ArchiveListing listing = ListArchive(path);
     if (!listing.error.empty()) {
-      r.error = path + ": cannot read it as an archive: " + listing.error;
+      // The library's words for an archive whose very names are behind a password.
+      if (listing.error.find("encrypted") != std::string::npos)
+        r.error = path + ": the archive is encrypted (its names too); the programs cannot read encrypted archives";
+      else
+        r.error = path + ": cannot read it as an archive: " + listing.error;
       return r;
     }
-    if (!listing.refused.empty() && o.tell) {
-      std::string line = path + ": refused " + std::to_string(listing.refused.size()) +
-                         (listing.refused.size() == 1 ? " entry" : " entries") +
-                         " that would leave the archive or are links (" + listing.refused.front() +
-                         (listing.refused.size() > 1 ? ", ..." : "") + ")";
-      o.tell(line);
-    }
+    if (o.tell)
+      for (const std::string& line : ListingNotes(path, listing)) o.tell(line);
     std::vector<std::string> candidates;
     std::string folder = ChooseDataFolder(listing, o.programName, candidates);
-    if (candidates.size() > 1 && o.tell)
-      o.tell(path + ": " + std::to_string(candidates.size()) + " folders hold data; using " +
-             (folder.empty() ? std::string("the top folder") : folder));
+    if (!inside.empty() && !FindArchiveFolder(listing, inside, folder)) {
+      r.error = path + " has no folder " + inside;
+      if (!candidates.empty()) r.error += "; folders that hold data: " + ArchiveFolderList(candidates);
+      return r;
+    }
+    if (std::string note = FolderChoiceNote(path, candidates, folder, !inside.empty()); !note.empty() && o.tell)
+      o.tell(note);
     base = OpenArchiveLocation(path, listing, folder);
   } else {
     r.error = "data location " + path + " is neither a folder nor an archive";

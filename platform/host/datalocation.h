@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ class DataLocation {
   virtual bool Writable() = 0;
   // False for a location that stands for a missing folder.
   virtual bool Exists() { return true; }
+  // The host folder (a real path) that files written here end up in, for
+  // telling two data sets' state files apart; empty when nothing is written.
+  virtual std::string WritesTo() const { return {}; }
 };
 
 // The data location of the running machine: the one its start opened, or
@@ -91,6 +95,12 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& options);
 
 // --- Archives (platform/host/archive.cpp) ----------------------------------------------
 
+// Longest entry name, in bytes and in folders, taken from an archive: far
+// past any path a DOS program can ask for (64 bytes of folders, 8.3 names),
+// however long the host's folder names above the data folder may be.
+constexpr size_t kMaxEntryNameBytes = 1024;
+constexpr size_t kMaxEntryNameParts = 32;
+
 struct ArchiveEntry {
   std::string path;  // normalised, "/"-separated, no leading "./"
   bool directory = false;
@@ -98,26 +108,76 @@ struct ArchiveEntry {
   size_t index = 0;  // position in the archive
 };
 
+// Entries left out of a listing for one reason: how many, and the first.
+struct ArchiveRefusal {
+  size_t count = 0;
+  std::string first;  // shortened to a terminal line's part
+  void Add(const std::string& name);
+};
+
 struct ArchiveListing {
-  std::vector<ArchiveEntry> entries;  // regular files and folders
-  std::vector<std::string> refused;   // entries that try to leave, or links
-  std::string error;                  // non-empty: not a readable archive
+  // Regular files and the folders the archive names; the folders a file
+  // sits in are implied by its path.
+  std::vector<ArchiveEntry> entries;
+  ArchiveRefusal leaving;    // names that leave the archive, links, devices
+  ArchiveRefusal hostile;    // names too long or too deep for any program, control characters
+  ArchiveRefusal encrypted;  // data behind a password
+  // Non-empty: the archive was read only so far (the budget of unpacked
+  // bytes or time ran out, too many entries, or the program was asked to
+  // end); says why. Entries after that point are not listed.
+  std::string stopped;
+  std::string error;  // non-empty: not a readable archive
+  // Compressed streams unpack every byte to pass it: the one pass that
+  // lists them keeps the data of small files a program could name (8.3),
+  // by entry position, so that opening them unpacks nothing again.
+  bool streamed = false;
+  std::map<size_t, std::string> kept;
 };
 
 // Why an entry's name is refused, or empty when it is a plain relative name.
 std::string RefuseEntryName(const std::string& name);
-// Reads every header of the archive at path (the data is skipped).
-ArchiveListing ListArchive(const std::string& path);
+// Reads every header of the archive at path (the data is skipped or, for
+// compressed streams, kept within bounds; keepData false: only passed over,
+// for a look at the names alone).
+ArchiveListing ListArchive(const std::string& path, bool keepData = true);
 // An archive held in memory (tests, fuzzing).
 ArchiveListing ListArchiveMemory(const void* data, size_t size);
+// The terminal lines about what a listing left out (none when it is whole).
+std::vector<std::string> ListingNotes(const std::string& archivePath, const ArchiveListing& listing);
 
 // The sub-folder of a listing that holds files matching the program's
 // markers ("" the top); candidates lists all that do, in name order.
 std::string ChooseDataFolder(const ArchiveListing& listing, const std::string& programName,
                              std::vector<std::string>& candidates);
+// Folder names for a terminal line: at most a few, then how many more.
+std::string ArchiveFolderList(const std::vector<std::string>& folders);
+// The terminal line naming the other folders that hold data when there
+// are several (asked: the folder was named by the user); empty otherwise.
+std::string FolderChoiceNote(const std::string& archivePath, const std::vector<std::string>& candidates,
+                             const std::string& folder, bool asked);
+// The folder of the listing spelled folder (exactly, else without regard to
+// case); false when the archive has no such folder.
+bool FindArchiveFolder(const ArchiveListing& listing, const std::string& folder, std::string& found);
+// "issue.zip/SUB": true with the archive and its sub-folder when path names
+// a folder inside an existing archive or disc image.
+bool SplitArchivePath(const std::string& path, std::string& archive, std::string& folder);
 
-std::shared_ptr<DataLocation> OpenArchiveLocation(const std::string& path, const ArchiveListing& listing,
+// Takes the kept data of the folder's files from the listing.
+std::shared_ptr<DataLocation> OpenArchiveLocation(const std::string& path, ArchiveListing& listing,
                                                   const std::string& folder);
+
+// What one pass over an archive may unpack, and for how long, before the
+// rest of it is refused: far more than any issue or book set needs (tests
+// make them small).
+struct ArchiveBudget {
+  uint64_t bytes = uint64_t{2} << 30;
+  int64_t milliseconds = 8000;
+};
+void SetArchiveBudget(const ArchiveBudget& budget);
+
+// Asked between steps of a long unpacking when no program runs yet: true
+// when the process is asked to end (the backend's quit signals).
+void SetQuitProbe(bool (*probe)());
 
 // A read-only location beneath a writable folder: names in the overlay
 // shadow the base; everything written goes to the overlay.

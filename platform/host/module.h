@@ -25,8 +25,9 @@ const Table* LoadTable(const std::string& name, int version, std::string& why) {
   return static_cast<const Table*>(Load(name, version, why));
 }
 
-// Where modules are looked for, in order: beside the executable, the
-// install's lib/orvane beside its bin, and the build tree's module folder.
+// Where modules are looked for, in order: beside the executable, lib/orvane
+// beside its bin, the install's library folder, and the build tree's module
+// folder.
 std::vector<std::filesystem::path> SearchPath();
 
 // Whether a module is open in this process (tests, benchmarks).

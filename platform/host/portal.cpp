@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/host/chooser.h"
 
@@ -36,6 +37,45 @@ void AddBool(DBusMessageIter* dict, const char* key, bool on) {
   dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
   dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "b", &variant);
   dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &v);
+  dbus_message_iter_close_container(&entry, &variant);
+  dbus_message_iter_close_container(dict, &entry);
+}
+
+// filters: a(sa(us)), each pattern a glob (0); current_filter: the first.
+void AddFilters(DBusMessageIter* dict, const std::vector<FileFilter>& filters) {
+  auto appendFilter = [](DBusMessageIter* into, const FileFilter& f) {
+    DBusMessageIter filter, patterns, pattern;
+    dbus_message_iter_open_container(into, DBUS_TYPE_STRUCT, nullptr, &filter);
+    const char* name = f.name.c_str();
+    dbus_message_iter_append_basic(&filter, DBUS_TYPE_STRING, &name);
+    dbus_message_iter_open_container(&filter, DBUS_TYPE_ARRAY, "(us)", &patterns);
+    for (const std::string& p : f.patterns) {
+      dbus_uint32_t glob = 0;
+      const char* text = p.c_str();
+      dbus_message_iter_open_container(&patterns, DBUS_TYPE_STRUCT, nullptr, &pattern);
+      dbus_message_iter_append_basic(&pattern, DBUS_TYPE_UINT32, &glob);
+      dbus_message_iter_append_basic(&pattern, DBUS_TYPE_STRING, &text);
+      dbus_message_iter_close_container(&patterns, &pattern);
+    }
+    dbus_message_iter_close_container(&filter, &patterns);
+    dbus_message_iter_close_container(into, &filter);
+  };
+  DBusMessageIter entry, variant, list;
+  const char* key = "filters";
+  dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+  dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+  dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(sa(us))", &variant);
+  dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "(sa(us))", &list);
+  for (const FileFilter& f : filters) appendFilter(&list, f);
+  dbus_message_iter_close_container(&variant, &list);
+  dbus_message_iter_close_container(&entry, &variant);
+  dbus_message_iter_close_container(dict, &entry);
+
+  key = "current_filter";
+  dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+  dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+  dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "(sa(us))", &variant);
+  appendFilter(&variant, filters.front());
   dbus_message_iter_close_container(&entry, &variant);
   dbus_message_iter_close_container(dict, &entry);
 }
@@ -100,7 +140,8 @@ std::string PathFromFileUri(const std::string& uri) {
   return out;
 }
 
-ChooserResult AskPortal(const std::string& prompt, const std::map<std::string, std::string>& env) {
+ChooserResult AskPortal(const std::string& prompt, const std::map<std::string, std::string>& env,
+                        const std::vector<FileFilter>& filters) {
   ChooserResult r;
   std::string address = BusAddress(env);
   if (address.empty()) return r;
@@ -144,6 +185,7 @@ ChooserResult AskPortal(const std::string& prompt, const std::map<std::string, s
   dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
   AddString(&dict, "handle_token", token.c_str());
   AddBool(&dict, "modal", true);
+  if (!filters.empty()) AddFilters(&dict, filters);
   dbus_message_iter_close_container(&args, &dict);
   DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 5000, &error);
   dbus_message_unref(call);

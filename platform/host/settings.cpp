@@ -15,6 +15,7 @@
 
 #include "platform/ascii.h"
 #include "platform/host/archive_formats.h"
+#include "platform/host/datalocation.h"
 #include "platform/host/export_module.h"
 
 namespace platform {
@@ -39,7 +40,7 @@ constexpr Setting kSettings[] = {
     {"dir", Kind::Text, "PATH", "the data directory (the DOS current directory); default: the current directory", true,
      "."},
     {"drive-c", Kind::Text, "PATH",
-     "host directory for drive C:; default: a private directory under $XDG_RUNTIME_DIR or /tmp", true},
+     "host directory for drive C:; default: the window's own, under $XDG_RUNTIME_DIR/orvane or /tmp/orvane-UID", true},
     {"printer", Kind::Text, "SINK", "printer for LPT1 and PRN: pdf, text, lp, file:PATH or none; default: pdf", true,
      "pdf"},
     {"print-dir", Kind::Text, "PATH",
@@ -71,7 +72,8 @@ constexpr Setting kSettings[] = {
      "never write into the data location: the state files go to its overlay under $XDG_STATE_HOME, as for a CD", true,
      "no"},
     {"ask-data", Kind::Flag, nullptr,
-     "with no data named or found, ask for it with the desktop's file chooser (desktop launchers)", true, "no"},
+     "started from the desktop: with no data named or found, ask with the file chooser, and say in a message box why a start cannot go on",
+     true, "no"},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
@@ -493,7 +495,10 @@ bool IsDosSwitch(const std::string& a) {
 bool NamesDataLocation(const std::string& a) {
   if (a.empty() || IsDosSwitch(a)) return false;
   struct stat st;
-  if (stat(a.c_str(), &st) != 0) return false;
+  if (stat(a.c_str(), &st) != 0) {
+    std::string archive, folder;  // ARCHIVE/FOLDER: a folder inside an archive
+    return SplitArchivePath(a, archive, folder) && LooksLikeArchive(archive);
+  }
   return S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && LooksLikeArchive(a));
 }
 

@@ -15,8 +15,10 @@
 #include "platform/host/chooser.h"
 #include "platform/host/datalocation.h"
 #include "platform/host/module.h"
+#include "platform/host/runtime_dir.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
+#include "platform/terminal_text.h"
 
 namespace platform {
 
@@ -74,24 +76,15 @@ std::string CheckDirectory(const std::string& path, const char* what) {
   return {};
 }
 
-// The private drive C: directory: ours, a real directory, mode 0700.
-std::string MakePrivateDriveC(const std::string& path) {
-  struct stat st;
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-    return "cannot create drive C: directory " + path + ": " + std::strerror(errno);
-  if (lstat(path.c_str(), &st) != 0) return "cannot use drive C: directory " + path + ": " + std::strerror(errno);
-  if (S_ISLNK(st.st_mode)) return "drive C: directory " + path + " is a symbolic link; refusing it";
-  if (!S_ISDIR(st.st_mode)) return "drive C: directory " + path + " is not a directory";
-  if (st.st_uid != getuid()) return "drive C: directory " + path + " belongs to another user; refusing it";
-  if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
-    return "cannot make drive C: directory " + path + " private: " + std::strerror(errno);
-  return {};
+const char* RuntimeDirOf(const std::map<std::string, std::string>& environment) {
+  auto it = environment.find("XDG_RUNTIME_DIR");
+  return it == environment.end() ? nullptr : it->second.c_str();
 }
 
 std::function<void(const std::string&)> TellOrPrint(const std::string& programName) {
   return [programName](const std::string& line) {
     if (HaveMachine()) return M().Tell(line);
-    std::printf("%s: %s\n", programName.c_str(), line.c_str());
+    std::printf("%s: %s\n", programName.c_str(), VisibleControls(line).c_str());
     std::fflush(stdout);
   };
 }
@@ -126,13 +119,7 @@ std::string OpenHostDataLocation(HostSettings& settings, const std::string& prog
 }
 
 std::string DefaultDriveC(const std::string& programName, const std::map<std::string, std::string>& environment) {
-  std::string base = "/tmp";
-  auto runtime = environment.find("XDG_RUNTIME_DIR");
-  struct stat st;
-  if (runtime != environment.end() && !runtime->second.empty() && runtime->second[0] == '/' &&
-      stat(runtime->second.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    base = runtime->second;
-  return base + "/" + (programName.empty() ? "ors" : programName) + "-drive-c-" + std::to_string(getuid());
+  return runtime::PrivateDriveCName(programName, RuntimeDirOf(environment));
 }
 
 std::string ResolveHostDefaults(HostSettings& settings, const std::string& programName) {
@@ -140,9 +127,10 @@ std::string ResolveHostDefaults(HostSettings& settings, const std::string& progr
   if (!settings.data)
     if (std::string e = OpenHostDataLocation(settings, programName, TellOrPrint(programName)); !e.empty()) return e;
   if (settings.driveC.empty()) {
-    std::string path = DefaultDriveC(programName, settings.environment);
-    if (std::string e = MakePrivateDriveC(path); !e.empty()) return e;
-    settings.driveC = path;
+    // A drive of its own per window (platform/host/runtime_dir.h).
+    std::string e;
+    settings.driveC = runtime::PrivateDriveC(programName, e, RuntimeDirOf(settings.environment));
+    if (settings.driveC.empty()) return e;
   } else if (std::string e = CheckDirectory(settings.driveC, "drive C: directory"); !e.empty()) {
     return e;
   }
@@ -188,7 +176,8 @@ HostStart StartHost(const std::vector<std::string>& args, const std::vector<std:
   // An export's standard output is its result; what the data says goes beside it.
   auto tell = hooks.tell ? hooks.tell
               : exporting
-                  ? [name](const std::string& line) { std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str()); }
+                  ? [name](const std::string&
+                               line) { std::fprintf(stderr, "%s: %s\n", name.c_str(), VisibleControls(line).c_str()); }
                   : TellOrPrint(name);
   const std::string opened = OpenHostDataLocation(settings, name, tell);
   if (settings.printSettings) {

@@ -12,6 +12,7 @@
 
 #include "platform/host/export_module.h"
 #include "platform/host/settings.h"
+#include "platform/host/state_guard.h"
 
 namespace platform {
 
@@ -23,6 +24,9 @@ struct ProgramInfo {
   std::string summary;  // one line for --help
   DataKind kind = DataKind::Magazine;
   std::vector<DosParameterHelp> dosParameters;  // for --help
+  // The files it writes beside its data, kept apart for a second window on
+  // the same data (platform/host/state_guard.h); none: nothing to guard.
+  StateFiles stateFiles;
 };
 
 struct StartHooks {

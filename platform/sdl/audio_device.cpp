@@ -2,7 +2,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/sdl/backend.h"
 
@@ -66,6 +69,41 @@ void SilenceSoundLibrary() {
   if (set) set(&QuietSoundLibrary);
 }
 
+// Closes of devices still running on their threads. Never destroyed: a
+// close may outlive the static objects at the process's end.
+struct Closing {
+  std::mutex mutex;
+  std::condition_variable done;
+  int running = 0;
+};
+Closing& Closes() {
+  static auto* c = new Closing;
+  return *c;
+}
+
+// The close of a paused device (and of the sound subsystem with it) on a
+// thread of its own; the next device waits for it (WaitForCloses).
+void CloseLater(SDL_AudioDeviceID dev, bool subsystem) {
+  Closing& c = Closes();
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    ++c.running;
+  }
+  std::thread([dev, subsystem, &c] {
+    SDL_CloseAudioDevice(dev);
+    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::lock_guard<std::mutex> lock(c.mutex);
+    --c.running;
+    c.done.notify_all();
+  }).detach();
+}
+
+void WaitForCloses() {
+  Closing& c = Closes();
+  std::unique_lock<std::mutex> lock(c.mutex);
+  c.done.wait(lock, [&] { return c.running == 0; });
+}
+
 }  // namespace
 
 bool AudioDevice::Fail(const std::string& why) {
@@ -78,54 +116,63 @@ bool AudioDevice::Fail(const std::string& why) {
   return false;
 }
 
+// SDL's close of a device waits for the thread to play two buffers of
+// silence (a drain of up to 90 ms). Stopping the sound only pauses the
+// device, and the next stream takes it again; at the end the close runs on
+// a thread the exit does not wait for (the process takes the device with it).
 AudioDevice::~AudioDevice() {
   Close();
-  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (device_)
+    CloseLater(device_, subsystem_);
+  else if (subsystem_)
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool AudioDevice::Open(int rate, audio::Render render) {
   Close();
   if (rate <= 0 || name_ == "none" || failed_) return false;
-  if (!subsystem_) {
-    SilenceSoundLibrary();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(SDL_GetError());
-    subsystem_ = true;
+  if (!device_) {
+    if (!subsystem_) {
+      WaitForCloses();
+      SilenceSoundLibrary();
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(SDL_GetError());
+      subsystem_ = true;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = NativeRate(name_);
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = DeviceSamples(want.freq);
+    want.callback = &AudioDevice::Callback;
+    want.userdata = this;
+    SDL_AudioDeviceID dev =
+        SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (dev == 0) return Fail(SDL_GetError());
+    if (have.freq <= 0) {
+      SDL_CloseAudioDevice(dev);
+      return Fail("no sample rate");
+    }
+    // Paused from the start: the callback does not run before a stream plays.
+    device_ = dev;
+    deviceRate_ = have.freq;
+    deviceSamples_ = have.samples;
   }
-  SDL_AudioSpec want{}, have{};
-  want.freq = NativeRate(name_);
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = DeviceSamples(want.freq);
-  want.callback = &AudioDevice::Callback;
-  want.userdata = this;
-  SDL_AudioDeviceID dev =
-      SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (dev == 0) return Fail(SDL_GetError());
-  if (have.freq <= 0) {
-    SDL_CloseAudioDevice(dev);
-    return Fail("no sample rate");
-  }
-  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, rate, AUDIO_S16SYS, 1, have.freq);
-  if (!stream) {
-    SDL_CloseAudioDevice(dev);
-    return false;
-  }
-  // The callback does not run before the device is unpaused.
-  device_ = dev;
+  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, rate, AUDIO_S16SYS, 1, deviceRate_);
+  if (!stream) return false;
   stream_ = stream;
   render_ = std::move(render);
   rate_ = rate;
-  deviceRate_ = have.freq;
-  deviceSamples_ = have.samples;
-  chunkFrames_ = ChunkFrames(rate, have.freq, have.samples);
+  chunkFrames_ = ChunkFrames(rate, deviceRate_, deviceSamples_);
   chunk_ = std::make_unique<int16_t[]>(chunkFrames_);
+  playing_ = true;
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 void AudioDevice::Close() {
-  if (device_) SDL_CloseAudioDevice(device_);  // waits for a running callback
-  device_ = 0;
+  // Paused under the device's lock: no callback runs after this returns.
+  if (device_) SDL_PauseAudioDevice(device_, 1);
+  playing_ = false;
   if (stream_) SDL_FreeAudioStream(stream_);
   stream_ = nullptr;
   render_ = nullptr;
@@ -140,7 +187,7 @@ void AudioDevice::Unlock() {
 }
 
 void AudioDevice::Clear() {
-  if (!device_) return;
+  if (!playing_) return;
   SDL_LockAudioDevice(device_);
   SDL_AudioStreamClear(stream_);
   SDL_UnlockAudioDevice(device_);

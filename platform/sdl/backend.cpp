@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "icons/window_icons.h"
+#include "platform/host/datalocation.h"
 #include "platform/host/host_file.h"
 #include "platform/host/png.h"
 #include "platform/host/xdg.h"
@@ -80,6 +81,8 @@ void InstallQuitSignals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // An archive read before the program runs stops unpacking when asked to end.
+  SetQuitProbe([] { return QuitSignal().load(); });
 }
 
 std::filesystem::path PicturesDir(const std::string& programName) {
@@ -234,7 +237,13 @@ void Backend::Sync(Machine& m, Wait why) {
     offsetUs_ = emu - real;
     lead = 0;
   }
-  if (lead > kLeadUs) {
+  // A program that only polls, with nothing new, may run a frame ahead
+  // before it waits: one wake a frame instead of one a millisecond while a
+  // moving pointer keeps it from resting. Input that ends such a wait drops
+  // the lead, so the answer to it is not held back.
+  const bool onlyPolling = why == Wait::Poll && m.IdlePolls() >= kIdlePolls;
+  const int64_t toRest = static_cast<int64_t>(kIdleUs) - static_cast<int64_t>(m.UnchangedForUs());
+  if (lead > (onlyPolling ? std::max<int64_t>(frameUs_, toRest + kLeadUs) : kLeadUs)) {
     // Ahead of real time: wait (a frame at most), still answering the
     // window; only input cuts the wait short.
     const int64_t until = real + std::min(lead, frameUs_);
@@ -242,6 +251,7 @@ void Backend::Sync(Machine& m, Wait why) {
     for (int64_t left = until - real; left >= 1000 && inputEvents_ == seen && !m.QuitRequested();
          left = until - RealUs())
       PumpEvents(m, static_cast<int>(left / 1000));
+    if (onlyPolling && inputEvents_ != seen) offsetUs_ = static_cast<int64_t>(m.clock.nowUs) - RealUs();
     return;
   }
   if (idle) {

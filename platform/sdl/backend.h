@@ -117,7 +117,7 @@ class AudioDevice final : public audio::Device {
   ~AudioDevice() override;
   bool Open(int rate, audio::Render render) override;
   void Close() override;
-  bool IsOpen() const override { return device_ != 0; }
+  bool IsOpen() const override { return playing_; }
   void Lock() override;
   void Unlock() override;
   void Clear() override;
@@ -141,6 +141,7 @@ class AudioDevice final : public audio::Device {
   audio::Render render_;
   int rate_ = 0, deviceRate_ = 0, deviceSamples_ = 0;
   bool subsystem_ = false;
+  bool playing_ = false;  // a stream plays (the device stays open, paused, between streams)
   std::unique_ptr<int16_t[]> chunk_;
   int chunkFrames_ = 0;
   bool failed_ = false;

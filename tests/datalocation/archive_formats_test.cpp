@@ -1,5 +1,5 @@
 // The table of archive formats against everything that lists them: the
-// reader opens every row under every suffix, and the desktop entries, the
+// reader opens every row under every suffix, and the launcher's desktop entry, the
 // man pages and the README name the same suffixes and MIME types. A format
 // or a suffix added in one place and missing in another fails here.
 #include <gtest/gtest.h>
@@ -111,24 +111,28 @@ TEST(ArchiveFormats, TheHelpTheDesktopEntriesTheManPagesAndTheReadmeListTheTable
   std::string help = platform::HostSettingsHelp("veltmoor");
   for (const std::string& s : suffixes) EXPECT_NE(help.find(" " + s), std::string::npos) << s;
 
-  // Every desktop entry that opens archives declares the table's MIME
-  // types, and no archive type the reader does not open.
+  // The launcher's desktop entry declares the table's MIME types, and no
+  // archive type the reader does not open; the programs' own entries claim
+  // none (the launcher picks the program that fits).
   int entries = 0;
   for (const auto& file : fs::directory_iterator(source / "packaging")) {
     if (file.path().string().find(".desktop") == std::string::npos) continue;
-    std::string text = Slurp(file.path());
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex("\nMimeType=([^\n]*)"))) continue;
-    std::set<std::string> declared;
-    std::stringstream list(m[1].str());
-    for (std::string type; std::getline(list, type, ';');)
-      if (type.rfind("application/", 0) == 0) declared.insert(type);
-    if (declared.empty()) continue;
     SCOPED_TRACE(file.path().filename().string());
-    EXPECT_EQ(declared, mimeTypes);
-    ++entries;
+    std::string text = Slurp(file.path());
+    std::set<std::string> declared;
+    if (std::smatch m; std::regex_search(text, m, std::regex("\nMimeType=([^\n]*)"))) {
+      std::stringstream list(m[1].str());
+      for (std::string type; std::getline(list, type, ';');)
+        if (type.rfind("application/", 0) == 0) declared.insert(type);
+    }
+    if (file.path().filename().string().rfind("orvane-open.desktop", 0) == 0) {
+      EXPECT_EQ(declared, mimeTypes);
+      ++entries;
+    } else {
+      EXPECT_TRUE(declared.empty());
+    }
   }
-  EXPECT_GE(entries, 1);
+  EXPECT_EQ(entries, 1);
 
   // The man pages and the README list the suffixes after the same words.
   const std::string lead = "known by their suffix, in either case:";

@@ -10,6 +10,7 @@
 #include "platform/ascii.h"
 #include "platform/host/archive_formats.h"
 #include "platform/host/chooser.h"
+#include "platform/host/datalocation.h"
 
 namespace {
 
@@ -99,17 +100,31 @@ TEST(Chooser, ZenityFirstThenKdialogAndACancelIsNoChoice) {
                            "or an archive)\n"),
       std::string::npos)
       << b.Log("zenity");
-  // The filter offers every suffix the reader opens, in either case.
+  // Every type the programs open is offered, in any case of its name.
+  const std::string zenityLog = b.Log("zenity");
+  EXPECT_NE(zenityLog.find("--file-filter=Magazine issue | *.[vV][mM][xX] *.[zZ][iI][pP]"), std::string::npos)
+      << zenityLog;
+  // Every suffix of the table of formats.
+  size_t suffixes = 0;
   for (const auto& format : platform::kArchiveFormats)
-    for (std::string_view suffix : format.suffixes) {
-      if (suffix.empty()) continue;
-      for (const std::string& s : {platform::LowerAscii(suffix), platform::UpperAscii(suffix)}) {
-        const std::string log = b.Log("zenity");
-        EXPECT_TRUE(log.find(" *" + s + " ") != std::string::npos || log.find(" *" + s + "\n") != std::string::npos)
-            << s;
-        EXPECT_NE(b.Log("kdialog").find(" *" + s), std::string::npos) << s;
-      }
-    }
+    for (std::string_view suffix : format.suffixes) suffixes += suffix.empty() ? 0 : 1;
+  EXPECT_EQ(platform::ArchiveSuffixes().size(), suffixes);
+  for (const std::string& suffix : platform::ArchiveSuffixes()) {
+    SCOPED_TRACE(suffix);
+    EXPECT_TRUE(platform::LooksLikeArchive("x" + suffix));
+    EXPECT_NE(zenityLog.find(" " + platform::AnyCase("*" + suffix)), std::string::npos);
+    const std::string kdialog = b.Log("kdialog");
+    EXPECT_NE(kdialog.find(" *" + suffix + " "), std::string::npos);
+    EXPECT_TRUE(kdialog.find(" *" + platform::UpperAscii(suffix) + " ") != std::string::npos ||
+                kdialog.find(" *" + platform::UpperAscii(suffix) + "|") != std::string::npos);
+  }
+  EXPECT_EQ(platform::AnyCase("*.tar.gz"), "*.[tT][aA][rR].[gG][zZ]");
+  EXPECT_EQ(platform::AnyCase("book.*"), "[bB][oO][oO][kK].*");
+  // The desktop launcher asks for either program's data.
+  platform::AskForDataLocation("", "Veltmoor and Leafmere", b.Env());
+  EXPECT_NE(b.Log("zenity").find("*.[vV][mM][xX] [bB][oO][oO][kK].* *.[zZ][iI][pP]"), std::string::npos)
+      << b.Log("zenity");
+  EXPECT_NE(b.Log("zenity").find("choose the magazine issue or books"), std::string::npos);
 
   b.Tool("zenity", "", 1);  // cancelled
   auto c = platform::AskForDataLocation("veltmoor", "Veltmoor", b.Env());

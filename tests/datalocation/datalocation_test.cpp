@@ -23,6 +23,7 @@
 #include "platform/host/start.h"
 #include "platform/machine.h"
 #include "tests/bookreader/leafmere_session.h"
+#include "tests/datalocation/fixture.h"
 #include "tests/demo_files.h"
 #include "tools/archive/archive_writer.h"
 
@@ -30,48 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using archivewriter::Entry;
+using datatest::DemoEntries;
+using datatest::IssueEntries;
+using datatest::Slurp;
+using datatest::TempDir;
 using platform::headless::Options;
 using platform::headless::Session;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "ors-data-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path, ec); it != fs::recursive_directory_iterator(); ++it)
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-  }
-};
-
-// The generator's files of a demo folder as archive entries.
-std::vector<Entry> DemoEntries(const fs::path& folder, const char* list, const std::string& prefix) {
-  std::string error;
-  auto entries = archivewriter::ListedEntries(folder.string(), demofiles::Names(list), prefix, true, error);
-  EXPECT_EQ(error, "");
-  return entries;
-}
-
-// The demo issue in disc/issue/ with lower-case names, a second candidate
-// folder later in name order, and a stray file at the top.
-std::vector<Entry> IssueEntries() {
-  std::vector<Entry> e = {{Entry::File, "readme.txt", "not the issue", {}}};
-  auto issue = DemoEntries(demofiles::MagazineFolder(), ORS_DEMO_MAGAZINE_FILES, "disc/issue/");
-  e.insert(e.end(), issue.begin(), issue.end());
-  e.push_back({Entry::File, "disc/spare/cheats.vmx", "", {}});
-  return e;
-}
 
 bool ContentsShown(Session& s) { return s.Pixel(430, 250) == 15 && s.Pixel(400, 95) == 1; }
 bool ViewerShown(Session& s) { return s.Pixel(500, 300) == 15 && s.Pixel(545, 46) == 1; }
@@ -397,7 +362,7 @@ TEST(Archive, EntriesThatLeaveOrLinkAreRefused) {
             "");
   auto listing = platform::ListArchive(archive.string());
   EXPECT_EQ(listing.error, "");
-  EXPECT_EQ(listing.refused.size(), 4u);
+  EXPECT_EQ(listing.leaving.count, 4u);
   for (const auto& e : listing.entries) {
     SCOPED_TRACE(e.path);
     EXPECT_TRUE(e.path == "issue" || e.path == "issue/articles.vmx");

@@ -87,6 +87,28 @@ void FakePortal(const std::string& address, dbus_uint32_t response, const std::s
         dbus_message_iter_get_basic(&variant, &v);
         token = v;
       }
+      if (std::string(key) == "filters") {
+        // a(sa(us)): each filter's name, then its patterns.
+        DBusMessageIter list, filter, patterns, pattern;
+        dbus_message_iter_recurse(&variant, &list);
+        for (; dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&list)) {
+          dbus_message_iter_recurse(&list, &filter);
+          const char* name = nullptr;
+          dbus_message_iter_get_basic(&filter, &name);
+          titleSeen += std::string("\nfilter ") + name + ":";
+          dbus_message_iter_next(&filter);
+          dbus_message_iter_recurse(&filter, &patterns);
+          for (; dbus_message_iter_get_arg_type(&patterns) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&patterns)) {
+            dbus_message_iter_recurse(&patterns, &pattern);
+            dbus_uint32_t kind = 9;
+            const char* glob = nullptr;
+            dbus_message_iter_get_basic(&pattern, &kind);
+            dbus_message_iter_next(&pattern);
+            dbus_message_iter_get_basic(&pattern, &glob);
+            titleSeen += " " + std::to_string(kind) + ":" + glob;
+          }
+        }
+      }
       dbus_message_iter_next(&dict);
     }
     std::string id;
@@ -149,6 +171,10 @@ TEST(Portal, TheChosenFileComesBackAndACancelIsNoChoice) {
     EXPECT_EQ(r.tool, "portal");
     EXPECT_EQ(r.path, c.path);
     EXPECT_NE(title.find("Veltmoor: choose the magazine issue"), std::string::npos) << title;
+    // The portal offers the same types as the other choosers, as globs.
+    EXPECT_NE(title.find("\nfilter Magazine issue: 0:*.[vV][mM][xX] 0:*.[zZ][iI][pP]"), std::string::npos) << title;
+    EXPECT_NE(title.find(" 0:*.[iI][sS][oO]"), std::string::npos) << title;
+    EXPECT_NE(title.find("\nfilter All files: 0:*"), std::string::npos) << title;
   }
 
   for (auto [uri, path] : {std::pair{"file:///a/b%20c", "/a/b c"}, std::pair{"file://localhost/x", "/x"},

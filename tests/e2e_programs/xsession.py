@@ -254,10 +254,10 @@ class Session:
                 os.remove(os.path.join(out_dir, name))
 
     # --- the X server -----------------------------------------------------------
-    def start_x(self):
+    def start_x(self, screen="1024x768x24"):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -307,6 +307,10 @@ class Session:
                               timeout=timeout).stdout
 
     # --- the program ----------------------------------------------------------------
+    def share_x(self, other):
+        """Uses the X server of another session (two windows at once)."""
+        self.display, self.env = other.display, dict(other.env)
+
     def start(self, argv, extra_env=None):
         """Starts the program (its window is looked for by find_window)."""
         env = dict(self.env)
@@ -343,7 +347,9 @@ class Session:
             if self.proc.poll() is not None:
                 break
             try:
-                wid = self.xdo("search", "--onlyvisible", "--name", self.title, timeout=5).split()
+                # This process's window: another program's may bear the same name.
+                wid = self.xdo("search", "--all", "--onlyvisible", "--pid", str(self.proc.pid), "--name", self.title,
+                               timeout=5).split()
                 wid = wid[0] if wid else ""
             except subprocess.TimeoutExpired:
                 wid = ""

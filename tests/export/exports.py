@@ -1,25 +1,36 @@
 #!/usr/bin/env python3
-"""Both programs' exports of a small fixture issue and book set, checked with
-an XML parser, poppler's pdfinfo and pdftotext, and epubcheck on the demo
-issue's EPUB.
+"""Both programs' exports of small fixture issues and book sets and of the
+demo data, checked with an XML parser, html5lib's strict HTML5 parser,
+poppler's pdfinfo and pdftotext, and epubcheck; and exports interrupted by
+each signal they answer.
 
 usage: exports.py VELTMOOR LEAFMERE DEMO_MAGAZINE MAGAZINE_LIST DEMO_BOOKS BOOKS_LIST
 (the lists: the generators' own, so that only their files are read)
 """
 import atexit
+import concurrent.futures
+import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 import zipfile
 
+try:
+    import html5lib
+except ImportError:
+    html5lib = None
+
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import demo_files  # noqa: E402
 
+EPUBCHECK = "/usr/share/java/epubcheck.jar"
 XHTML = "{http://www.w3.org/1999/xhtml}"
 EPUB_NS = "{http://www.idpf.org/2007/ops}"
 OPF = "{http://www.idpf.org/2007/opf}"
@@ -62,6 +73,26 @@ def make_issue(folder):
         shutil.copy(os.path.join(DEMO_MAGAZINE, name), folder)
 
 
+def make_hostile(folder):
+    """What the demo issue never holds: an article listed in every section, a
+    section with no entries, missing entries, names with NUL, escape, quote
+    and markup bytes, and an article longer than the viewer's 2000 lines."""
+    def write(name, data):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    write("VELTMOOR.CFG", crlf(["Hostile <Issue> & \"Friends\" \x01\x1b[31m"]))
+    write("NEXT.TXT", crlf(["Bye \x00\x07\x1b]0;x\x07 <b>"]))
+    hostile = "N\x00\x1b<\"&\xffQ"
+    write("ARTICLES.VMX", crlf([index_line("Every section", "EVERY"), index_line("Nul \x00 and esc \x1b[2J", hostile),
+                                index_line("Long one", "LONG"), index_line("<script>alert(1)</script>", "GONE")]))
+    write("REVIEWS.VMX", crlf([index_line("Every section again", "EVERY"), index_line("Gone", "GONE")]))
+    write("CHEATS.VMX", b"")
+    write("H&T.VMX", crlf([index_line("And again", "every"), index_line("Long again", "LONG")]))
+    write("EVERY.TXT", crlf(["~Every <section> & \"more\"", "Text with \x00 nul, \x1b escape, \x7f del, \x0c feed."]))
+    write("LONG.TXT", crlf(["Long"] + ["Line %d" % n for n in range(2, 2101)]))
+    shutil.copy(os.path.join(DEMO_MAGAZINE, "MOORLAND.MOD"), folder)
+
+
 def make_books(folder):
     def write(name, data):
         with open(os.path.join(folder, name), "wb") as f:
@@ -92,10 +123,10 @@ class Base(unittest.TestCase):
         cls.tmp = tempfile.mkdtemp(prefix="exports-")
         cls.issue = os.path.join(cls.tmp, "issue")
         cls.books = os.path.join(cls.tmp, "books")
-        os.mkdir(cls.issue)
-        os.mkdir(cls.books)
-        make_issue(cls.issue)
-        make_books(cls.books)
+        cls.hostile = os.path.join(cls.tmp, "hostile")
+        for folder, make in ((cls.issue, make_issue), (cls.books, make_books), (cls.hostile, make_hostile)):
+            os.mkdir(folder)
+            make(folder)
         cls.issue_files = sorted(os.listdir(cls.issue))
 
     @classmethod
@@ -105,7 +136,10 @@ class Base(unittest.TestCase):
     def export(self, program, data, fmt, name, status):
         out = os.path.join(self.tmp, name)
         r = run(program, "--dir=" + data, "--export=" + fmt, "--output=" + out)
-        self.assertEqual(r.returncode, status, r.stderr)
+        if status is None:
+            self.assertIn(r.returncode, (0, 1), r.stderr)  # written, some entries marked
+        else:
+            self.assertEqual(r.returncode, status, r.stderr)
         self.assertEqual(r.stdout.strip(), out)
         return out, r.stderr
 
@@ -162,7 +196,7 @@ class Html(Base):
         self.assertEqual([text_of(h) for h in main.iter(XHTML + "h2")], ["Screen shots"])
         images = main.findall(".//" + XHTML + "img")
         self.assertEqual([i.get("alt") for i in images], ["Screen shot !DUNGEON.PCX", "Screen shot MOORS.PCX"])
-        self.assertEqual([i.get("class") for i in images], [None, "wide"])
+        self.assertEqual([i.get("class") for i in images], ["full", "wide"])
         for i in images:
             with open(os.path.join(out, i.get("src")), "rb") as f:
                 self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
@@ -225,9 +259,18 @@ class Epub(Base):
         out, _ = self.export(VELTMOOR, self.issue, "epub", "issue.epub", 1)
         z, base, spine, toc = self.check_epub(out)
         with zipfile.ZipFile(out) as z:
-            self.assertEqual(spine, ["cover.xhtml", "nav.xhtml", "markers.xhtml", "cafe.xhtml", "next.xhtml"])
+            # Each section's page, then its entries in their places: an article
+            # listed again is a second document, a missing entry one of its own.
+            self.assertEqual(spine, ["cover.xhtml", "nav.xhtml", "section.1.xhtml", "markers.xhtml",
+                                     "missing.1-2.xhtml", "cafe.xhtml", "section.2.xhtml", "markers.2.xhtml",
+                                     "section.3.xhtml", "section.4.xhtml", "cafe.2.xhtml", "next.xhtml"])
             top = [text_of(li.find("*")) for li in toc.find(XHTML + "ol").findall(XHTML + "li")]
             self.assertEqual(top, ["Articles", "Reviews", "Cheats", "Game Tips", "Next issue"])
+            # Every entry of the navigation links, in reading order.
+            links = [a.get("href") for a in toc.iter(XHTML + "a")]
+            self.assertEqual(links, spine[2:])
+            missing = ET.fromstring(z.read(base + "/missing.1-2.xhtml"))
+            self.assertIn("NOTHERE.TXT", text_of(missing))
             page = ET.fromstring(z.read(base + "/markers.xhtml"))
             self.assertEqual([i.get("alt") for i in page.iter(XHTML + "img")],
                              ["Screen shot !DUNGEON.PCX", "Screen shot MOORS.PCX"])
@@ -240,15 +283,69 @@ class Epub(Base):
         self.assertEqual(spine, ["cover.xhtml", "nav.xhtml", "chapter-1.xhtml", "chapter-2.xhtml"])
         self.assertEqual([text_of(a) for a in toc.iter(XHTML + "a")], ["Source", "Mouth"])
 
-    @unittest.skipUnless(shutil.which("java") and os.path.exists("/usr/share/java/epubcheck.jar"), "no epubcheck")
-    def test_demo_passes_epubcheck(self):
-        out, _ = self.export(VELTMOOR, DEMO_MAGAZINE, "epub", "demo.epub", 0)
+    @unittest.skipUnless(shutil.which("java") and os.path.exists(EPUBCHECK), "epubcheck is not installed")
+    def test_every_case_passes_epubcheck(self):
+        """0 errors and 0 warnings for the fixture, the hostile issue and both
+        demo sets (the fixture books add nothing the demo books lack)."""
+        epubs = [self.export(VELTMOOR, data, "epub", name, None)[0]
+                 for data, name in ((self.issue, "fixture.epub"), (self.hostile, "hostile.epub"),
+                                    (DEMO_MAGAZINE, "demo.epub"))]
         books, _ = self.export(LEAFMERE, DEMO_BOOKS, "epub", "demo-books", 0)
-        for path in [out] + [os.path.join(books, b) for b in sorted(os.listdir(books)) if b.endswith(".epub")]:
-            r = subprocess.run(["java", "-jar", "/usr/share/java/epubcheck.jar", path], capture_output=True,
-                               text=True, timeout=300)
-            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-            self.assertIn("0 fatals / 0 errors", r.stdout + r.stderr)
+        epubs += sorted(glob.glob(os.path.join(books, "*.epub")))
+        self.assertEqual(len(epubs), 6)
+
+        def check(path):
+            # A short run: the JIT's first tier and one collector thread.
+            r = subprocess.run(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-jar", EPUBCHECK, path],
+                               capture_output=True, text=True, timeout=600)
+            return r.returncode, r.stdout + r.stderr
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+            reports = list(pool.map(check, epubs))
+        for path, (status, report) in zip(epubs, reports):
+            with self.subTest(epub=os.path.relpath(path, self.tmp)):
+                self.assertEqual(status, 0, report)
+                self.assertIn("0 fatals / 0 errors / 0 warnings", report)
+
+    def test_hostile_issue(self):
+        out, err = self.export(VELTMOOR, self.hostile, "epub", "hostile-own.epub", 1)
+        z, base, spine, toc = self.check_epub(out)
+        with zipfile.ZipFile(out) as z:
+            for name in z.namelist():
+                if name.endswith(".xhtml") or name.endswith(".opf"):
+                    data = z.read(name)
+                    self.assertFalse(re.search(rb"[\x00-\x08\x0b\x0c\x0e-\x1f]", data), name)
+            entries = [text_of(a) for a in toc.iter(XHTML + "a")]
+            self.assertIn("Nul   and esc \u2190[2J (missing: N \u2190<\"&\u00a0Q.TXT)", entries)
+            self.assertEqual(spine.count("every.xhtml") + spine.count("every.2.xhtml") + spine.count("every.3.xhtml"), 3)
+            page = ET.fromstring(z.read(base + "/long.xhtml"))
+            text = text_of(page)
+            self.assertIn("Line 2100", text)
+            self.assertLess(text.index("Line 2000"), text.index("The viewer shows the article up to here"))
+            self.assertLess(text.index("The viewer shows the article up to here"), text.index("Line 2001"))
+
+
+@unittest.skipUnless(html5lib, "html5lib is not installed (Debian: python3-html5lib)")
+class Html5(Base):
+    """Every page of every HTML export parses as HTML5 without a single parse error."""
+    def test_every_page_parses_strictly(self):
+        exports = [self.export(VELTMOOR, data, "html", name, None)[0]
+                   for data, name in ((self.issue, "h5-issue"), (self.hostile, "h5-hostile"),
+                                      (DEMO_MAGAZINE, "h5-demo"))]
+        exports += [self.export(LEAFMERE, data, "html", name, 0)[0]
+                    for data, name in ((self.books, "h5-books"), (DEMO_BOOKS, "h5-demo-books"))]
+        pages = 0
+        for out in exports:
+            for path in sorted(glob.glob(os.path.join(out, "*.html"))):
+                with self.subTest(page=os.path.relpath(path, self.tmp)):
+                    parser = html5lib.HTMLParser(strict=True)
+                    with open(path, "rb") as f:
+                        try:
+                            parser.parse(f.read())
+                        except html5lib.html5parser.ParseError as e:
+                            self.fail("%s: %s" % (e, parser.errors[:3]))
+                    pages += 1
+        self.assertGreater(pages, 100)
 
 
 @unittest.skipUnless(shutil.which("pdfinfo") and shutil.which("pdftotext"), "no poppler-utils")
@@ -287,9 +384,21 @@ class Pdf(Base):
         self.assertEqual(self.outline(out), ["Contents", "Articles", "Markers", "Café Corner", "Reviews",
                                              "Markers again", "Cheats", "Game Tips", "Café tips", "Next issue"])
         with open(out, "rb") as f:
-            links = set(m.decode() for m in re.findall(rb"/Dest \(([^)]*)\)", f.read()))
+            data = f.read()
+        links = set(m.decode() for m in re.findall(rb"/Dest \(([^)]*)\)", data))
+        # Screen shots are drawn without smoothing at any zoom.
+        self.assertEqual(data.count(b"/Interpolate false"), 2)
+        self.assertNotIn(b"/Interpolate true", data)
         self.assertTrue({"article-markers", "article-cafe"} <= links, links)
         self.assertTrue(links <= self.dests(out), (links, self.dests(out)))
+
+    def test_the_whole_article(self):
+        out, _ = self.export(VELTMOOR, self.hostile, "pdf", "hostile.pdf", 1)
+        text = re.sub(r"\s+", " ", "".join(self.pages(out)))
+        self.assertIn("Line 2100", text)
+        mark = text.index("The viewer shows the article up to here (2000 lines)")
+        self.assertLess(text.index("Line 2000 "), mark)
+        self.assertLess(mark, text.index("Line 2001 "))
 
     def test_books(self):
         out, _ = self.export(LEAFMERE, self.books, "pdf", "books-pdf", 0)
@@ -300,6 +409,49 @@ class Pdf(Base):
         self.assertTrue(pages[2].lstrip().startswith("Source"))
         self.assertIn("The spring", pages[2])
         self.assertEqual(self.outline(pdf), ["Contents", "Source", "Mouth"])
+
+
+class Interrupted(Base):
+    """SIGINT, SIGTERM and SIGHUP during an export leave nothing behind: no
+    hidden temporary, no output; the export ends as the signal asks."""
+    def interrupt(self, fmt, sig, ignore_hup=False, inside=None):
+        folder = tempfile.mkdtemp(prefix="signal-", dir=self.tmp)
+        out = os.path.join(folder, "out." + fmt)
+        p = subprocess.Popen([VELTMOOR, "--dir=" + DEMO_MAGAZINE, "--export=" + fmt, "--output=" + out],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             preexec_fn=(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)) if ignore_hup else None)
+        deadline = time.monotonic() + 60
+
+        def seen():
+            temps = [n for n in os.listdir(folder) if n.startswith(".out." + fmt + ".part-")]
+            return temps and (not inside or os.path.exists(os.path.join(folder, temps[0], inside)))
+        while not seen():
+            self.assertIsNone(p.poll(), "the export ended before its temporary was seen")
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.005)
+        p.send_signal(sig)
+        _, err = p.communicate(timeout=120)
+        return p.returncode, sorted(os.listdir(folder)), err.decode(errors="replace")
+
+    def test_each_signal_in_each_format(self):
+        for fmt in ("html", "pdf", "epub"):
+            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(format=fmt, signal=sig.name):
+                    status, left, err = self.interrupt(fmt, sig)
+                    self.assertEqual(status, -sig, err)
+                    self.assertEqual(left, [], err)
+                    self.assertIn("nothing written", err)
+        # Once the pages are being written (the HTML's tunes are encoded last).
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(format="html, writing", signal=sig.name):
+                status, left, err = self.interrupt("html", sig, inside="index.html")
+                self.assertEqual(status, -sig, err)
+                self.assertEqual(left, [], err)
+
+    def test_an_ignored_hangup_stays_ignored(self):
+        status, left, err = self.interrupt("pdf", signal.SIGHUP, ignore_hup=True)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(left, ["out.pdf"])
 
 
 if __name__ == "__main__":

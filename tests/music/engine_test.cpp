@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include <algorithm>
 #include <cstdlib>
@@ -282,6 +283,37 @@ TEST(Engine, WakesTheProgramAtEachNewPositionAndAtTheEnd) {
   platform::audio::SetWakeHandler(nullptr);
   // Positions 1 and 2 begin, then the end.
   EXPECT_EQ(wakes.load(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The read before the song's end is sized from the length the library
+// reports; a module with no end found (an infinite length) was cast to an
+// integer there (undefined behaviour, caught by UBSan in the fuzz build).
+TEST(Engine, TheReadBeforeTheEndTakesAnyLength) {
+  constexpr int kRate = 8000;
+  constexpr size_t kChunk = 160, kBulk = 7680;
+  struct Case {
+    const char* label;
+    double left;
+    size_t frames;
+  };
+  const Case cases[] = {
+      {"no end: infinite", std::numeric_limits<double>::infinity(), kBulk},
+      {"huge", 1e300, kBulk},
+      {"unknown: NaN", std::numeric_limits<double>::quiet_NaN(), 0},
+      {"minus infinity", -std::numeric_limits<double>::infinity(), 0},
+      {"past the end", -1.0, 0},
+      {"inside the margin", 0.05, 0},
+      {"half a second: whole chunks short of the margin", 0.5, 3200},
+      {"longer than the read", 10.0, kBulk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(music::FramesBeforeTheEnd(c.left, kRate, kBulk, kChunk), c.frames);
+  }
 }
 
 }  // namespace

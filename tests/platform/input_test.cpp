@@ -173,6 +173,36 @@ TEST(Mouse, NoDriverInstalled) {
   });
 }
 
+// An arrow takes only notches of its own direction, one at a time: what
+// is left, either way, waits in the driver for the arrow it belongs to.
+TEST(Mouse, WheelNotchesAreTakenOneAtATimeInTheirDirection) {
+  struct Case {
+    const char* label;
+    std::vector<int> turns;
+    int direction;
+    int taken;  // takes until the first refusal
+    int left;   // the counter after them
+  };
+  const Case cases[] = {
+      {"three down taken by a down arrow", {1, 1, 1}, 1, 3, 0},
+      {"down notches left for the down arrow by an up arrow", {2}, -1, 0, 2},
+      {"one way and the other cancel", {2, -2}, 1, 0, 0},
+      {"up notches left over after a cancel", {1, -3}, -1, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Machine m(Defaults(), nullptr);
+    RunProgram(m, [&] {
+      MouseReset();
+      for (int n : c.turns) HostMouseWheel(n);
+      int taken = 0;
+      while (MouseTakeWheel(c.direction)) ++taken;
+      EXPECT_EQ(taken, c.taken);
+      EXPECT_EQ(MouseReadWheel(), c.left);
+    });
+  }
+}
+
 TEST(Mouse, WheelCounterIsReadAndReset) {
   struct Case {
     const char* label;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/host/runtime_dir.h"
 #include "platform/host/settings.h"
 #include "platform/host/start.h"
 
@@ -132,10 +133,11 @@ TEST(HostSettings, PrivateDriveCDefault) {
   // The runtime folder comes from the start's environment, as parsed.
   const std::map<std::string, std::string> environment = {{"XDG_RUNTIME_DIR", root.string()}};
 
+  // A drive of this process's own, in its folder under the runtime folder.
   HostSettings s;
   s.dir = root.string();
   s.environment = environment;
-  fs::path expected = root / ("veltmoor-drive-c-" + std::to_string(getuid()));
+  fs::path expected = root / "orvane" / (std::to_string(getpid()) + "-veltmoor") / "drive-c";
   EXPECT_EQ(DefaultDriveC("veltmoor", environment), expected.string());
   EXPECT_EQ(ResolveHostDefaults(s, "veltmoor"), "");
   EXPECT_EQ(s.driveC, expected.string());
@@ -144,14 +146,18 @@ TEST(HostSettings, PrivateDriveCDefault) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_NE(s.printDir.find("veltmoor"), std::string::npos);
+  runtime::RemoveProcessFolder();
+  EXPECT_FALSE(fs::exists(expected.parent_path()));
 
-  // A link planted where the directory goes is refused.
+  // A link planted where the runtime folder goes is refused.
+  fs::remove_all(root / "orvane");
+  fs::create_directories(root / "elsewhere");
+  fs::create_directory_symlink(root / "elsewhere", root / "orvane");
   HostSettings t;
   t.dir = root.string();
   t.environment = environment;
-  fs::create_directories(root / "elsewhere");
-  fs::create_directory_symlink(root / "elsewhere", root / ("leafmere-drive-c-" + std::to_string(getuid())));
-  EXPECT_NE(ResolveHostDefaults(t, "leafmere"), "");
+  EXPECT_NE(ResolveHostDefaults(t, "leafmere").find("symbolic link"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
 
   HostSettings u;
   u.dir = (root / "missing").string();
@@ -159,7 +165,8 @@ TEST(HostSettings, PrivateDriveCDefault) {
   EXPECT_NE(ResolveHostDefaults(u, "leafmere"), "");
 
   // Without a runtime folder, /tmp.
-  EXPECT_EQ(DefaultDriveC("leafmere", {}), "/tmp/leafmere-drive-c-" + std::to_string(getuid()));
+  EXPECT_EQ(DefaultDriveC("leafmere", {}),
+            "/tmp/orvane-" + std::to_string(getuid()) + "/" + std::to_string(getpid()) + "-leafmere/drive-c");
   fs::remove_all(root);
 }
 

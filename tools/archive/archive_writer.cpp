@@ -15,11 +15,13 @@ namespace archivewriter {
 
 namespace {
 
-std::string WriteWith(archive* a, const std::string& path, bool iso, const std::vector<Entry>& entries);
+std::string WriteWith(archive* a, const std::string& path, bool iso, const std::vector<Entry>& entries,
+                      const std::string& what, const Options& options);
 
 }  // namespace
 
-std::string Write(const std::string& path, const std::string& format, const std::vector<Entry>& entries) {
+std::string Write(const std::string& path, const std::string& format, const std::vector<Entry>& entries,
+                  const Options& options) {
   archive* a = archive_write_new();
   int rc;
   if (format == "zip")
@@ -36,7 +38,7 @@ std::string Write(const std::string& path, const std::string& format, const std:
     archive_write_free(a);
     return "unknown archive format " + format;
   }
-  return WriteWith(a, path, format == "iso", entries);
+  return WriteWith(a, path, format == "iso", entries, format, options);
 }
 
 std::string Write(const std::string& path, int formatCode, int filterCode, const std::vector<Entry>& entries) {
@@ -47,16 +49,27 @@ std::string Write(const std::string& path, int formatCode, int filterCode, const
     archive_write_free(a);
     return "cannot write format " + std::to_string(formatCode) + " filter " + std::to_string(filterCode) + ": " + e;
   }
-  return WriteWith(a, path, (formatCode & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ISO9660, entries);
+  return WriteWith(a, path, (formatCode & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ISO9660, entries,
+                   "format " + std::to_string(formatCode), {});
 }
 
 namespace {
 
-std::string WriteWith(archive* a, const std::string& path, bool iso, const std::vector<Entry>& entries) {
+std::string WriteWith(archive* a, const std::string& path, bool iso, const std::vector<Entry>& entries,
+                      const std::string& what, const Options& options) {
   if (iso) {
     // Rock Ridge keeps the names as given (lower case, long); Joliet off.
     archive_write_set_option(a, "iso9660", "rockridge", "1");
     archive_write_set_option(a, "iso9660", "joliet", nullptr);
+  }
+  if (!options.filter.empty() && archive_write_add_filter_by_name(a, options.filter.c_str()) != ARCHIVE_OK) {
+    archive_write_free(a);
+    return "unknown filter " + options.filter;
+  }
+  if (!options.passphrase.empty() && (archive_write_set_passphrase(a, options.passphrase.c_str()) != ARCHIVE_OK ||
+                                      archive_write_set_option(a, "zip", "encryption", "zipcrypt") != ARCHIVE_OK)) {
+    archive_write_free(a);
+    return "cannot encrypt a " + what;
   }
   std::string temp = path + ".part" + std::to_string(getpid());
   if (archive_write_open_filename(a, temp.c_str()) != ARCHIVE_OK) {
@@ -73,7 +86,7 @@ std::string WriteWith(archive* a, const std::string& path, bool iso, const std::
       case Entry::File:
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, static_cast<la_int64_t>(in.data.size()));
+        archive_entry_set_size(e, static_cast<la_int64_t>(in.data.size() + in.zeros));
         break;
       case Entry::Folder:
         archive_entry_set_filetype(e, AE_IFDIR);
@@ -95,6 +108,13 @@ std::string WriteWith(archive* a, const std::string& path, bool iso, const std::
     if (error.empty() && in.kind == Entry::File && !in.data.empty() &&
         archive_write_data(a, in.data.data(), in.data.size()) != static_cast<la_ssize_t>(in.data.size()))
       error = archive_error_string(a) ? archive_error_string(a) : "short write";
+    static const std::string zeros(1 << 20, '\0');
+    for (uint64_t left = in.zeros; error.empty() && left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+      if (archive_write_data(a, zeros.data(), n) != static_cast<la_ssize_t>(n))
+        error = archive_error_string(a) ? archive_error_string(a) : "short write";
+      left -= n;
+    }
     archive_entry_free(e);
     if (!error.empty()) break;
   }

@@ -2,6 +2,7 @@
 // links or carry hostile names, so that tests can build what readers refuse.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,18 @@ struct Entry {
   std::string name;
   std::string data;    // File: the contents
   std::string target;  // Symlink, Hardlink: where it points
+  uint64_t zeros = 0;  // File: this many zero bytes after data (bombs made when needed, not stored)
+};
+
+struct Options {
+  std::string filter;      // "", "gzip", "bzip2", "xz", "zstd": the whole archive compressed
+  std::string passphrase;  // zip: entries encrypted (traditional zip encryption)
 };
 
 // format: "zip", "iso", "tar", "7z". Returns an error text, or empty. The
 // archive is written beside path and renamed into place when complete.
-std::string Write(const std::string& path, const std::string& format, const std::vector<Entry>& entries);
+std::string Write(const std::string& path, const std::string& format, const std::vector<Entry>& entries,
+                  const Options& options = {});
 // The same by libarchive's codes (ARCHIVE_FORMAT_*, ARCHIVE_FILTER_*); an
 // error for what libarchive cannot write (LHA, RAR, CAB).
 std::string Write(const std::string& path, int formatCode, int filterCode, const std::vector<Entry>& entries);

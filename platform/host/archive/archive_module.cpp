@@ -36,14 +36,18 @@ const platform::libarchive::Table kTable{
     archive_read_open_filename,
     archive_read_open_memory,
     archive_read_next_header,
-    archive_read_data,
+    archive_read_data_block,
     archive_read_data_skip,
     archive_error_string,
+    archive_format,
+    archive_filter_count,
+    archive_filter_bytes,
     archive_entry_pathname,
     archive_entry_filetype,
     archive_entry_hardlink,
     archive_entry_size,
     archive_entry_size_is_set,
+    archive_entry_is_data_encrypted,
 };
 
 }  // namespace

@@ -1,0 +1,150 @@
+// orvane-open, the desktop's one way in: looks into the folder, archive or
+// disc image it is given and starts the program that reads what is there,
+// asking when there is a choice and saying in a box when there is nothing.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "launcher/choice.h"
+#include "platform/host/chooser.h"
+#include "platform/sdl/message_box.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kTitle = "Veltmoor and Leafmere";
+constexpr size_t kMostChoices = 8;
+
+// The programs beside this one (installed, or linked there in the build
+// tree), else on PATH.
+std::string ProgramPath(const char* name) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string dir(self, static_cast<size_t>(n));
+    dir.resize(dir.rfind('/'));
+    std::string beside = dir + "/" + name;
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return name;
+}
+
+void Say(const std::string& text) {
+  std::fprintf(stderr, "orvane-open: %s\n", text.c_str());
+  platform::sdl::ShowMessageBox(kTitle, platform::sdl::WrapLines(text, 64), nullptr);
+}
+
+std::string Label(const launcher::DataSet& set) {
+  std::string kind = set.program == launcher::Program::Magazine ? "Magazine" : "Books";
+  return set.folder.empty() ? kind : kind + ": " + set.folder;
+}
+
+std::string Choices(const launcher::Inspection& in) {
+  size_t magazines = 0, books = 0;
+  for (const launcher::DataSet& s : in.found) (s.program == launcher::Program::Magazine ? magazines : books) += 1;
+  auto count = [](size_t n, const char* one, const char* many) {
+    return n == 1 ? std::string(one) : std::to_string(n) + " " + many;
+  };
+  std::string what;
+  if (magazines) what = count(magazines, "a magazine issue", "magazine issues");
+  if (magazines && books) what += " and ";
+  if (books) what += count(books, "a set of books", "sets of books");
+  return in.location + " holds " + what + ". Which shall open?";
+}
+
+int Start(const launcher::Inspection& in, const launcher::DataSet& set) {
+  const std::string program = ProgramPath(launcher::ProgramName(set.program));
+  const std::string dir = "--dir=" + launcher::DataArgument(in, set);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--ask-data"),
+                             const_cast<char*>(dir.c_str()), nullptr};
+  execvp(argv[0], argv.data());
+  Say(std::string("Cannot start ") + launcher::ProgramName(set.program) + ": " + std::strerror(errno) + ".");
+  return 127;
+}
+
+void Usage(FILE* to) {
+  std::fputs(
+      "Usage: orvane-open [--print] [PATH]\n\n"
+      "Starts the program that reads what PATH holds: veltmoor for a magazine issue (index\n"
+      "files *.VMX and NEXT.TXT), leafmere for books (BOOK.* files). PATH is a folder, an\n"
+      "archive or a disc image; without it the desktop's file chooser asks. When PATH holds\n"
+      "more than one, a box asks which; when it holds neither, a box says so.\n\n"
+      "  --print    print the command for each choice instead of starting one\n"
+      "  --help     print this help and exit\n",
+      to);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool print = false;
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help") {
+      Usage(stdout);
+      return 0;
+    }
+    if (a == "--print") {
+      print = true;
+    } else if (a == "--" && i + 1 < argc && path.empty()) {
+      path = argv[++i];
+    } else if (a.compare(0, 2, "--") == 0 || !path.empty()) {
+      std::fprintf(stderr, "orvane-open: unexpected argument %s\n", a.c_str());
+      Usage(stderr);
+      return 2;
+    } else {
+      path = a;
+    }
+  }
+  if (path.empty()) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+      std::string entry = *e;
+      size_t eq = entry.find('=');
+      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    platform::ChooserResult choice = platform::AskForDataLocation("", kTitle, env);
+    if (choice.tool.empty()) {
+      Say("Open a magazine issue or books with Veltmoor and Leafmere from the file manager: "
+          "no file chooser (the desktop portal, zenity or kdialog) was found to ask for one.");
+      return 1;
+    }
+    if (choice.path.empty()) return 0;  // cancelled
+    path = choice.path;
+  }
+
+  launcher::Inspection in = launcher::Inspect(path);
+  if (!in.error.empty()) {
+    Say(in.error + ".");
+    return 1;
+  }
+  if (in.found.empty()) {
+    Say(in.location + " holds neither a magazine issue (index files *.VMX and NEXT.TXT) nor books (BOOK.* files).");
+    return 1;
+  }
+  if (print) {
+    for (const launcher::DataSet& s : in.found)
+      std::printf("%s --ask-data --dir=%s\n", launcher::ProgramName(s.program), launcher::DataArgument(in, s).c_str());
+    return 0;
+  }
+  if (in.found.size() == 1) return Start(in, in.found.front());
+
+  std::vector<std::string> buttons;
+  for (size_t i = 0; i < in.found.size() && i < kMostChoices; ++i) buttons.push_back(Label(in.found[i]));
+  buttons.emplace_back("Cancel");
+  int chosen = platform::sdl::AskWithButtons(kTitle, platform::sdl::WrapLines(Choices(in), 64), buttons);
+  if (chosen == -2) {
+    std::fprintf(stderr, "orvane-open: %s (no box could ask; orvane-open --print lists them)\n", Choices(in).c_str());
+    return 1;
+  }
+  if (chosen < 0 || chosen + 1 == static_cast<int>(buttons.size())) return 0;
+  return Start(in, in.found[static_cast<size_t>(chosen)]);
+}

@@ -1,0 +1,148 @@
+// Two windows on one data set: the lock of its state files, and the private
+// view the second window runs on.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "platform/host/datalocation.h"
+#include "platform/host/runtime_dir.h"
+#include "platform/host/state_guard.h"
+#include "tests/platform/runtime_fixture.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+const StateFiles kMagazine{{"VMRUN.INI", "VM.INI"}, "VMRUN.INI"};
+
+class StateGuardTest : public RuntimeFolderTest {
+ protected:
+  void SetUp() override {
+    RuntimeFolderTest::SetUp();
+    data_ = root_ / "issue";
+    fs::create_directories(data_);
+    Write(data_ / "ARTICLES.VMX", "index");
+    Write(data_ / "VMRUN.INI", "");
+    Write(data_ / "vm.ini", "18000\r\n");
+  }
+  static void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static std::string ReadFrom(DataLocation& d, const std::string& name) {
+    int fd = -1;
+    if (d.Open(name, O_RDONLY, 0, fd) != 0) return "(cannot open)";
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return out;
+  }
+  static bool Named(DataLocation& d, const std::string& name) {
+    auto names = d.Names();
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+  std::shared_ptr<DataLocation> Folder() { return OpenFolderLocation(data_.string(), false, nullptr); }
+
+  fs::path data_;
+};
+
+TEST_F(StateGuardTest, TheLockIsOneHoldersAndNamesItsPid) {
+  const std::string path = (root_ / "one.lock").string();
+  FileLock first, second;
+  std::string holder, why;
+  ASSERT_EQ(first.Take(path, holder, why), FileLock::Result::Taken) << why;
+  // Another open of the same file is refused as another process would be.
+  EXPECT_EQ(second.Take(path, holder, why), FileLock::Result::Held);
+  EXPECT_EQ(holder, std::to_string(getpid()));
+  first.Release();
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(second.Take(path, holder, why), FileLock::Result::Taken) << why;
+  // A folder where the lock file goes: a failure with its reason.
+  fs::create_directories(root_ / "dir.lock");
+  FileLock third;
+  EXPECT_EQ(third.Take((root_ / "dir.lock").string(), holder, why), FileLock::Result::Failed);
+  EXPECT_NE(why.find("dir.lock"), std::string::npos);
+}
+
+TEST_F(StateGuardTest, ThePrivateViewKeepsTheSharedFilesWhole) {
+  fs::create_directories(root_ / "own");
+  std::string why;
+  auto view =
+      MakePrivateStateView(Folder(), OpenFolderLocation((root_ / "own").string(), false, nullptr), kMagazine, why);
+  ASSERT_TRUE(view) << why;
+  // The other window's live marker is not seen; its sound setting is, as a copy.
+  DataEntry e;
+  EXPECT_FALSE(view->Find("VMRUN.INI", e));
+  EXPECT_FALSE(Named(*view, "VMRUN.INI"));
+  EXPECT_TRUE(Named(*view, "vm.ini"));
+  EXPECT_EQ(ReadFrom(*view, "vm.ini"), "18000\r\n");
+  EXPECT_EQ(ReadFrom(*view, "ARTICLES.VMX"), "index");
+  const std::vector<std::string> names = view->Names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "ARTICLES.VMX"), 1);
+
+  // What the magazine does at its start and end, in the view.
+  int fd = -1;
+  ASSERT_EQ(view->Open("VMRUN.INI", O_WRONLY | O_CREAT | O_TRUNC, 0644, fd), 0);
+  close(fd);
+  ASSERT_EQ(view->Open("vm.ini", O_WRONLY | O_CREAT | O_TRUNC, 0644, fd), 0);
+  ASSERT_EQ(write(fd, "6000\r\n", 6), 6);
+  close(fd);
+  EXPECT_EQ(view->Erase("VMRUN.INI"), 0);
+  EXPECT_EQ(view->Erase("vm.ini"), 0);
+  // None of it reached the shared folder.
+  EXPECT_TRUE(fs::exists(data_ / "VMRUN.INI"));
+  EXPECT_EQ(Read(data_ / "vm.ini"), "18000\r\n");
+  EXPECT_TRUE(fs::is_empty(root_ / "own"));
+}
+
+TEST_F(StateGuardTest, TheSecondWindowGetsCopiesAndSaysSo) {
+  auto first = std::make_unique<StateGuard>();
+  StateGuard second, third, fourth;
+  std::string line;
+  auto data = Folder();
+  EXPECT_EQ(first->Guard(data, kMagazine, "veltmoor", line), data);
+  EXPECT_TRUE(first->holder());
+  EXPECT_EQ(line, "");
+
+  auto other = Folder();
+  auto view = second.Guard(other, kMagazine, "veltmoor", line);
+  ASSERT_TRUE(view);
+  EXPECT_NE(view, other);
+  EXPECT_FALSE(second.holder());
+  EXPECT_NE(line.find("another veltmoor (pid " + std::to_string(getpid()) + ")"), std::string::npos) << line;
+  EXPECT_NE(line.find("copies of its own"), std::string::npos) << line;
+  DataEntry e;
+  EXPECT_FALSE(view->Find("VMRUN.INI", e));
+  EXPECT_EQ(view->Erase("vm.ini"), 0);
+  EXPECT_EQ(Read(data_ / "vm.ini"), "18000\r\n");
+
+  // Another data set is not guarded by this one's lock; a program with no
+  // state files takes none.
+  fs::create_directories(root_ / "other-issue");
+  auto elsewhere = OpenFolderLocation((root_ / "other-issue").string(), false, nullptr);
+  EXPECT_EQ(third.Guard(elsewhere, kMagazine, "veltmoor", line), elsewhere);
+  EXPECT_TRUE(third.holder());
+  auto plain = Folder();
+  StateGuard books;
+  EXPECT_EQ(books.Guard(plain, StateFiles{}, "leafmere", line), plain);
+  EXPECT_FALSE(books.holder());
+
+  // Once the first window has ended, the next one holds the lock again.
+  first.reset();
+  auto again = Folder();
+  EXPECT_EQ(fourth.Guard(again, kMagazine, "veltmoor", line), again);
+  EXPECT_TRUE(fourth.holder());
+}
+
+}  // namespace
+}  // namespace platform
