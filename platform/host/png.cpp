@@ -1,5 +1,5 @@
 // PNG files through libpng, 8-bit RGB.
-#include "platform/png.h"
+#include "platform/host/png.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 namespace platform {
 

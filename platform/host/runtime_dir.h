@@ -5,22 +5,30 @@
 // next start.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 namespace platform::runtime {
 
-// $XDG_RUNTIME_DIR/orvane when that variable names a folder, else
-// /tmp/orvane-<uid>; made mode 0700, checked to be ours and not a link.
-// Empty with why on failure.
-std::string BaseFolder(std::string& why);
+// runtimeDir/orvane when runtimeDir (the value of XDG_RUNTIME_DIR, or null)
+// names a folder of ours, else /tmp/orvane-<uid>; only the name.
+std::string BaseFolderName(const char* runtimeDir);
 
-// The folder of this process, <base>/<program>-<pid>, made on first use and
+// BaseFolderName, made mode 0700, checked to be ours and not a link. Empty
+// with why on failure.
+std::string BaseFolder(std::string& why, const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"));
+
+// The folder of this process, <base>/<pid>-<program>, made on first use and
 // locked (flock) for as long as the process lives; before making it, the
 // folders of processes that are gone are removed. Empty with why.
-std::string ProcessFolder(const std::string& programName, std::string& why);
+std::string ProcessFolder(const std::string& programName, std::string& why,
+                          const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"));
 
 // The private drive C: of this process: ProcessFolder()/drive-c.
-std::string PrivateDriveC(const std::string& programName, std::string& why);
+std::string PrivateDriveC(const std::string& programName, std::string& why,
+                          const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"));
+// The name PrivateDriveC takes when this process has no folder yet (not made).
+std::string PrivateDriveCName(const std::string& programName, const char* runtimeDir);
 
 // Removes this process's folder and all in it (the end of a run). Safe to
 // call when none was made.

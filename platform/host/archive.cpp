@@ -23,22 +23,16 @@
 #include <set>
 #include <unordered_map>
 
-#include "platform/archive_module.h"
-#include "platform/datalocation.h"
+#include "platform/ascii.h"
 #include "platform/dos.h"
+#include "platform/host/archive_module.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/module.h"
 #include "platform/machine.h"
-#include "platform/module.h"
 
 namespace platform {
 
 namespace {
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-std::string UpperCase(std::string s) {
-  for (char& c : s) c = UpperAscii(c);
-  return s;
-}
 
 // libarchive, opened with the first archive (ListArchive checks it is there).
 const libarchive::Table* table = nullptr;
@@ -46,9 +40,7 @@ const libarchive::Table& Lib() { return *table; }
 
 bool HaveLibrary(std::string& why) {
   if (table) return true;
-  const auto* t = module::LoadTable<libarchive::Table>("archive", why);
-  if (t && t->version == libarchive::kVersion) table = t;
-  if (!table && why.empty()) why = "the archive module does not match this program";
+  table = module::LoadTable<libarchive::Table>("archive", libarchive::kVersion, why);
   return table != nullptr;
 }
 
@@ -250,15 +242,6 @@ bool DosSized(const std::string& leaf) {
   const size_t dot = leaf.find('.');
   if (dot == std::string::npos) return !leaf.empty() && leaf.size() <= 8;
   return dot >= 1 && dot <= 8 && leaf.size() - dot - 1 <= 3 && leaf.find('.', dot + 1) == std::string::npos;
-}
-
-bool IsMarker(const std::string& leaf, const std::string& programName) {
-  std::string u = UpperCase(leaf);
-  bool index = u.size() > 4 && u.compare(u.size() - 4, 4, ".VMX") == 0;
-  bool book = u.size() > 5 && u.compare(0, 5, "BOOK.") == 0;
-  if (programName == "veltmoor") return index;
-  if (programName == "leafmere") return book;
-  return index || book;
 }
 
 // What the files kept in memory may take: more than an issue or a book set
@@ -633,10 +616,10 @@ std::string ChooseDataFolder(const ArchiveListing& listing, const std::string& p
                              std::vector<std::string>& candidates) {
   std::set<std::string> found;
   for (const ArchiveEntry& e : listing.entries)
-    if (!e.directory && IsMarker(LeafOf(e.path), programName)) found.insert(FolderOf(e.path));
+    if (!e.directory && MarksProgramData(LeafOf(e.path), programName)) found.insert(FolderOf(e.path));
   candidates.assign(found.begin(), found.end());
   std::sort(candidates.begin(), candidates.end(), [](const std::string& a, const std::string& b) {
-    std::string ua = UpperCase(a), ub = UpperCase(b);
+    std::string ua = UpperAscii(a), ub = UpperAscii(b);
     return ua != ub ? ua < ub : a < b;
   });
   return candidates.empty() ? std::string() : candidates.front();
@@ -646,7 +629,7 @@ bool FindArchiveFolder(const ArchiveListing& listing, const std::string& folder,
   const std::string want = Normalise(folder);
   found.clear();
   if (want.empty()) return true;
-  const std::string upper = UpperCase(want);
+  const std::string upper = UpperAscii(want);
   bool any = false;
   for (const ArchiveEntry& e : listing.entries) {
     const bool deeper = e.path.size() > want.size() && e.path[want.size()] == '/';
@@ -655,7 +638,7 @@ bool FindArchiveFolder(const ArchiveListing& listing, const std::string& folder,
       found = want;
       return true;
     }
-    if (!any && UpperCase(e.path.substr(0, want.size())) == upper) {
+    if (!any && UpperAscii(e.path.substr(0, want.size())) == upper) {
       found = e.path.substr(0, want.size());
       any = true;
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 
@@ -34,7 +34,7 @@ std::string AnyCase(const std::string& pattern);
 std::vector<FileFilter> ChooserFilters(const std::string& programName);
 
 // Asks through the XDG desktop portal on the session bus of env; tool is
-// "portal" when one answered (platform/portal.cpp).
+// "portal" when one answered (platform/host/portal.cpp).
 ChooserResult AskPortal(const std::string& prompt, const std::map<std::string, std::string>& env,
                         const std::vector<FileFilter>& filters = {});
 // The local path of a file:// URI (percent-decoded), or empty.

@@ -29,8 +29,9 @@ struct HostSettings {
   bool clipboard = true;        // Ctrl+C / Ctrl+Insert copy to the desktop clipboard
   bool printSettings = false;   // print the effective settings and exit
   bool noSettingsFile = false;  // do not read settings.ini
-  // Export instead of running: html, pdf or epub into output (never from
-  // the environment, so no variable turns a start into an export).
+  bool ExportAsked() const { return !exportFormat.empty() || !output.empty() || force; }
+  // Export instead of running: one of kExportFormats into output (never
+  // from the environment, so no variable turns a start into an export).
   std::string exportFormat;
   std::string output;
   bool force = false;
@@ -39,8 +40,8 @@ struct HostSettings {
   bool askData = false;      // with no data found, ask with the desktop's file chooser
   bool dataNamed = false;    // the data location was given (--dir, ORS_DIR, the first argument)
   std::string stateDir;      // base of the overlays of read-only data; empty: XDG state folder
-  // The opened data location (folder, archive, overlay); null: the folder
-  // dir, opened on first use.
+  // The data location the start opened from dir (folder, archive, overlay);
+  // null before the start, and for a machine made without one.
   std::shared_ptr<DataLocation> data;
 
   std::vector<std::string> dosParams;              // DOS parameters 1..n
@@ -56,9 +57,23 @@ struct ParseResult {
   // Where each setting that was given came from, by name: "argument --dir",
   // "environment ORS_DIR", "PATH:LINE". Missing: the default.
   std::map<std::string, std::string> origins;
-  std::map<std::string, std::string> values;  // the text given, by name
+  std::map<std::string, std::string> values;  // the text given, by name (or the default the start settled)
   std::string file;                           // the settings file considered, and whether it was read
+  std::string location;                       // the data location opened, for --print-settings
 };
+
+// Whether the first argument after the leading settings (when no --dir was
+// given) is the data location rather than DOS parameter 1. fallbackDir is
+// where the data is otherwise (ORS_DIR, the settings file, ".").
+using FirstArgumentRule = std::function<bool(const std::string& argument, const std::string& fallbackDir)>;
+
+// The rule of both programs: the argument names an existing folder, archive
+// or disc image and is not a DOS switch (/M, /SB, /SILENT: a "/" and up to
+// eight letters or digits, whatever the host has at that path).
+bool NamesDataLocation(const std::string& argument);
+// A DOS switch, by the shape above.
+bool IsDosSwitch(const std::string& argument);
+
 // args excludes the program name; env is the host environment ("NAME=value").
 // Reads no settings file.
 ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env);
@@ -72,37 +87,29 @@ struct SettingsFile {
 // wins over the environment, the environment over the file, the file over
 // the default. Only the [common] section and the one named programName apply.
 ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                              const SettingsFile& file, const std::string& programName);
+                              const SettingsFile& file, const std::string& programName,
+                              const FirstArgumentRule& rule = {});
 
 // $XDG_CONFIG_HOME/orvane/settings.ini (default ~/.config/orvane/), from the
 // environment given.
 std::string SettingsFilePath(const std::vector<std::string>& env);
 // The settings of a program start: arguments, environment and the settings
 // file (unless --no-settings-file or ORS_NO_SETTINGS_FILE). A file that cannot
-// be read other than for being absent is an error.
+// be read other than for being absent is an error; so is anything but a
+// regular file (opened without blocking, so a FIFO cannot hang the start).
 ParseResult LoadHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                             const std::string& programName);
+                             const std::string& programName, const FirstArgumentRule& rule = {});
 
 // The --print-settings text: every setting, its value and where it came from.
 std::string PrintedSettings(const ParseResult& parsed);
 
-// Fills in defaults that need the host: drive C: (a private 0700 directory),
-// the print folder. Returns an error text, or empty.
-std::string ResolveHostDefaults(HostSettings& settings, const std::string& programName);
+// A DOS parameter a program understands, for --help.
+struct DosParameterHelp {
+  std::string name;     // "/SB", "EXT"
+  std::string meaning;  // one line
+};
 
-// Whether the first argument after the leading settings is the data
-// location (when no --dir was given): it names an existing folder or
-// archive and is neither a DOS switch (/M, /SB) nor a short word (a book
-// extension such as 001). More settings may follow it, then the DOS
-// parameters.
-bool NamesDataLocation(const std::string& argument);
-
-// Opens settings.data from settings.dir (ResolveHostDefaults does this).
-// Returns an error text, or empty.
-std::string OpenHostDataLocation(HostSettings& settings, const std::string& programName,
-                                 std::function<void(const std::string&)> tell);
-
-// The --help text shared by both programs.
-std::string HostSettingsHelp(const std::string& programName);
+// The --help text shared by both programs, with the program's own DOS parameters.
+std::string HostSettingsHelp(const std::string& programName, const std::vector<DosParameterHelp>& dosParameters = {});
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // The checked, all-or-nothing writer behind print jobs and screenshots.
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Per-process folders under the user's runtime folder.
-#include "platform/runtime_dir.h"
+#include "platform/host/runtime_dir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,15 +69,15 @@ bool LockFree(const std::string& path, int& held) {
 
 }  // namespace
 
-std::string BaseFolder(std::string& why) {
-  why.clear();
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+std::string BaseFolderName(const char* runtimeDir) {
   struct stat st;
-  std::string base;
-  if (runtime && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
-    base = std::string(runtime) + "/orvane";
-  else
-    base = "/tmp/orvane-" + std::to_string(getuid());
+  if (runtimeDir && runtimeDir[0] == '/' && stat(runtimeDir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
+    return std::string(runtimeDir) + "/orvane";
+  return "/tmp/orvane-" + std::to_string(getuid());
+}
+
+std::string BaseFolder(std::string& why, const char* runtimeDir) {
+  const std::string base = BaseFolderName(runtimeDir);
   why = MakePrivate(base);
   return why.empty() ? base : std::string();
 }
@@ -119,15 +119,22 @@ int RemoveLeftovers(const std::string& base) {
   return removed;
 }
 
-std::string ProcessFolder(const std::string& programName, std::string& why) {
+namespace {
+
+std::string ProcessFolderStem(const std::string& base, const std::string& programName) {
+  return base + "/" + std::to_string(getpid()) + "-" + (programName.empty() ? std::string("ors") : programName);
+}
+
+}  // namespace
+
+std::string ProcessFolder(const std::string& programName, std::string& why, const char* runtimeDir) {
   why.clear();
   Made& m = Ours();
   if (m.fd >= 0 && m.pid == getpid()) return m.path;
-  std::string base = BaseFolder(why);
+  std::string base = BaseFolder(why, runtimeDir);
   if (base.empty()) return {};
   RemoveLeftovers(base);
-  const std::string stem =
-      base + "/" + std::to_string(getpid()) + "-" + (programName.empty() ? std::string("ors") : programName);
+  const std::string stem = ProcessFolderStem(base, programName);
   // Our pid on an earlier boot may have left a folder of this name, free to
   // take; a locked one belongs to a live process elsewhere.
   for (int n = 1; n <= 8; ++n) {
@@ -158,8 +165,14 @@ std::string ProcessFolder(const std::string& programName, std::string& why) {
   return {};
 }
 
-std::string PrivateDriveC(const std::string& programName, std::string& why) {
-  std::string folder = ProcessFolder(programName, why);
+std::string PrivateDriveCName(const std::string& programName, const char* runtimeDir) {
+  const Made& m = Ours();
+  if (m.fd >= 0 && m.pid == getpid()) return m.path + "/drive-c";
+  return ProcessFolderStem(BaseFolderName(runtimeDir), programName) + "/drive-c";
+}
+
+std::string PrivateDriveC(const std::string& programName, std::string& why, const char* runtimeDir) {
+  std::string folder = ProcessFolder(programName, why, runtimeDir);
   if (folder.empty()) return {};
   std::string c = folder + "/drive-c";
   why = MakePrivate(c);

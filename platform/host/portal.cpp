@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/chooser.h"
+#include "platform/host/chooser.h"
 
 namespace platform {
 

@@ -1,6 +1,7 @@
 // Host settings from leading --name[=value] arguments, ORS_NAME variables and settings.ini.
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,15 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
-#include "platform/datalocation.h"
-#include "platform/machine.h"
-#include "platform/printer.h"
-#include "platform/runtime_dir.h"
-#include "platform/terminal_text.h"
+#include "platform/ascii.h"
+#include "platform/host/archive_formats.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/export_module.h"
 
 namespace platform {
 
@@ -64,9 +63,9 @@ constexpr Setting kSettings[] = {
      true, "yes"},
     {"no-settings-file", Kind::Flag, nullptr, "do not read the settings file", true, "no", true},
     {"print-settings", Kind::Flag, nullptr, "print the effective settings and where each came from, and exit", false},
-    {"export", Kind::Text, "FORMAT", "write the issue or the books as html, pdf or epub instead of running", false},
+    {"export", Kind::Text, "FORMAT", "write the issue or the books instead of running, as", false},
     {"output", Kind::Text, "PATH", "where --export writes (a folder for html and for a set of books)", false},
-    {"force", Kind::Flag, nullptr, "let --export replace an earlier export at --output", false},
+    {"force", Kind::Flag, nullptr, "let --export replace an earlier export at --output", false, "no"},
     {"follow-links", Kind::Flag, nullptr, "open data files that are links leading out of the data location", true,
      "no"},
     {"read-only", Kind::Flag, nullptr,
@@ -79,14 +78,16 @@ constexpr Setting kSettings[] = {
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
+// "html, pdf or epub"
+std::string ExportFormatWords() {
+  std::string t;
+  const size_t n = std::size(exporting::kFormats);
+  for (size_t i = 0; i < n; ++i) t += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(exporting::kFormats[i]);
+  return t;
 }
 
 std::string EnvName(const char* name) {
-  std::string e = "ORS_" + Upper(name);
+  std::string e = "ORS_" + UpperAscii(name);
   for (char& c : e)
     if (c == '-') c = '_';
   return e;
@@ -161,7 +162,7 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
   if (n == "adapter") {
     static const char* names[] = {"VGA",  "EGA",      "EGA64",  "EGAMONO", "CGA",
                                   "MCGA", "HERCULES", "ATT400", "PC3270",  "NONE"};
-    std::string u = Upper(value);
+    std::string u = UpperAscii(value);
     for (const char* a : names)
       if (u == a) {
         out.adapter = u;
@@ -177,11 +178,12 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
     return where + ": expected pc, slow, fast or max, not \"" + value + "\"";
   }
   if (n == "export") {
-    if (value == "html" || value == "pdf" || value == "epub") {
-      out.exportFormat = value;
-      return {};
-    }
-    return where + ": expected html, pdf or epub, not \"" + value + "\"";
+    for (std::string_view f : exporting::kFormats)
+      if (value == f) {
+        out.exportFormat = value;
+        return {};
+      }
+    return where + ": expected " + ExportFormatWords() + ", not \"" + value + "\"";
   }
   if (n == "output") {
     if (value.empty()) return where + " needs a path";
@@ -260,7 +262,7 @@ std::map<std::string, FileEntry> ReadFileEntries(const SettingsFile& file, const
 }
 
 ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::string>& env, const SettingsFile* file,
-                  const std::string& programName) {
+                  const std::string& programName, const FirstArgumentRule& rule) {
   ParseResult r;
   HostSettings& s = r.settings;
   for (const std::string& entry : env) {
@@ -291,7 +293,15 @@ ParseResult Parse(const std::vector<std::string>& args, const std::vector<std::s
   const size_t lead = settingsEnd(0);
   bool dirGiven = false;
   for (size_t k = 0; k < lead; ++k) dirGiven = dirGiven || nameOf(args[k]) == "dir";
-  const bool dataNamed = lead < args.size() && args[lead] != "--" && !dirGiven && NamesDataLocation(args[lead]);
+  // Where the data is when the first argument does not name it.
+  auto fallbackDir = [&] {
+    if (auto it = s.environment.find(EnvName("dir")); it != s.environment.end() && !it->second.empty())
+      return it->second;
+    if (auto f = fileEntries.find("dir"); f != fileEntries.end() && !f->second.value.empty()) return f->second.value;
+    return std::string(".");
+  };
+  const bool dataNamed = lead < args.size() && args[lead] != "--" && !dirGiven &&
+                         (rule ? rule(args[lead], fallbackDir()) : NamesDataLocation(args[lead]));
   const size_t tail = dataNamed ? settingsEnd(lead + 1) : lead;
   std::vector<size_t> settingArgs;
   settingArgs.reserve(tail);
@@ -359,12 +369,12 @@ std::string EnvValue(const std::vector<std::string>& env, const std::string& nam
 }  // namespace
 
 ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  return Parse(args, env, nullptr, {});
+  return Parse(args, env, nullptr, {}, {});
 }
 
 ParseResult ParseHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                              const SettingsFile& file, const std::string& programName) {
-  return Parse(args, env, &file, programName);
+                              const SettingsFile& file, const std::string& programName, const FirstArgumentRule& rule) {
+  return Parse(args, env, &file, programName, rule);
 }
 
 std::string SettingsFilePath(const std::vector<std::string>& env) {
@@ -377,9 +387,59 @@ std::string SettingsFilePath(const std::vector<std::string>& env) {
   return config + "/orvane/settings.ini";
 }
 
+namespace {
+
+// The whole settings file into text, or an error. Opened without blocking
+// and refused unless regular, so that a FIFO or a device there cannot hang
+// or feed the start.
+std::string ReadSettingsFile(const std::string& path, std::string& text, bool& absent) {
+  absent = false;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      absent = true;
+      return {};
+    }
+    return "cannot read the settings file " + path + ": " + std::strerror(errno);
+  }
+  struct stat st;
+  std::string error;
+  // A settings file is a few lines; anything this large is not one.
+  constexpr off_t kMaxBytes = 1 << 20;
+  if (fstat(fd, &st) != 0) {
+    error = "cannot read the settings file " + path + ": " + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = "the settings file " + path + " is not a regular file";
+  } else if (st.st_size > kMaxBytes) {
+    error = "the settings file " + path + " is larger than 1 MB";
+  } else {
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = "cannot read the settings file " + path + ": " + std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      text.append(buffer, static_cast<size_t>(n));
+      if (text.size() > static_cast<size_t>(kMaxBytes)) {
+        error = "the settings file " + path + " is larger than 1 MB";
+        break;
+      }
+    }
+  }
+  close(fd);
+  // Editors on some desktops begin a UTF-8 file with a byte order mark.
+  if (error.empty() && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  return error;
+}
+
+}  // namespace
+
 ParseResult LoadHostSettings(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                             const std::string& programName) {
-  ParseResult plain = Parse(args, env, nullptr, programName);
+                             const std::string& programName, const FirstArgumentRule& rule) {
+  ParseResult plain = Parse(args, env, nullptr, programName, rule);
   SettingsFile file;
   file.path = SettingsFilePath(env);
   if (!plain.error.empty()) return plain;
@@ -387,38 +447,28 @@ ParseResult LoadHostSettings(const std::vector<std::string>& args, const std::ve
     plain.file = file.path.empty() ? "none (no HOME)" : file.path + " (not read: no-settings-file)";
     return plain;
   }
-  struct stat st;
-  if (stat(file.path.c_str(), &st) != 0 && errno == ENOENT) {
+  bool absent = false;
+  if (std::string e = ReadSettingsFile(file.path, file.text, absent); !e.empty()) {
+    plain.error = e;
+    return plain;
+  }
+  if (absent) {
     plain.file = file.path + " (not present)";
     return plain;
   }
-  // A settings file is a few lines; anything this large is not one.
-  constexpr off_t kMaxBytes = 1 << 20;
-  std::ifstream in(file.path, std::ios::binary);
-  if (!in || !S_ISREG(st.st_mode)) {
-    plain.error = "cannot read the settings file " + file.path;
-    return plain;
-  }
-  if (st.st_size > kMaxBytes) {
-    plain.error = "the settings file " + file.path + " is larger than 1 MB";
-    return plain;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    plain.error = "cannot read the settings file " + file.path;
-    return plain;
-  }
-  file.text = text.str();
-  ParseResult r = Parse(args, env, &file, programName);
+  ParseResult r = Parse(args, env, &file, programName, rule);
   r.file = file.path + " (read)";
   return r;
 }
 
 std::string PrintedSettings(const ParseResult& parsed) {
   std::string t = "settings file: " + (parsed.file.empty() ? std::string("none") : parsed.file) + "\n";
+  if (!parsed.location.empty()) t += "data location: " + parsed.location + "\n";
   for (const Setting& s : kSettings) {
-    if (!s.fromEnvironment) continue;
+    // The arguments-only settings when they take part: those of an export.
+    std::string_view n = s.name;
+    bool exporting = n == "export" || n == "output" || n == "force";
+    if (!s.fromEnvironment && !(exporting && parsed.settings.ExportAsked())) continue;
     auto v = parsed.values.find(s.name);
     auto o = parsed.origins.find(s.name);
     std::string left = std::string(s.name) + "=" +
@@ -432,10 +482,8 @@ std::string PrintedSettings(const ParseResult& parsed) {
   return t;
 }
 
-namespace {
-
 // "/M", "/SB", "/SILENT", "/XT": a DOS switch, whatever the host has at that path.
-bool DosSwitch(const std::string& a) {
+bool IsDosSwitch(const std::string& a) {
   if (a.size() < 2 || a.size() > 9 || a[0] != '/') return false;
   for (size_t k = 1; k < a.size(); ++k) {
     char c = a[k];
@@ -444,15 +492,8 @@ bool DosSwitch(const std::string& a) {
   return true;
 }
 
-// "001", "A": a book extension or a short DOS word.
-bool ShortWord(const std::string& a) {
-  return a.size() <= 3 && a.find('/') == std::string::npos && a.find('.') == std::string::npos;
-}
-
-}  // namespace
-
 bool NamesDataLocation(const std::string& a) {
-  if (a.empty() || DosSwitch(a) || ShortWord(a)) return false;
+  if (a.empty() || IsDosSwitch(a)) return false;
   struct stat st;
   if (stat(a.c_str(), &st) != 0) {
     std::string archive, folder;  // ARCHIVE/FOLDER: a folder inside an archive
@@ -461,74 +502,63 @@ bool NamesDataLocation(const std::string& a) {
   return S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && LooksLikeArchive(a));
 }
 
-std::string OpenHostDataLocation(HostSettings& settings, const std::string& programName,
-                                 std::function<void(const std::string&)> tell) {
-  DataLocationOptions o;
-  o.path = settings.dir.empty() ? "." : settings.dir;
-  o.programName = programName;
-  o.followLinks = settings.followLinks;
-  o.readOnly = settings.readOnly;
-  o.stateDir = settings.stateDir;
-  o.tell = std::move(tell);
-  DataLocationResult r = OpenDataLocation(o);
-  if (!r.location) return r.error;
-  settings.data = std::move(r.location);
-  return {};
-}
-
-namespace {
-
-std::string CheckDirectory(const std::string& path, const char* what) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return std::string(what) + " " + path + ": " + std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return std::string(what) + " " + path + " is not a directory";
-  return {};
-}
-
-}  // namespace
-
-std::string ResolveHostDefaults(HostSettings& settings, const std::string& programName) {
-  if (settings.dir.empty()) settings.dir = ".";
-  if (!settings.data) {
-    std::string e = OpenHostDataLocation(settings, programName, [programName](const std::string& line) {
-      if (HaveMachine()) return M().Tell(line);
-      std::printf("%s: %s\n", programName.c_str(), VisibleControls(line).c_str());
-      std::fflush(stdout);
-    });
-    if (!e.empty()) return e;
-  }
-  if (settings.driveC.empty()) {
-    // A drive of its own per window (platform/runtime_dir.h).
-    std::string e;
-    settings.driveC = runtime::PrivateDriveC(programName, e);
-    if (settings.driveC.empty()) return e;
-  } else if (std::string e = CheckDirectory(settings.driveC, "drive C: directory"); !e.empty()) {
-    return e;
-  }
-  if (settings.printDir.empty()) settings.printDir = DefaultPrintDir(programName);
-  return {};
-}
-
-std::string HostSettingsHelp(const std::string& programName) {
-  std::string t = "Usage: " + programName + " [SETTINGS] [DATA [SETTINGS]] [--] [DOS PARAMETERS]\n\n";
-  t += "Settings (each also from the environment variable shown):\n";
-  for (const Setting& s : kSettings) {
-    std::string left = std::string("  --") + s.name + (s.value ? std::string("=") + s.value : "");
+std::string HostSettingsHelp(const std::string& programName, const std::vector<DosParameterHelp>& dosParameters) {
+  auto row = [](std::string left, const std::string& text) {
     if (left.size() < 22)
       left.resize(22, ' ');
     else
       left += ' ';
-    t += left + s.help;
-    if (s.fromEnvironment) t += " [" + EnvName(s.name) + "]";
-    t += "\n";
+    return left + text;
+  };
+  std::string t = "Usage: " + programName + " [SETTINGS] [DATA [SETTINGS]] [--] [DOS PARAMETERS]\n\n";
+  t += "Settings (each also from the environment variable shown):\n";
+  for (const Setting& s : kSettings) {
+    std::string text = s.help;
+    if (std::string_view(s.name) == "export") text += " " + ExportFormatWords();
+    if (s.fromEnvironment) text += " [" + EnvName(s.name) + "]";
+    t += row(std::string("  --") + s.name + (s.value ? std::string("=") + s.value : ""), text) + "\n";
   }
   t += "\nA setting given bare means yes; as a value 1, yes, true mean yes and 0, no, false mean no.\n";
-  t += "The first argument not beginning with --, or everything after a lone --, is DOS parameter 1,\n";
-  t += "except that without --dir a first argument naming an existing folder, archive or disc image\n";
-  t += "(.zip .lha .lzh .7z .rar .tar[.gz|.bz2|.xz] .iso ...) is the data location; more settings may\n";
-  t += "follow it, then the DOS parameters. DOS switches (/M, /SB) and words of up to three letters\n";
-  t += "(a book extension such as 001) stay DOS parameters even where a host path of that name exists:\n";
-  t += "write ./001.\n";
+  if (!dosParameters.empty()) {
+    t += "\nDOS parameters (the program's own, compared without regard to case):\n";
+    for (const DosParameterHelp& p : dosParameters) {
+      // Long meanings wrap under themselves.
+      std::string line = row("  " + p.name, "");
+      for (size_t at = 0; at < p.meaning.size();) {
+        size_t end = p.meaning.find(' ', at);
+        if (end == std::string::npos) end = p.meaning.size();
+        if (line.size() > 22 && line.size() + end - at > 100) {
+          t += line + "\n";
+          line = std::string(22, ' ');
+        } else if (line.size() > 22) {
+          line += ' ';
+        }
+        line += p.meaning.substr(at, end - at);
+        at = end + 1;
+      }
+      t += line + "\n";
+    }
+  }
+  t += "\nThe first argument not beginning with --, or everything after a lone --, is DOS parameter 1,\n";
+  t += "except that without --dir a first argument naming an existing folder, archive or disc image is\n";
+  t += "the data location; more settings may follow it, then the DOS parameters. A DOS switch (a / and\n";
+  t += "up to eight letters or digits, such as /M or /SB) stays a DOS parameter even where a host path\n";
+  t += "of that name exists.\n";
+  // The suffixes, wrapped as the lines above.
+  std::string line = "Archives and disc images, by suffix:";
+  std::string suffixes = ArchiveSuffixList();
+  for (size_t at = 0; at < suffixes.size();) {
+    size_t end = suffixes.find(' ', at);
+    if (end == std::string::npos) end = suffixes.size();
+    std::string word = suffixes.substr(at, end - at);
+    if (line.size() + 1 + word.size() > 96) {
+      t += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    at = end + 1;
+  }
+  t += line + "\n";
   t += "\nSettings file: $XDG_CONFIG_HOME/orvane/settings.ini (default ~/.config/orvane/settings.ini),\n";
   t += "sections [common] and [" + (programName.empty() ? std::string("program") : programName) +
        "], lines name=value. An argument wins over the environment, the environment over the file.\n";

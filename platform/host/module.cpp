@@ -1,10 +1,11 @@
-#include "platform/module.h"
+#include "platform/host/module.h"
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 namespace platform::module {
@@ -13,7 +14,10 @@ namespace {
 
 struct Entry {
   const void* table = nullptr;
-  std::string why;
+  int version = 0;     // the table's, as built
+  std::string path;    // where it was found
+  std::string why;     // why there is no table
+  std::set<int> told;  // the versions asked for whose refusal is on the terminal
 };
 
 std::mutex& Lock() {
@@ -45,14 +49,11 @@ std::vector<std::filesystem::path> SearchPath() {
   return dirs;
 }
 
-const void* Load(const std::string& name, std::string& why) {
-  std::lock_guard<std::mutex> guard(Lock());
-  auto [it, fresh] = Entries().try_emplace(name);
-  Entry& e = it->second;
-  if (!fresh) {
-    why = e.why;
-    return e.table;
-  }
+namespace {
+
+// Opens the module once; the entry keeps its table and the version it was
+// built with, or why it could not be opened.
+void Open(const std::string& name, Entry& e) {
   const std::string file = "orvane-" + name + ".so";
   const std::string symbol = "ors_module_" + name;
   std::string lastError;
@@ -74,11 +75,30 @@ const void* Load(const std::string& name, std::string& why) {
     }
     // Kept open for the rest of the run.
     e.table = entry();
-    return e.table;
+    e.version = *static_cast<const int*>(e.table);
+    e.path = path.string();
+    return;
   }
   e.why = lastError.empty() ? "the " + name + " module (" + file + ") is not installed" : lastError;
-  std::fprintf(stderr, "%s\n", e.why.c_str());
-  why = e.why;
+}
+
+}  // namespace
+
+const void* Load(const std::string& name, int version, std::string& why) {
+  std::lock_guard<std::mutex> guard(Lock());
+  auto [it, fresh] = Entries().try_emplace(name);
+  Entry& e = it->second;
+  if (fresh) Open(name, e);
+  if (e.table && e.version != version) {
+    why = e.path + " is of another build (table version " + std::to_string(e.version) + ", not " +
+          std::to_string(version) + ")";
+  } else if (e.table) {
+    why.clear();
+    return e.table;
+  } else {
+    why = e.why;
+  }
+  if (e.told.insert(version).second) std::fprintf(stderr, "%s\n", why.c_str());
   return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // Folders and overlays as data locations, and the choice of location.
-#include "platform/datalocation.h"
+#include "platform/host/datalocation.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "platform/settings.h"
 
 namespace platform {
 
@@ -33,15 +33,6 @@ int OpenErrorFor(int e) {
     case ENFILE: return err::TooManyFiles;
     default: return err::AccessDenied;
   }
-}
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
 }
 
 std::string RealPath(const std::string& path) {
@@ -408,14 +399,6 @@ class LazyFolder final : public DataLocation {
   std::shared_ptr<DataLocation> inner_;
 };
 
-bool EndsWith(const std::string& s, const char* suffix) {
-  size_t n = std::strlen(suffix);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (UpperAscii(s[s.size() - n + i]) != UpperAscii(suffix[i])) return false;
-  return true;
-}
-
 // mkdir -p with private folders; false and errno on failure.
 bool MakeFolders(const std::string& path) {
   std::string at;
@@ -461,20 +444,12 @@ class MissingLocation final : public DataLocation {
 
 }  // namespace
 
-DataLocation& Data() {
-  Machine& m = M();
-  HostSettings& s = m.settings;
-  if (!s.data) {
-    std::string e = OpenHostDataLocation(s, m.programName, [](const std::string& line) { M().Tell(line); });
-    if (!s.data) {
-      // A machine made without ResolveHostDefaults (tests): a bad location
-      // behaves as an empty folder that is not there.
-      struct stat st;
-      if (stat(s.dir.c_str(), &st) == 0) m.Tell(e);
-      s.data = MakeMissingLocation(s.dir.empty() ? "." : s.dir);
-    }
-  }
-  return *s.data;
+bool MarksProgramData(const std::string& name, const std::string& programName) {
+  const bool index = name.size() > 4 && EndsWithIgnoringCase(name, ".VMX");
+  const bool book = name.size() > 5 && StartsWithIgnoringCase(name, "BOOK.");
+  if (programName == "veltmoor") return index;
+  if (programName == "leafmere") return book;
+  return index || book;
 }
 
 std::shared_ptr<DataLocation> MakeMissingLocation(const std::string& path) {
@@ -490,19 +465,6 @@ std::shared_ptr<DataLocation> OpenFolderLocation(const std::string& path, bool f
 
 std::shared_ptr<DataLocation> MakeOverlay(std::shared_ptr<DataLocation> base, std::shared_ptr<DataLocation> overlay) {
   return std::make_shared<Overlay>(std::move(base), std::move(overlay));
-}
-
-const std::vector<std::string>& ArchiveSuffixes() {
-  static const std::vector<std::string> kSuffixes = {".zip",     ".lha",  ".lzh",  ".7z",     ".rar",     ".tar",
-                                                     ".tgz",     ".tbz2", ".txz",  ".tar.gz", ".tar.bz2", ".tar.xz",
-                                                     ".tar.zst", ".iso",  ".cpio", ".cab"};
-  return kSuffixes;
-}
-
-bool LooksLikeArchive(const std::string& path) {
-  for (const std::string& s : ArchiveSuffixes())
-    if (EndsWith(path, s.c_str())) return true;
-  return false;
 }
 
 std::string OverlayFolderFor(const std::string& stateBase, const std::string& programName, const std::string& realPath,

@@ -1,7 +1,7 @@
 // Icons in the programs' look: a raised tile of the toolkit's greys with
 // black outline, the screen's 16 colours, no gradients. Drawn on a 64-unit
 // grid; every shape is an axis-aligned rectangle or a polygon.
-#include "platform/icon.h"
+#include "platform/host/icon.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -57,7 +57,9 @@ class DataLocation {
   virtual std::string WritesTo() const { return {}; }
 };
 
-// The data location of the running machine (opened on first use).
+// The data location of the running machine: the one its start opened, or
+// for a machine made without a start (tests of the emulated PC alone) a
+// folder that is not there.
 DataLocation& Data();
 
 // Stands for a folder that is not there: nothing in it, nothing made.
@@ -77,6 +79,11 @@ struct DataLocationResult {
   std::string error;  // one line when location is null
 };
 
+// Whether a file of this name marks a folder as holding the program's data:
+// an index file (*.VMX) for veltmoor, a BOOK.* file for leafmere, either
+// for another name.
+bool MarksProgramData(const std::string& name, const std::string& programName);
+
 // A folder as the data location (no overlay, no sub-folder search).
 std::shared_ptr<DataLocation> OpenFolderLocation(const std::string& path, bool followLinks,
                                                  std::function<void(const std::string&)> tell);
@@ -86,13 +93,7 @@ std::shared_ptr<DataLocation> OpenFolderLocation(const std::string& path, bool f
 // written beneath its private overlay folder of state files.
 DataLocationResult OpenDataLocation(const DataLocationOptions& options);
 
-// True when path's name looks like an archive or disc image we open.
-bool LooksLikeArchive(const std::string& path);
-// The name endings LooksLikeArchive takes (".zip", ".tar.gz"), lower case;
-// any case of them counts.
-const std::vector<std::string>& ArchiveSuffixes();
-
-// --- Archives (platform/archive.cpp) ----------------------------------------------
+// --- Archives (platform/host/archive.cpp) ----------------------------------------------
 
 // Longest entry name, in bytes and in folders, taken from an archive: far
 // past any path a DOS program can ask for (64 bytes of folders, 8.3 names),

@@ -8,17 +8,21 @@
 
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace platform::module {
 
 // The module's table, or null with a one-line reason (also written once to
-// the terminal's error stream). Loaded once; later calls return the same.
-const void* Load(const std::string& name, std::string& why);
+// the terminal's error stream): not installed, not opened, or built for
+// another version of its table. Every table begins with its int version.
+// Loaded once; later calls return the same.
+const void* Load(const std::string& name, int version, std::string& why);
 
 template <class Table>
-const Table* LoadTable(const std::string& name, std::string& why) {
-  return static_cast<const Table*>(Load(name, why));
+const Table* LoadTable(const std::string& name, int version, std::string& why) {
+  static_assert(std::is_standard_layout_v<Table>, "a module's table starts with its version");
+  return static_cast<const Table*>(Load(name, version, why));
 }
 
 // Where modules are looked for, in order: beside the executable, lib/orvane

@@ -1,6 +1,6 @@
 // The file chooser of the desktop, as a separate program we start without a
 // shell; its standard output is the chosen path.
-#include "platform/chooser.h"
+#include "platform/host/chooser.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/datalocation.h"
+#include "platform/ascii.h"
+#include "platform/host/archive_formats.h"
+#include "platform/host/datalocation.h"
 
 extern char** environ;
 
@@ -25,12 +27,7 @@ bool HoldsData(const std::string& dir, const std::string& programName) {
   if (!d) return false;
   bool found = false;
   while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    for (char& c : n)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    bool index = n.size() > 4 && n.compare(n.size() - 4, 4, ".VMX") == 0;
-    bool book = n.size() > 5 && n.compare(0, 5, "BOOK.") == 0;
-    if ((programName == "leafmere" && book) || (programName != "leafmere" && index)) {
+    if (MarksProgramData(e->d_name, programName)) {
       found = true;
       break;
     }
@@ -144,12 +141,7 @@ ChooserResult AskForDataLocation(const std::string& programName, const std::stri
     std::string filter;
     if (programName != "leafmere") filter += "*.vmx *.VMX ";
     if (programName != "veltmoor") filter += "BOOK.* book.* ";
-    for (const std::string& suffix : ArchiveSuffixes()) {
-      std::string upper = suffix;
-      for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      filter += "*" + suffix + " *" + upper + " ";
-    }
+    for (const std::string& suffix : ArchiveSuffixes()) filter += "*" + suffix + " *" + UpperAscii(suffix) + " ";
     filter.pop_back();
     argv = {kdialog, "--title", prompt, "--getopenfilename", ".", filter + "|" + filters.front().name};
   } else {

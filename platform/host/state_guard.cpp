@@ -1,5 +1,5 @@
 // The state files' lock and the private view of a second window.
-#include "platform/state_guard.h"
+#include "platform/host/state_guard.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/datalocation.h"
 #include "platform/dos.h"
-#include "platform/runtime_dir.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/runtime_dir.h"
 
 namespace platform {
 
