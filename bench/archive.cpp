@@ -26,8 +26,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/datalocation.h"
 #include "platform/dos.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
 #include "tools/archive/archive_writer.h"
 

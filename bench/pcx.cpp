@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "magazine/pictures.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
-#include "platform/settings.h"
 #include "platform/video.h"
 
 namespace {

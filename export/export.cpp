@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
+#include <string_view>
 
 #include "export/load.h"
 #include "export/output.h"
 #include "export/writers.h"
-
-extern char** environ;
 
 namespace exporter {
 
@@ -43,6 +43,46 @@ std::string ExportDate(std::time_t& date) {
   return {};
 }
 
+std::string EachBook(const BookSet& books, const Look& look, Target& folder,
+                     std::string (*write)(const Book&, const Look&, std::string&), const char* extension) {
+  for (const Book& b : books.books) {
+    std::string file;
+    std::string error = write(b, look, file);
+    if (error.empty()) error = folder.Put(b.slug + "." + extension, std::move(file));
+    if (!error.empty()) return error;
+  }
+  return {};
+}
+
+// The formats: one row each, the names in the order --export lists them. A
+// folder format writes into its Target; a one-file format returns its bytes.
+struct Writer {
+  std::string_view name;
+  bool issueFolder;  // an issue is a folder, else one file; a set of books is always a folder
+  bool tunes;        // the issue's tunes are read and mixed (its pages play them)
+  std::string (*issueFiles)(const Issue&, const Look&, Target& folder);    // for a folder issue
+  std::string (*issueFile)(const Issue&, const Look&, std::string& file);  // for a one-file issue
+  std::string (*books)(const BookSet&, const Look&, Target& folder);
+};
+
+constexpr Writer kWriters[] = {
+    {"html", true, true, WriteIssueHtml, nullptr, WriteBooksHtml},
+    {"pdf", false, false, nullptr, WriteIssuePdf,
+     [](const BookSet& b, const Look& l, Target& f) { return EachBook(b, l, f, WriteBookPdf, "pdf"); }},
+    {"epub", false, false, nullptr, WriteIssueEpub,
+     [](const BookSet& b, const Look& l, Target& f) { return EachBook(b, l, f, WriteBookEpub, "epub"); }},
+};
+
+constexpr bool WritersMatchTheSetting() {
+  const auto& names = platform::exporting::kFormats;
+  if (std::size(kWriters) != std::size(names)) return false;
+  for (size_t i = 0; i < std::size(names); ++i)
+    if (kWriters[i].name != names[i] || (kWriters[i].issueFolder ? !kWriters[i].issueFiles : !kWriters[i].issueFile))
+      return false;
+  return true;
+}
+static_assert(WritersMatchTheSetting(), "every format --export takes has one writer, in the same order");
+
 }  // namespace
 
 int Run(const platform::HostSettings& settings, Program program, const std::string& programName) {
@@ -51,15 +91,18 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
     return 2;
   };
   const std::string& format = settings.exportFormat;
-  if (format.empty()) return usage("--output and --force go with --export=html, pdf or epub");
-  if (format != "html" && format != "pdf" && format != "epub")
-    return usage("--export=" + format + ": not a format (html, pdf or epub)");
+  if (format.empty()) return usage("--output and --force go with --export=FORMAT (see --help)");
+  const Writer* writer = nullptr;
+  for (const Writer& w : kWriters)
+    if (w.name == format) writer = &w;
+  if (!writer) return usage("--export=" + format + ": not a format (see --help)");
   if (settings.output.empty()) return usage("--export needs --output=PATH");
   Look look{Capitalised(programName)};
   if (std::string e = ExportDate(look.date); !e.empty()) return usage(e);
   // One file for an issue's PDF or EPUB; a folder for HTML and for a set
   // of books (one PDF or EPUB per book).
-  const bool folder = format == "html" || program == Program::Books;
+  const bool folder = writer->issueFolder || program == Program::Books;
+  if (!settings.data) return usage("no data location open (the host start opens it)");
   Place place;
   if (std::string e = Locate(settings.output, settings.dir.empty() ? "." : settings.dir, folder, settings.force, place);
       !e.empty())
@@ -69,25 +112,18 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
   std::string error = out.Start();
   Progress progress(program);
   if (error.empty() && program == Program::Magazine) {
-    Issue issue = LoadIssue(settings, progress, format == "html");
-    std::string file;
-    if (format == "html") error = WriteIssueHtml(issue, look, out);
-    if (format == "pdf") error = WriteIssuePdf(issue, look, file);
-    if (format == "epub") error = WriteIssueEpub(issue, look, file);
-    if (error.empty() && format != "html") error = out.PutWhole(file);
+    const Issue issue = LoadIssue(settings, progress, writer->tunes);
+    if (writer->issueFolder) {
+      error = writer->issueFiles(issue, look, out);
+    } else {
+      std::string file;
+      error = writer->issueFile(issue, look, file);
+      if (error.empty()) error = out.PutWhole(file);
+    }
   } else if (error.empty()) {
     BookSet books = LoadBooks(settings, progress);
     if (books.books.empty()) progress.Problem("no readable BOOK.* files in " + settings.dir);
-    if (format == "html") {
-      error = WriteBooksHtml(books, look, out);
-    } else {
-      for (const Book& b : books.books) {
-        std::string file;
-        error = format == "pdf" ? WriteBookPdf(b, look, file) : WriteBookEpub(b, look, file);
-        if (error.empty()) error = out.Put(b.slug + "." + format, std::move(file));
-        if (!error.empty()) break;
-      }
-    }
+    error = writer->books(books, look, out);
   }
   progress.Finish();
   if (error.empty()) error = out.Commit();
@@ -103,18 +139,6 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
     return 1;
   }
   return 0;
-}
-
-std::optional<int> FromCommandLine(int argc, char** argv, Program program, const std::string& programName) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-  platform::ParseResult parsed = platform::ParseHostSettings(args, env);
-  const platform::HostSettings& s = parsed.settings;
-  // Errors, --help and --version are the program's own business.
-  if (!parsed.error.empty() || s.help || s.version) return std::nullopt;
-  if (s.exportFormat.empty() && s.output.empty() && !s.force) return std::nullopt;
-  return Run(s, program, programName);
 }
 
 }  // namespace exporter

@@ -14,10 +14,11 @@
 #include "magazine/pictures.h"
 #include "music/music.h"
 #include "music/player.h"
+#include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
-#include "platform/printer.h"
 #include "platform/video.h"
 #include "toolkit/toolkit.h"
 
@@ -159,7 +160,7 @@ struct PictureFiles {
   std::map<std::string, std::string> byName;  // upper-case DOS name -> file
 
   std::string For(const std::string& dosName) {
-    auto [it, fresh] = byName.try_emplace(toolkit::UpperCase(dosName));
+    auto [it, fresh] = byName.try_emplace(platform::UpperAscii(dosName));
     if (fresh) it->second = names.Unique(dosName, ".png");
     return it->second;
   }
@@ -198,40 +199,17 @@ bool LoadArticle(const std::string& dosFile, Article& a, Progress& progress, Pic
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
-std::string ToUtf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (unsigned char c : cp437) AppendUtf8(out, c == 0 ? U' ' : platform::Cp437ToUnicode(c));
-  return out;
-}
+std::string ToUtf8(std::string_view cp437) { return platform::Cp437GlyphsToUtf8(cp437); }
 
 std::string Names::Unique(std::string_view dosName, std::string_view extension) {
   // The DOS extension is dropped; "!" (the 16-colour mark) and other
   // characters become "_"; nothing can name a folder or a parent.
   std::string_view stem = dosName.substr(0, dosName.rfind('.') == 0 ? dosName.size() : dosName.rfind('.'));
   std::string base;
-  for (unsigned char c : stem) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+  for (char upper : stem) {
+    const char c = platform::LowerAscii(upper);
     bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    base += ok ? static_cast<char>(c) : '_';
+    base += ok ? c : '_';
     if (base.size() >= 40) break;
   }
   if (base.empty() || base.find_first_not_of('_') == std::string::npos) base = "file" + base;
@@ -267,7 +245,7 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
         entry.text = ToUtf8(TrimRight(magazine::ListedText(raw)));
         const std::string dosFile = magazine::ArticleFileName(raw);
         entry.file = Shown(dosFile);
-        auto [seen, fresh] = byFile.try_emplace(toolkit::UpperCase(dosFile), -1);
+        auto [seen, fresh] = byFile.try_emplace(platform::UpperAscii(dosFile), -1);
         if (fresh) {
           Article a;
           if (!toolkit::FileExists(dosFile)) {

@@ -9,7 +9,7 @@
 
 #include "export/model.h"
 #include "export/progress.h"
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
 namespace exporter {
 
@@ -28,7 +28,6 @@ BookSet LoadBooks(const platform::HostSettings& settings, Progress& progress);
 // Code page 437 text as UTF-8 fit for XML and PDF text: the control bytes
 // as the glyphs the screen shows, byte 0 as a blank.
 std::string ToUtf8(std::string_view cp437);
-void AppendUtf8(std::string& out, char32_t u);
 
 // File names for the export made from names in the data files: lower case
 // letters, digits, "-" and "_" only, never empty, never the same twice.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/module_table.h"
+#include "export/export.h"
 
 namespace exporter {
 

@@ -1,10 +1,11 @@
 // Pieces shared by the HTML pages and the EPUB documents.
-#include "platform/png.h"
+#include "platform/host/png.h"
 
 #include <ctime>
 
 #include "export/load.h"
 #include "export/writers.h"
+#include "platform/cp437.h"
 
 namespace exporter {
 
@@ -39,7 +40,7 @@ std::string Visible(std::string_view text) {
       u = 0x2421;
     else if ((u >= 0x80 && u <= 0x9F) || (u >= 0xFDD0 && u <= 0xFDEF) || (u & 0xFFFE) == 0xFFFE)
       u = 0xFFFD;
-    AppendUtf8(out, u);
+    platform::AppendUtf8(out, u);
   }
   return out;
 }

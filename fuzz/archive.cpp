@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/driver.h"
-#include "platform/datalocation.h"
+#include "platform/host/datalocation.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/datalocation.h"
+#include "platform/host/datalocation.h"
 #include "platform/terminal_text.h"
 
 namespace {

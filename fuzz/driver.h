@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/png.h"
+#include "platform/host/settings.h"
+#include "platform/host/start.h"
 #include "platform/input.h"
 #include "platform/machine.h"
-#include "platform/png.h"
-#include "platform/settings.h"
 
 namespace fuzzdrv {
 
@@ -153,6 +154,7 @@ struct Scratch {
     s.dir = dir.string();
     s.driveC = driveC.string();
     s.printer = "file:" + (driveC / "printer.out").string();
+    platform::OpenHostDataLocation(s, "veltmoor");
     return s;
   }
 };

@@ -11,8 +11,8 @@
 #include "music/music.h"
 #include "music/player.h"
 #include "platform/dos.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
-#include "platform/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);

@@ -6,8 +6,8 @@
 
 #include "fuzz/driver.h"
 #include "magazine/pictures.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
-#include "platform/settings.h"
 #include "platform/video.h"
 
 namespace {

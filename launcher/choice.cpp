@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/chooser.h"
-#include "platform/datalocation.h"
+#include "platform/host/archive_formats.h"
+#include "platform/host/chooser.h"
+#include "platform/host/datalocation.h"
 
 namespace launcher {
 

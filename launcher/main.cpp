@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "launcher/choice.h"
-#include "platform/chooser.h"
+#include "platform/host/chooser.h"
 #include "platform/sdl/message_box.h"
 
 extern char** environ;

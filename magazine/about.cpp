@@ -6,7 +6,6 @@
 namespace magazine {
 
 namespace {
-constexpr const char* kSwapFile = "C:\\VMCDTMP.TMP";
 constexpr int kSaveX1 = 159, kSaveY1 = 66, kSaveX2 = 483, kSaveY2 = 390;
 constexpr int kWinX1 = 169, kWinY1 = 96, kWinX2 = 473, kWinY2 = 370;
 constexpr int kPictureX = 167, kPictureY = 97;

@@ -42,6 +42,11 @@ constexpr int kIndexCapacity = 150;
 constexpr int kLineCapacity = 2000;
 constexpr int kShotCapacity = 15;
 
+// The swap files on drive C: behind the boxes over the contents and the
+// viewer (about, help), and behind the screen-shot viewer.
+constexpr const char* kSwapFile = "C:\\VMCDTMP.TMP";
+constexpr const char* kPictureSwapFile = "C:\\VMCDTMP2.TMP";
+
 enum class ContentsResult { View, Exit };
 
 // Everything the magazine keeps for a run; ResetState gives a clean slate.

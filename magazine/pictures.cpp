@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "magazine/magazine.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
@@ -23,7 +24,6 @@ namespace graph = platform::graph;
 
 constexpr uint32_t kBlock = 65521;
 constexpr int64_t kTrailer = 769;  // 0Ch and a 768-byte palette
-constexpr char kSwapFile[] = "C:\\VMCDTMP2.TMP";
 
 // The run-length rule, with a repeat count that may wait for its value
 // byte in the next block.
@@ -231,7 +231,7 @@ int ShowPicture16(int kind, std::string_view fileName) {
 
 void ShowScreenShots(const std::array<std::string, 15>& names) {
   const graph::Palette palette = graph::GetPalette();
-  toolkit::SaveScreenToFile(0, 0, 639, 479, kSwapFile);
+  toolkit::SaveScreenToFile(0, 0, 639, 479, kPictureSwapFile);
   toolkit::HidePointer();
   platform::BiosSetMode(3);
   for (const std::string& name : names) {
@@ -255,7 +255,7 @@ void ShowScreenShots(const std::array<std::string, 15>& names) {
     platform::MouseReset();
     toolkit::ShowPointer();
   }
-  toolkit::RestoreScreenFromFile(0, 0, 639, 479, kSwapFile);
+  toolkit::RestoreScreenFromFile(0, 0, 639, 479, kPictureSwapFile);
   toolkit::ShowPointer();
 }
 

@@ -121,8 +121,8 @@ void CreateMarker() {
 // files and no marker (the rate in VM.INI is still good).
 void QuitNow() {
   if (S().MusicStarted) music::StopMusic();
-  DeleteIfPresent("C:\\VMCDTMP.TMP");
-  DeleteIfPresent("C:\\VMCDTMP2.TMP");
+  DeleteIfPresent(kSwapFile);
+  DeleteIfPresent(kPictureSwapFile);
   if (S().MarkerCreated) DeleteIfPresent(kMarker);
 }
 

@@ -24,8 +24,6 @@ using toolkit::ShowPointer;
 
 namespace {
 
-constexpr const char* kSwapFile = "C:\\VMCDTMP.TMP";
-
 // Layout.
 constexpr int kSaveX1 = 23, kSaveY1 = 39, kSaveX2 = 612, kSaveY2 = 419;
 constexpr int kWinX1 = 81, kWinY1 = 70, kWinX2 = 554, kWinY2 = 400;

@@ -9,8 +9,8 @@
 #include "platform/audio.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host/module.h"
 #include "platform/machine.h"
-#include "platform/module.h"
 
 namespace music {
 
@@ -33,8 +33,7 @@ const openmpt::Table& Api() { return *table; }
 bool HaveLibrary() {
   if (table) return true;
   std::string why;
-  const auto* t = platform::module::LoadTable<openmpt::Table>("openmpt", why);
-  if (t && t->version == openmpt::kVersion) table = t;
+  table = platform::module::LoadTable<openmpt::Table>("openmpt", openmpt::kVersion, why);
   return table != nullptr;
 }
 

@@ -1,23 +1,13 @@
-// The host entry shared by both programs: settings, --help, --version, the
-// SDL window (or a one-line message when there is no display), the run.
+// The host entry shared by both programs: the host start (platform/host/start.h),
+// then the export or the SDL window (or a one-line message when there is no
+// display) and the run.
 #pragma once
 
 #include <functional>
-#include <string>
 
-#include "platform/state_guard.h"
+#include "platform/host/start.h"
 
 namespace platform {
-
-struct ProgramInfo {
-  std::string name;     // "veltmoor"
-  std::string title;    // window title
-  std::string version;  // "2.10"
-  std::string summary;  // one line for --help
-  // The files it writes beside its data, kept apart for a second window on
-  // the same data (platform/state_guard.h); none: nothing to guard.
-  StateFiles stateFiles;
-};
 
 // Returns the process exit status.
 int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function<void()>& entry);

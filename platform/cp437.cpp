@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer.h"
+#include "platform/cp437.h"
 
 namespace platform {
 
@@ -36,6 +36,8 @@ constexpr char16_t kHigh[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -54,7 +56,12 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
+std::string Utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) AppendUtf8(out, c);
+  return out;
+}
 
 char32_t Cp437ToUnicode(uint8_t byte) {
   if (byte < 32) return kLow[byte];
@@ -74,6 +81,36 @@ std::string Cp437ToUtf8(std::string_view text) {
       out += ' ';
     else
       AppendUtf8(out, Cp437ToUnicode(b));
+  }
+  return out;
+}
+
+std::u32string DecodeUtf8(std::string_view s, bool keepMalformed) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    for (size_t k = 1; len != 0 && k < len; ++k)
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) len = 0;
+    if (len == 0) {
+      if (keepMalformed) out.push_back(b);
+      ++i;
+      continue;
+    }
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+std::string Cp437GlyphsToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto b = static_cast<uint8_t>(ch);
+    AppendUtf8(out, b == 0 ? U' ' : Cp437ToUnicode(b));
   }
   return out;
 }

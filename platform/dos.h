@@ -44,8 +44,6 @@ struct DosState {
 
 namespace dos {
 
-void SetIoChecking(bool on);
-bool IoChecking();
 // Returns the pending error and clears it.
 int IoResult();
 // Raises or records err as the run-time would (used by the file classes).
@@ -125,7 +123,6 @@ class RecordFile {
   void Write(const void* record);
   // Up to count records; returns how many were read (a short read is no error).
   uint32_t BlockRead(void* buffer, uint32_t count);
-  uint32_t BlockWrite(const void* buffer, uint32_t count);
   void Seek(int64_t record);
   int64_t FileSize();  // in records
   int64_t FilePos();

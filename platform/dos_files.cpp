@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/datalocation.h"
 #include "platform/dos.h"
+#include "platform/host/datalocation.h"
 #include "platform/machine.h"
 
 namespace platform::dos {
@@ -595,19 +595,6 @@ uint32_t RecordFile::BlockRead(void* buffer, uint32_t count) {
     return 0;
   }
   return static_cast<uint32_t>(static_cast<size_t>(n) / recordLength_);
-}
-
-uint32_t RecordFile::BlockWrite(const void* buffer, uint32_t count) {
-  if (!Ready(file_)) return 0;
-  if (!file_->canWrite) {
-    Fail(err::AccessDenied);
-    return 0;
-  }
-  if (int rc = WriteHost(*file_, buffer, static_cast<size_t>(count) * recordLength_)) {
-    Fail(rc);
-    return 0;
-  }
-  return count;
 }
 
 void RecordFile::Seek(int64_t record) {

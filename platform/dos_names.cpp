@@ -9,16 +9,24 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/datalocation.h"
+#include "platform/ascii.h"
 #include "platform/dos.h"
+#include "platform/host/datalocation.h"
 #include "platform/machine.h"
+
+namespace platform {
+
+DataLocation& Data() {
+  HostSettings& s = M().settings;
+  if (!s.data) s.data = MakeMissingLocation(s.dir.empty() ? "." : s.dir);
+  return *s.data;
+}
+
+}  // namespace platform
 
 namespace platform::dos {
 
 // --- Error state --------------------------------------------------------------
-
-void SetIoChecking(bool on) { M().dos.ioChecking = on; }
-bool IoChecking() { return M().dos.ioChecking; }
 
 int IoResult() {
   DosState& d = M().dos;
@@ -49,21 +57,6 @@ IoCheckOff::~IoCheckOff() {
 // --- Names ----------------------------------------------------------------------
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-std::string UpperCase(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = Upper(c);
-  return r;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
 
 // A single name inside a directory: nothing that could climb out or name
 // a device or a pattern.
@@ -117,7 +110,7 @@ std::string FindInData(DataLocation& data, std::string_view name) {
 
 std::optional<HostName> ResolveName(std::string_view dosName) {
   M().Work();  // every named file service comes here: it is work, never idling
-  std::string upper = UpperCase(dosName);
+  std::string upper = UpperAscii(dosName);
   if (upper == "LPT1" || upper == "LPT1:" || upper == "PRN") return HostName{HostName::Printer, {}};
   const HostSettings& s = M().settings;
   if (upper.size() > 3 && upper.compare(0, 3, "C:\\") == 0) {
@@ -197,7 +190,7 @@ bool FieldMatch(std::string_view pattern, std::string_view field) {
       if (i < field.size()) ++i;
       continue;
     }
-    if (i >= field.size() || Upper(p) != Upper(field[i])) return false;
+    if (i >= field.size() || UpperAscii(p) != UpperAscii(field[i])) return false;
     ++i;
   }
   return i == field.size();
@@ -231,7 +224,7 @@ int NextMatch(SearchRec& rec) {
     // Ordinary and read-only files are always found; the other kinds only when asked.
     if ((a & attr::Directory) && !(rec.wanted & attr::Directory)) continue;
     if ((a & attr::Hidden) && !(rec.wanted & attr::Hidden)) continue;
-    rec.name = UpperCase(host);
+    rec.name = UpperAscii(host);
     rec.attributes = a;
     rec.size = static_cast<uint32_t>(std::min<uint64_t>(st.size, UINT32_MAX));
     return 0;
@@ -273,7 +266,7 @@ int FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& rec) {
   // A host directory has no DOS order; byte order of the upper-case names is
   // the same on every host.
   std::sort(rec.matches.begin(), rec.matches.end(), [](const std::string& a, const std::string& b) {
-    std::string ua = UpperCase(a), ub = UpperCase(b);
+    std::string ua = UpperAscii(a), ub = UpperAscii(b);
     return ua != ub ? ua < ub : a < b;
   });
   return NextMatch(rec);
@@ -298,7 +291,7 @@ int ParamCount() { return static_cast<int>(M().settings.dosParams.size()); }
 
 std::string ParamStr(int index) {
   const Machine& m = M();
-  if (index == 0) return "C:\\" + UpperCase(m.programName) + ".EXE";
+  if (index == 0) return "C:\\" + UpperAscii(m.programName) + ".EXE";
   if (index < 1 || index > static_cast<int>(m.settings.dosParams.size())) return {};
   return m.settings.dosParams[static_cast<size_t>(index - 1)];
 }

@@ -3,8 +3,8 @@
 
 #include <utility>
 
+#include "platform/cp437.h"
 #include "platform/machine.h"
-#include "platform/printer.h"
 
 namespace platform::host {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/printer.h"
+#include "platform/cp437.h"
 
 namespace platform::keymap {
 
@@ -114,18 +114,9 @@ uint8_t PositionScan(uint16_t key) {
 
 std::vector<uint8_t> TypedCharacters(std::string_view s) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-      ++i;  // not UTF-8: nothing a keyboard typed
-      continue;
-    }
-    char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += len;
+  // What is not UTF-8 is nothing a keyboard typed.
+  for (char32_t cp : DecodeUtf8(s, false))
     if (uint8_t c = TypedCharacter(cp)) out.push_back(c);
-  }
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/terminal_text.h"
 
 namespace platform {
@@ -29,8 +30,7 @@ double SpeedFactor(const std::string& speed) {
 }
 
 AdapterKind AdapterFromName(const std::string& name) {
-  std::string n;
-  for (char c : name) n += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  const std::string n = UpperAscii(name);
   static const std::pair<const char*, AdapterKind> table[] = {
       {"VGA", AdapterKind::VGA},           {"EGA", AdapterKind::EGA},       {"EGA64", AdapterKind::EGA64},
       {"EGAMONO", AdapterKind::EGAMono},   {"CGA", AdapterKind::CGA},       {"MCGA", AdapterKind::MCGA},

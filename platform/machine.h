@@ -11,9 +11,9 @@
 #include "platform/audio.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/host/settings.h"
 #include "platform/input.h"
 #include "platform/printer.h"
-#include "platform/settings.h"
 #include "platform/video.h"
 
 namespace platform {

@@ -17,12 +17,13 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
+#include "platform/host/module.h"
+#include "platform/host/xdg.h"
 #include "platform/machine.h"
-#include "platform/module.h"
 #include "platform/pdf_module.h"
-#include "platform/xdg.h"
 
 extern char** environ;
 
@@ -252,23 +253,6 @@ std::vector<std::vector<std::u32string>> LayOut(std::string_view bytes) {
   return pages;
 }
 
-std::string ToUtf8(const std::u32string& s) {
-  std::string out;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // Letter where the locale's paper is, A4 elsewhere.
 bool LetterPaper() {
   for (const char* var : {"LC_ALL", "LC_PAPER", "LANG"}) {
@@ -322,14 +306,13 @@ class PdfSink : public PrinterSink {
     const double size = std::min((width - 2 * margin) / (80 * 0.602), lineHeight / 1.1);
     // Drawn by the pdf module (cairo), opened at the first job.
     std::string missing;
-    const auto* table = module::LoadTable<pdf::Table>("pdf", missing);
-    if (!table || table->version != pdf::kVersion)
-      return missing.empty() ? "the pdf module does not match this build" : missing;
+    const auto* table = module::LoadTable<pdf::Table>("pdf", pdf::kVersion, missing);
+    if (!table) return missing;
     std::vector<std::string> text;
     std::vector<size_t> perPage;
     for (const auto& page : LayOut(bytes_)) {
       perPage.push_back(page.size());
-      for (const auto& line : page) text.push_back(ToUtf8(line));
+      for (const auto& line : page) text.push_back(Utf8(line));
     }
     std::vector<const char*> lines;
     lines.reserve(text.size());
@@ -430,12 +413,15 @@ class LpSink : public PrinterSink {
   std::string bytes_;
 };
 
-// The documents folder (XDG).
-std::string XdgDocuments() { return xdg::UserDir("DOCUMENTS", "Documents"); }
-
 }  // namespace
 
-std::string DefaultPrintDir(const std::string& programName) { return XdgDocuments() + "/" + programName; }
+std::string DefaultPrintDir(const std::string& programName) {
+  return xdg::UserDir("DOCUMENTS", "Documents") + "/" + programName;
+}
+
+std::string DefaultPrintDir(const std::string& programName, const std::map<std::string, std::string>& environment) {
+  return xdg::UserDir("DOCUMENTS", "Documents", environment) + "/" + programName;
+}
 
 std::unique_ptr<PrinterSink> MakePrinterSink(std::string_view setting, const std::string& printDir,
                                              const std::string& programName) {

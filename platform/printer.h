@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,15 +52,9 @@ void TellPrintFailure(Machine& m, const std::string& why);
 // path in a folder that does not exist, no lp on PATH); empty when nothing.
 std::string CheckPrinterSetting(std::string_view setting);
 
-// The default print folder: the XDG documents folder, under the program's name.
+// The default print folder: the XDG documents folder, under the program's
+// name; of the process's environment, or of the one given.
 std::string DefaultPrintDir(const std::string& programName);
-
-// Code page 437 byte to Unicode code point (the display glyph; byte 0 gives
-// U+0000), and a string to UTF-8 (CR, LF, FF and TAB kept as controls, the
-// other control bytes as their glyphs, byte 0 as a blank).
-char32_t Cp437ToUnicode(uint8_t byte);
-std::string Cp437ToUtf8(std::string_view text);
-// Unicode to code page 437; 0 when there is no such character.
-uint8_t UnicodeToCp437(char32_t codePoint);
+std::string DefaultPrintDir(const std::string& programName, const std::map<std::string, std::string>& environment);
 
 }  // namespace platform

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/font_bitmap_data.h"
 #include "platform/machine.h"
-#include "platform/printer.h"
 
 namespace platform {
 
@@ -250,14 +250,6 @@ void SetPaletteRegister(VideoState& v, int entry, int value) {
   Touch(v, 0);
 }
 
-int TextColumns(const VideoState& v) {
-  switch (v.mode) {
-    case VideoMode::Planar640: return 80;
-    case VideoMode::Linear320: return 40;
-    default: return 80;
-  }
-}
-
 void ScrollWindow(VideoState& v, int lines, uint8_t fill, int top, int left, int bottom, int right) {
   // Cell geometry of the mode; the window is clipped to the screen.
   int cols = 80, rows = v.textRows, cellH = 1;
@@ -368,7 +360,6 @@ void Fill(VideoState& v, uint16_t offset, uint8_t value, uint32_t count) {
 
 void BiosSetMode(int mode) { vga::SetMode(M().video, mode); }
 void BiosSetText8x8() { vga::SetText8x8(M().video); }
-void BiosSetPaletteRegister(int entry, int value) { vga::SetPaletteRegister(M().video, entry, value); }
 void BiosSetDacRegister(int index, uint8_t red, uint8_t green, uint8_t blue) {
   vga::SetDacRegister(M().video, index, red, green, blue);
 }
@@ -479,16 +470,7 @@ std::vector<std::string> TextRows(const VideoState& v) {
     for (int c = 0; c < 80; ++c) {
       const uint8_t ch = v.text[r * 80 + c] & 0xFF;
       const char32_t u = ch == 0 ? U' ' : Cp437ToUnicode(ch);
-      if (u < 0x80) {
-        line += char(u);
-      } else if (u < 0x800) {
-        line += char(0xC0 | (u >> 6));
-        line += char(0x80 | (u & 0x3F));
-      } else {
-        line += char(0xE0 | (u >> 12));
-        line += char(0x80 | ((u >> 6) & 0x3F));
-        line += char(0x80 | (u & 0x3F));
-      }
+      AppendUtf8(line, u);
       if (u != U' ') end = line.size();
     }
     line.erase(end);

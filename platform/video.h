@@ -94,8 +94,6 @@ void ScrollWindow(VideoState& v, int lines, uint8_t fillAttribute, int top, int 
 void PortOut(VideoState& v, uint16_t port, uint8_t value);
 void Poke(VideoState& v, uint16_t offset, uint8_t value);
 void Fill(VideoState& v, uint16_t offset, uint8_t value, uint32_t count);
-// Text cells wide and high in the current mode.
-int TextColumns(const VideoState& v);
 // Dirty rows: pixel rows of the current mode, text rows (cell rows), every row.
 inline void MarkRows(VideoState& v, int first, int last) {
   if (first < v.dirtyFirst || v.dirtyLast < v.dirtyFirst) v.dirtyFirst = first;
@@ -114,8 +112,6 @@ RowRange TakeDirtyRows(VideoState& v);
 void BiosSetMode(int mode);
 // Mode 3 with the 8x8 font: 50 rows on VGA, 43 on EGA; clears the screen.
 void BiosSetText8x8();
-// 1000h: one attribute palette register to a 6-bit value.
-void BiosSetPaletteRegister(int entry, int value);
 // 1010h: one DAC register (the low 6 bits of each component are kept).
 void BiosSetDacRegister(int index, uint8_t red, uint8_t green, uint8_t blue);
 // 1012h: a block of DAC registers from rgb (3 bytes per register).

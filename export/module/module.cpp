@@ -1,15 +1,14 @@
 // The "export" module: the export library behind one C entry point.
 #include "export/export.h"
-#include "export/module_table.h"
+#include "platform/host/export_module.h"
 
 namespace {
 
-int FromCommandLine(int argc, char** argv, exporter::Program program, const char* programName) {
-  auto status = exporter::FromCommandLine(argc, argv, program, programName);
-  return status ? *status : -1;
+int Run(const platform::HostSettings& settings, platform::DataKind kind, const char* programName) {
+  return exporter::Run(settings, kind, programName);
 }
 
-const exporter::ModuleTable kTable{exporter::kModuleVersion, FromCommandLine};
+const platform::exporting::Table kTable{platform::exporting::kVersion, Run};
 
 }  // namespace
 

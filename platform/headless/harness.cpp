@@ -1,6 +1,8 @@
 // The headless backend and the test session around it.
 #include "platform/headless/harness.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -11,9 +13,11 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/cp437.h"
 #include "platform/graph.h"
-#include "platform/png.h"
-#include "platform/printer.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/png.h"
+#include "platform/host/start.h"
 
 namespace platform::headless {
 
@@ -39,25 +43,6 @@ uint8_t AsciiScan(uint8_t c) {
   return 0;
 }
 
-// UTF-8 to code points; a malformed byte stands for itself (Latin-1).
-std::vector<char32_t> DecodeUtf8(const std::string& s) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
 std::filesystem::path MakeTempDir(const char* stem) {
   std::error_code ec;
   auto base = std::filesystem::temp_directory_path(ec);
@@ -76,6 +61,7 @@ struct Session::Impl final : Backend {
   std::function<void()> entry;
   std::unique_ptr<Machine> machine;
   std::filesystem::path driveC, ownedTemp;
+  std::vector<std::string> toldEarly;  // lines of the start, before the machine
 
   std::thread thread;
   std::mutex mu;
@@ -183,42 +169,56 @@ Session::Session(Options options, std::function<void()> entry) : impl_(std::make
   s.options = std::move(options);
   s.entry = std::move(entry);
 
-  // The host's environment never reaches a test: settings come from hostArgs only.
-  ParseResult parsed = ParseHostSettings(s.options.hostArgs, {});
-  if (!parsed.error.empty()) std::fprintf(stderr, "headless: bad host setting: %s\n", parsed.error.c_str());
-  HostSettings settings = std::move(parsed.settings);
-  settings.dir = s.options.dir.empty() ? std::string(".") : s.options.dir.string();
-  settings.dosParams = s.options.params;
-  settings.environment.clear();
-  for (const auto& e : s.options.env) {
-    auto eq = e.find('=');
-    if (eq == std::string::npos) continue;
-    settings.environment[e.substr(0, eq)] = e.substr(eq + 1);
-  }
+  // The session's own folders: drive C:, and the state and print folders,
+  // so that nothing of a test lands in the user's.
+  auto temp = [&s] {
+    if (s.ownedTemp.empty()) s.ownedTemp = MakeTempDir("ors-session");
+    return s.ownedTemp;
+  };
   if (!s.options.driveC.empty()) {
     s.driveC = s.options.driveC;
   } else {
-    s.ownedTemp = MakeTempDir("ors-session");
-    s.driveC = s.ownedTemp / "c";
+    s.driveC = temp() / "c";
     std::error_code ec;
     std::filesystem::create_directories(s.driveC, ec);
   }
-  settings.driveC = s.driveC.string();
-  if (auto it = settings.environment.find("XDG_STATE_HOME"); it != settings.environment.end()) {
-    settings.stateDir = it->second;
-  } else {
-    // Overlays of read-only fixtures never land in the user's state folder.
-    if (s.ownedTemp.empty()) s.ownedTemp = MakeTempDir("ors-session");
-    settings.stateDir = (s.ownedTemp / "state").string();
-  }
-  if (settings.printDir.empty()) {
-    // Print jobs of a test never land in the user's documents.
-    if (s.ownedTemp.empty()) s.ownedTemp = MakeTempDir("ors-session");
-    settings.printDir = (s.ownedTemp / "print").string();
+  // The start the programs have, on the session's arguments and
+  // environment: the host's own never reach a test, nor does a settings
+  // file (the environment names no HOME).
+  std::vector<std::string> args = {"--drive-c=" + s.driveC.string(), "--print-dir=" + (temp() / "print").string()};
+  args.insert(args.end(), s.options.hostArgs.begin(), s.options.hostArgs.end());
+  args.push_back("--dir=" + (s.options.dir.empty() ? std::string(".") : s.options.dir.string()));
+  args.emplace_back("--");
+  args.insert(args.end(), s.options.params.begin(), s.options.params.end());
+  std::vector<std::string> env = s.options.env;
+  bool stateNamed = false;
+  for (const std::string& e : env) stateNamed = stateNamed || e.rfind("XDG_STATE_HOME=", 0) == 0;
+  if (!stateNamed) env.push_back("XDG_STATE_HOME=" + (temp() / "state").string());
+  ProgramInfo info;
+  info.name = s.options.programName;
+  StartHooks hooks;
+  // Lines of the data location go to the session's terminal, those said
+  // before the machine exists as soon as it does.
+  hooks.tell = [&s](const std::string& line) {
+    if (s.machine)
+      s.machine->Tell(line);
+    else
+      s.toldEarly.push_back(line);
+  };
+  HostStart start = StartHost(args, env, info, hooks);
+  if (!start.err.empty()) std::fprintf(stderr, "headless: %s", start.err.c_str());
+  HostSettings settings = std::move(start.parsed.settings);
+  if (!settings.data) {
+    // A data location that cannot be opened is, to the program, a folder
+    // that is not there; why is on the terminal where there is something.
+    struct stat st;
+    if (!start.why.empty() && stat(settings.dir.c_str(), &st) == 0) s.toldEarly.push_back(start.why);
+    settings.data = MakeMissingLocation(settings.dir);
   }
 
   s.machine = std::make_unique<Machine>(std::move(settings), &s);
   s.machine->programName = s.options.programName;
+  for (const std::string& line : s.toldEarly) s.machine->Tell(line);
   auto& c = s.machine->clock;
   c.startYear = s.options.year;
   c.startMonth = s.options.month;
@@ -300,7 +300,7 @@ void Session::ExtendedKey(uint8_t scan) {
 }
 
 void Session::Type(const std::string& text) {
-  for (char32_t cp : DecodeUtf8(text)) {
+  for (char32_t cp : DecodeUtf8(text, true)) {
     uint8_t c = cp < 0x80 ? static_cast<uint8_t>(cp) : UnicodeToCp437(cp);
     if (c == 0) continue;
     Key(c);

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/chooser.h"
-#include "platform/datalocation.h"
+#include "platform/host/chooser.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/runtime_dir.h"
+#include "platform/host/state_guard.h"
 #include "platform/machine.h"
-#include "platform/runtime_dir.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/x_display.h"
-#include "platform/state_guard.h"
 #include "platform/terminal_text.h"
 
 extern char** environ;
@@ -114,54 +114,44 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
 
-  ParseResult parsed = LoadHostSettings(args, env, info.name);
-  for (const std::string& w : parsed.warnings) Complain(info.name, w);
-  if (!parsed.error.empty()) {
-    // A usage error: status 2, as the help text says.
-    Complain(info.name, parsed.error);
-    std::fprintf(stderr, "Try '%s --help'.\n", info.name.c_str());
-    return 2;
-  }
-  if (parsed.settings.help) {
-    std::printf("%s %s - %s\n\n%s", info.name.c_str(), info.version.c_str(), info.summary.c_str(),
-                HostSettingsHelp(info.name).c_str());
-    return 0;
-  }
-  if (parsed.settings.version) {
-    std::printf("%s %s (build %s)\n", info.name.c_str(), info.version.c_str(), ORS_BUILD_VERSION);
-    return 0;
-  }
-  if (parsed.settings.printSettings) {
-    // Values from the settings file and the environment, line by line.
-    const std::string printed = PrintedSettings(parsed);
-    for (size_t at = 0; at < printed.size();) {
-      size_t end = printed.find('\n', at);
-      if (end == std::string::npos) end = printed.size();
-      std::printf("%s\n", VisibleControls(std::string_view(printed).substr(at, end - at)).c_str());
+  // What a start gives a user: each line with the data's control characters
+  // shown as escapes.
+  auto putLines = [](const std::string& text, FILE* to) {
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::fprintf(to, "%s\n", VisibleControls(std::string_view(text).substr(at, end - at)).c_str());
       at = end + 1;
     }
-    return 0;
-  }
-  HostSettings settings = std::move(parsed.settings);
-  const DesktopMessages say(info, settings.askData);
+  };
   bool noChooser = false, cancelled = false;
-  if (ShouldAskForData(settings, info.name)) {
-    ChooserResult choice =
-        AskForDataLocation(info.name, info.title.empty() ? info.name : info.title, settings.environment);
+  StartHooks hooks;
+  hooks.askData = [&info, &noChooser, &cancelled](const std::map<std::string, std::string>& environment) {
+    ChooserResult choice = AskForDataLocation(info.name, info.title.empty() ? info.name : info.title, environment);
     noChooser = choice.tool.empty();
     cancelled = !noChooser && choice.path.empty();
-    if (!choice.path.empty()) {
-      settings.dir = DataLocationFromChoice(choice.path);
-      settings.dataNamed = true;
-    }
-  }
+    return choice.path;
+  };
   // The run's drive C: and private state files, removed however it ends here.
   runtime::ProcessFolderScope runtimeFolder;
-  if (std::string error = ResolveHostDefaults(settings, info.name); !error.empty()) {
-    Complain(info.name, error);
-    say.Say(say.CannotStart(error));
-    return 1;
+  HostStart start = StartHost(args, env, info, hooks);
+  putLines(start.err, stderr);
+  // --help and --version are ours; --print-settings shows values from the
+  // settings file and the environment.
+  if (start.parsed.settings.printSettings)
+    putLines(start.out, stdout);
+  else
+    std::fputs(start.out.c_str(), stdout);
+  std::fflush(stdout);
+  // An export runs before any window, sound device or drive C: is made.
+  if (start.next == HostStart::Next::Export) return RunExport(start.parsed.settings, info);
+  const DesktopMessages say(info, start.parsed.settings.askData);
+  if (start.next != HostStart::Next::Run) {
+    // A usage error (status 2) is for the terminal that typed it.
+    if (start.status == 1) say.Say(say.CannotStart(start.why));
+    return start.status;
   }
+  HostSettings settings = std::move(start.parsed.settings);
   StateGuard stateGuard;
   if (settings.data) {
     std::string line;

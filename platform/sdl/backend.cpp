@@ -12,16 +12,16 @@
 #include <unistd.h>
 
 #include "icons/window_icons.h"
-#include "platform/datalocation.h"
 #include "platform/geometry.h"
-#include "platform/host_file.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/host_file.h"
+#include "platform/host/png.h"
+#include "platform/host/xdg.h"
 #include "platform/input.h"
 #include "platform/pacing.h"
-#include "platform/png.h"
 #include "platform/present.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/x_display.h"
-#include "platform/xdg.h"
 
 namespace platform::sdl {
 

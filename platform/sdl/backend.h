@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/audio.h"
+#include "platform/host/settings.h"
 #include "platform/machine.h"
 #include "platform/pacing.h"
-#include "platform/settings.h"
 #include "platform/video.h"
 
 namespace platform::view {
@@ -43,7 +43,7 @@ class Backend final : public platform::Backend {
   // Opens the window; false with the reason when there is no display.
   bool Open(const std::string& title, const HostSettings& settings, std::string& why);
   void Close();
-  // The window shows the program's own icon (platform/icon.h).
+  // The window shows the program's own icon (platform/host/icon.h).
   void SetIcon(const std::string& programName);
 
   void Sync(Machine& m, Wait why) override;

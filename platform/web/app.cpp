@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
 #include "platform/web/backend.h"
 
@@ -40,19 +41,16 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
 
-  ParseResult parsed = LoadHostSettings(args, env, info.name);
-  for (const std::string& w : parsed.warnings) std::fprintf(stderr, "%s: %s\n", info.name.c_str(), w.c_str());
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), parsed.error.c_str());
-    ors_web_ended(2, parsed.error.c_str());
-    return 2;
+  HostStart start = StartHost(args, env, info);
+  if (!start.err.empty()) std::fputs(start.err.c_str(), stderr);
+  if (!start.out.empty()) std::fputs(start.out.c_str(), stdout);
+  if (start.next != HostStart::Next::Run) {
+    // No export in the page: a start that is not a run ends with its reason.
+    const std::string why = start.next == HostStart::Next::Export ? std::string("no export in the browser") : start.why;
+    ors_web_ended(start.next == HostStart::Next::Export ? 2 : start.status, why.c_str());
+    return start.status;
   }
-  HostSettings settings = std::move(parsed.settings);
-  if (std::string error = ResolveHostDefaults(settings, info.name); !error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), error.c_str());
-    ors_web_ended(1, error.c_str());
-    return 1;
-  }
+  HostSettings settings = std::move(start.parsed.settings);
 
   web::Backend backend;
   backend.Open(info.title.empty() ? info.name : info.title, settings);

@@ -6,12 +6,13 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/cp437.h"
 #include "platform/geometry.h"
 #include "platform/host.h"
+#include "platform/host/png.h"
 #include "platform/input.h"
 #include "platform/keymap.h"
 #include "platform/pacing.h"
-#include "platform/png.h"
 #include "platform/present.h"
 #include "platform/printer.h"
 #include "platform/video.h"

@@ -13,7 +13,7 @@
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/pacing.h"
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
 namespace platform::view {
 class Presenter;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/module.h"
+#include "platform/host/module.h"
 
 // Weak: a program that does not link a part (leafmere has no music) gets null.
 extern "C" {
@@ -27,13 +27,16 @@ Entry Find(const std::string& name) {
 
 std::vector<std::filesystem::path> SearchPath() { return {}; }
 
-const void* Load(const std::string& name, std::string& why) {
+const void* Load(const std::string& name, int version, std::string& why) {
   Entry entry = Find(name);
   const void* table = entry ? entry() : nullptr;
   if (!table) {
     why = "the " + name + " part is not in this build";
-    std::fprintf(stderr, "%s\n", why.c_str());
+  } else if (*static_cast<const int*>(table) != version) {
+    why = "the " + name + " part does not match this build";
+    table = nullptr;
   }
+  if (!table) std::fprintf(stderr, "%s\n", why.c_str());
   return table;
 }
 

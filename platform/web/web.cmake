@@ -23,17 +23,20 @@ function(ors_web_library name)
   set(${name}_sources ${sources} PARENT_SCOPE)
 endfunction()
 
-# The emulated PC without the desktop's services: modules are linked in
-# (web/modules.cpp), no portal or desktop file chooser.
-ors_web_library(platform platform)
-list(FILTER platform_sources EXCLUDE REGEX "/platform/(module|portal|chooser)\\.cpp$")
+# The emulated PC and the host's services without the desktop's: modules
+# are linked in (web/modules.cpp), no portal (web/desktop.cpp).
+ors_web_library(platform platform platform/host)
+list(FILTER platform_sources EXCLUDE REGEX "/platform/host/(module|portal)\\.cpp$")
 add_library(web_platform STATIC
             ${platform_sources}
             ${PROJECT_SOURCE_DIR}/platform/web/backend.cpp
             ${PROJECT_SOURCE_DIR}/platform/web/app.cpp
             ${PROJECT_SOURCE_DIR}/platform/web/modules.cpp
+            ${PROJECT_SOURCE_DIR}/platform/web/desktop.cpp
             ${PROJECT_SOURCE_DIR}/platform/web/posix.cpp)
 target_include_directories(web_platform PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+# --version names the build's version beside the program's own.
+target_compile_definitions(web_platform PRIVATE ORS_BUILD_VERSION="${PROJECT_VERSION}")
 target_link_libraries(web_platform PUBLIC web_png web_archive)
 target_include_directories(web_platform PUBLIC ${OPENMPT_DIR})
 
@@ -57,7 +60,7 @@ add_library(web_bookreader STATIC ${bookreader_sources})
 target_link_libraries(web_bookreader PUBLIC web_toolkit)
 
 # The parts the desktop opens as modules, as objects of the programs.
-add_library(web_archive_part OBJECT ${PROJECT_SOURCE_DIR}/platform/archive/archive_module.cpp)
+add_library(web_archive_part OBJECT ${PROJECT_SOURCE_DIR}/platform/host/archive/archive_module.cpp)
 target_link_libraries(web_archive_part PRIVATE web_archive web_platform)
 add_library(web_openmpt_part OBJECT ${PROJECT_SOURCE_DIR}/music/openmpt/openmpt_module.cpp)
 target_link_libraries(web_openmpt_part PRIVATE web_openmpt web_music)
@@ -79,8 +82,7 @@ set(ORS_WEB_LINK
     --js-library=${PROJECT_SOURCE_DIR}/platform/web/library.js)
 
 function(ors_web_program name library main)
-  add_executable(${name} ${PROJECT_SOURCE_DIR}/${main} ${PROJECT_SOURCE_DIR}/export/launch/launch.cpp
-                         $<TARGET_OBJECTS:web_archive_part> ${ARGN})
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/${main} $<TARGET_OBJECTS:web_archive_part> ${ARGN})
   target_link_libraries(${name} PRIVATE ${library})
   target_link_options(${name} PRIVATE ${ORS_WEB_LINK})
   set_target_properties(${name} PROPERTIES SUFFIX ".js" LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/library.js)

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/chooser.h"
-#include "platform/datalocation.h"
+#include "platform/ascii.h"
+#include "platform/host/archive_formats.h"
+#include "platform/host/chooser.h"
+#include "platform/host/datalocation.h"
 
 namespace {
 
@@ -98,15 +100,23 @@ TEST(Chooser, ZenityFirstThenKdialogAndACancelIsNoChoice) {
                            "or an archive)\n"),
       std::string::npos)
       << b.Log("zenity");
-
   // Every type the programs open is offered, in any case of its name.
   const std::string zenityLog = b.Log("zenity");
   EXPECT_NE(zenityLog.find("--file-filter=Magazine issue | *.[vV][mM][xX] *.[zZ][iI][pP]"), std::string::npos)
       << zenityLog;
+  // Every suffix of the table of formats.
+  size_t suffixes = 0;
+  for (const auto& format : platform::kArchiveFormats)
+    for (std::string_view suffix : format.suffixes) suffixes += suffix.empty() ? 0 : 1;
+  EXPECT_EQ(platform::ArchiveSuffixes().size(), suffixes);
   for (const std::string& suffix : platform::ArchiveSuffixes()) {
     SCOPED_TRACE(suffix);
+    EXPECT_TRUE(platform::LooksLikeArchive("x" + suffix));
     EXPECT_NE(zenityLog.find(" " + platform::AnyCase("*" + suffix)), std::string::npos);
-    EXPECT_NE(b.Log("kdialog").find(" *" + suffix + " "), std::string::npos);
+    const std::string kdialog = b.Log("kdialog");
+    EXPECT_NE(kdialog.find(" *" + suffix + " "), std::string::npos);
+    EXPECT_TRUE(kdialog.find(" *" + platform::UpperAscii(suffix) + " ") != std::string::npos ||
+                kdialog.find(" *" + platform::UpperAscii(suffix) + "|") != std::string::npos);
   }
   EXPECT_EQ(platform::AnyCase("*.tar.gz"), "*.[tT][aA][rR].[gG][zZ]");
   EXPECT_EQ(platform::AnyCase("book.*"), "[bB][oO][oO][kK].*");

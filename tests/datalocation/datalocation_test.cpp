@@ -16,11 +16,12 @@
 #include "bookreader/bookreader.h"
 #include "magazine/magazine.h"
 #include "music/music.h"
-#include "platform/datalocation.h"
 #include "platform/headless/harness.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/module.h"
+#include "platform/host/settings.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
-#include "platform/module.h"
-#include "platform/settings.h"
 #include "tests/bookreader/leafmere_session.h"
 #include "tests/datalocation/fixture.h"
 #include "tests/demo_files.h"
@@ -84,40 +85,66 @@ fs::path OnlyOverlay(const fs::path& state, const char* program = "veltmoor") {
 TEST(FirstArgument, NamesTheDataLocationOnlyWhenItIsOne) {
   TempDir t;
   fs::create_directories(t.path / "mag");
-  fs::create_directories(t.path / "001");
+  fs::create_directories(t.path / "001");  // a folder and a book extension
+  fs::create_directories(t.path / "002");
+  fs::create_directories(t.path / "books");
+  { std::ofstream(t.path / "BOOK.001") << "Here\r\n"; }
+  { std::ofstream(t.path / "books" / "book.002") << "There\r\n"; }
   ASSERT_EQ(archivewriter::Write((t.path / "issue.zip").string(), "zip", IssueEntries()), "");
+  ASSERT_EQ(archivewriter::Write((t.path / "shelf.zip").string(), "zip", {{Entry::File, "set/BOOK.002", "x", {}}}), "");
   { std::ofstream(t.path / "notes.txt") << "x"; }
+  for (const char* name : {"issue.tar.lz4", "issue.tar.Z", "ISSUE.TZST"}) std::ofstream(t.path / name) << "x";
   const std::string root = t.path.string();
   fs::path saved = fs::current_path();
-  fs::current_path(t.path);  // "001" exists here as a folder
+  fs::current_path(t.path);
 
   struct Case {
-    std::vector<std::string> args;
+    const char* program;
+    std::vector<std::string> args, env;
     std::string dir;  // expected; "." is the default
     std::vector<std::string> dos;
   };
   const std::vector<Case> cases = {
-      {{root + "/mag", "/SB"}, root + "/mag", {"/SB"}},
-      {{"--no-mouse", root + "/issue.zip"}, root + "/issue.zip", {}},
-      {{"/tmp"}, ".", {"/tmp"}},                            // a DOS switch, though /tmp exists
-      {{"/M", root + "/mag"}, ".", {"/M", root + "/mag"}},  // only the first argument
-      {{"001", "/XT"}, ".", {"001", "/XT"}},                // a book extension, though ./001 exists
-      {{"./001"}, "./001", {}},
-      {{root + "/missing"}, ".", {root + "/missing"}},
-      {{root + "/notes.txt"}, ".", {root + "/notes.txt"}},  // a file that is no archive
-      {{"--dir=" + root, root + "/mag"}, root, {root + "/mag"}},
-      {{"--", root + "/mag"}, ".", {root + "/mag"}},
+      {"veltmoor", {root + "/mag", "/SB"}, {}, root + "/mag", {"/SB"}},
+      {"veltmoor", {"mag"}, {}, "mag", {}},  // a folder named without a dot or a slash
+      {"veltmoor", {"001"}, {}, "001", {}},  // the magazine has no book extensions
+      {"veltmoor", {"--no-mouse", root + "/issue.zip"}, {}, root + "/issue.zip", {}},
+      // Every suffix of the table is an archive, whatever its case and
+      // whatever is in it (the opening says what is wrong).
+      {"veltmoor", {"issue.tar.lz4"}, {}, "issue.tar.lz4", {}},
+      {"veltmoor", {"issue.tar.Z"}, {}, "issue.tar.Z", {}},
+      {"veltmoor", {"ISSUE.TZST"}, {}, "ISSUE.TZST", {}},
+      {"veltmoor", {"/tmp"}, {}, ".", {"/tmp"}},                            // a DOS switch, though /tmp exists
+      {"veltmoor", {"/M", root + "/mag"}, {}, ".", {"/M", root + "/mag"}},  // only the first argument
+      {"veltmoor", {root + "/missing"}, {}, ".", {root + "/missing"}},
+      {"veltmoor", {root + "/notes.txt"}, {}, ".", {root + "/notes.txt"}},  // a file that is no archive
+      {"veltmoor", {"--dir=" + root, root + "/mag"}, {}, root, {root + "/mag"}},
+      {"veltmoor", {"--", root + "/mag"}, {}, ".", {root + "/mag"}},
+      // A book extension stays the book reader's DOS parameter where its
+      // book is in the data location that would be used otherwise ...
+      {"leafmere", {"001", "/XT"}, {}, ".", {"001", "/XT"}},
+      {"leafmere", {"./001"}, {}, "./001", {}},
+      {"leafmere", {"002"}, {"ORS_DIR=books"}, "books", {"002"}},          // BOOK.002 in ORS_DIR, any case
+      {"leafmere", {"002"}, {"ORS_DIR=shelf.zip"}, "shelf.zip", {"002"}},  // ... in an archive's book folder
+      // ... and is the data location where it is not.
+      {"leafmere", {"002"}, {}, "002", {}},
+      {"leafmere", {"001"}, {"ORS_DIR=books"}, "001", {}},
+      {"leafmere", {"mag", "001"}, {}, "mag", {"001"}},
       // Settings may follow the data location; after a DOS parameter or a
       // lone -- they are DOS parameters.
-      {{root + "/issue.zip", "--no-mouse", "/XT"}, root + "/issue.zip", {"/XT"}},
-      {{root + "/mag", "--scale=2", "--", "--no-mouse"}, root + "/mag", {"--no-mouse"}},
-      {{root + "/mag", "/SB", "--no-mouse"}, root + "/mag", {"/SB", "--no-mouse"}},
+      {"veltmoor", {root + "/issue.zip", "--no-mouse", "/XT"}, {}, root + "/issue.zip", {"/XT"}},
+      {"veltmoor", {root + "/mag", "--scale=2", "--", "--no-mouse"}, {}, root + "/mag", {"--no-mouse"}},
+      {"veltmoor", {root + "/mag", "/SB", "--no-mouse"}, {}, root + "/mag", {"/SB", "--no-mouse"}},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const auto& a : c.args) label += a + " ";
+    std::string label = std::string(c.program) + ":";
+    for (const auto& a : c.env) label += " " + a;
+    for (const auto& a : c.args) label += " " + a;
     SCOPED_TRACE(label);
-    auto r = platform::ParseHostSettings(c.args, {});
+    platform::ProgramInfo info;
+    info.name = c.program;
+    info.kind = info.name == "leafmere" ? platform::DataKind::Books : platform::DataKind::Magazine;
+    auto r = platform::LoadHostSettings(c.args, c.env, info.name, platform::FirstArgumentRuleFor(info));
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.settings.dir, c.dir);
     EXPECT_EQ(r.settings.dosParams, c.dos);
@@ -142,9 +169,9 @@ TEST(Archive, ZipIsoTarAnd7zHoldingAnIssueInASubFolderReadLikeTheFolder) {
     fs::path archive = t.path / (std::string("issue.") + format);
     ASSERT_EQ(archivewriter::Write(archive.string(), format, IssueEntries()), "");
     auto s = StartMagazine(archive, t.path / "state");
-    ASSERT_FALSE(s->Ended()) << s->machine().terminal;
+    ASSERT_FALSE(s->Ended()) << s->Terminal();
     EXPECT_TRUE(ContentsShown(*s));
-    const std::string& term = s->machine().terminal;
+    const std::string term = s->Terminal();
     EXPECT_NE(term.find("2 folders hold data; using disc/issue"), std::string::npos) << term;
 
     // The running marker sits in the overlay; the archive is untouched.
@@ -172,14 +199,14 @@ TEST(Archive, OnlyAnArchiveOpensTheArchiveModule) {
   demofiles::CopyMagazine(folder);
   {
     auto s = StartMagazine(folder, t.path / "state");
-    ASSERT_FALSE(s->Ended()) << s->machine().terminal;
+    ASSERT_FALSE(s->Ended()) << s->Terminal();
     EXPECT_TRUE(ContentsShown(*s));
   }
   EXPECT_FALSE(platform::module::IsLoaded("archive"));
   fs::path archive = t.path / "issue.zip";
   ASSERT_EQ(archivewriter::Write(archive.string(), "zip", IssueEntries()), "");
   auto s = StartMagazine(archive, t.path / "state");
-  ASSERT_FALSE(s->Ended()) << s->machine().terminal;
+  ASSERT_FALSE(s->Ended()) << s->Terminal();
   EXPECT_TRUE(ContentsShown(*s));
   EXPECT_TRUE(platform::module::IsLoaded("archive"));
 }
@@ -197,7 +224,7 @@ TEST(Archive, BooksInAnArchiveOpenTheSelection) {
   s.WaitIdle();
   s.RunFor(300);
   s.WaitIdle();
-  ASSERT_FALSE(s.Ended()) << s.machine().terminal;
+  ASSERT_FALSE(s.Ended()) << s.Terminal();
   EXPECT_TRUE(leaftest::SelectionUp(s));
   // The book reader writes nothing, so no overlay folder is made for it.
   EXPECT_FALSE(fs::exists(t.path / "state" / "leafmere"));
@@ -255,6 +282,7 @@ TEST(Archive, DosServicesReadSeekAndRefuseWrites) {
   platform::HostSettings hs;
   hs.dir = archive.string();
   hs.stateDir = (t.path / "state").string();
+  ASSERT_EQ(platform::OpenHostDataLocation(hs, "veltmoor"), "");
   platform::Machine m(hs, nullptr);
   m.programName = "veltmoor";
   bool ran = false;
@@ -529,7 +557,7 @@ TEST(Overlay, ReadOnlyKeepsAWritableFolderAsItIs) {
   const auto before = FolderFiles(issue);
   {
     auto s = StartMagazine(issue, state, {"--read-only"});
-    ASSERT_TRUE(ContentsShown(*s)) << s->machine().terminal;
+    ASSERT_TRUE(ContentsShown(*s)) << s->Terminal();
     fs::path overlay = OnlyOverlay(state);
     ASSERT_FALSE(overlay.empty());
     EXPECT_TRUE(fs::exists(overlay / "VMRUN.INI"));
@@ -559,6 +587,7 @@ TEST(Links, ALinkLeavingTheFolderIsAMissingFileUnlessAllowed) {
     platform::HostSettings hs;
     hs.dir = (t.path / "data").string();
     hs.followLinks = follow;
+    ASSERT_EQ(platform::OpenHostDataLocation(hs, "test"), "");
     platform::Machine m(hs, nullptr);
     std::vector<std::string> found;
     std::string out, alias, absolute;

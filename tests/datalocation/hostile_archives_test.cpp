@@ -12,11 +12,12 @@
 #include <algorithm>
 
 #include "magazine/magazine.h"
-#include "platform/datalocation.h"
 #include "platform/dos.h"
 #include "platform/headless/harness.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/settings.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
-#include "platform/settings.h"
 #include "tests/datalocation/fixture.h"
 #include "tests/demo_files.h"
 #include "tools/archive/archive_writer.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/chooser.h"
+#include "platform/host/chooser.h"
 
 namespace {
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The real programs' terminal on the data location, without a window where
 none is needed: a folder named as the first argument with nothing in it
-(the DOS refusal, then one host line naming it), a cut-short archive (one
-line, status 1, before any window opens), and the rule in --help.
+(the DOS refusal, then one host line naming it by its absolute path, also
+when it was named relative), a cut-short archive (one line, status 1,
+before any window opens), the export from the data named first or in the
+settings file, a FIFO for a settings file, and the rule and the DOS
+parameters in --help.
 
 Usage: data_location_cli.py VELTMOOR DEMO_ZIP"""
 
@@ -21,9 +24,11 @@ def check(ok, message):
     return ok
 
 
-def run(argv, cwd):
+def run(argv, cwd, config=None):
     env = dict(os.environ)
     env.update({"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "XDG_STATE_HOME": os.path.join(cwd, "state")})
+    env.pop("ORS_NO_SETTINGS_FILE", None)
+    env["XDG_CONFIG_HOME"] = config or os.path.join(cwd, "no-config")
     p = subprocess.run(argv, cwd=cwd, env=env, capture_output=True, text=True, timeout=60)
     return p.returncode, p.stdout, p.stderr
 
@@ -40,6 +45,14 @@ def main():
         check(lines[-1].startswith("veltmoor: looked in " + empty + ";") and "veltmoor PATH" in lines[-1],
               f"the host line: {lines[-1]!r}")
 
+        # Named without a dot or a slash, the folder is still the data location,
+        # and the refusal names it whole.
+        status, out, _ = run([veltmoor, "--audio=none", "--drive-c=" + work, "empty", "/SILENT"], work)
+        check(status == 1, f"a relative empty folder: status {status}")
+        last = out.strip().split("\n")[-1]
+        check(last.startswith("veltmoor: looked in " + os.path.abspath(empty) + ";"),
+              f"the refusal names the absolute folder: {last!r}")
+
         with open(demo_zip, "rb") as f:
             whole = f.read()
         cut = os.path.join(work, "cut.zip")
@@ -51,9 +64,40 @@ def main():
               f"a cut-short archive: one line, not {err!r}")
         check(out == "", f"a cut-short archive wrote {out!r} to stdout")
 
+        # The export is a mode of the one start: the data first or from the
+        # settings file (with a byte order mark) exports the same issue, and
+        # --print-settings names the location it opens.
+        config = os.path.join(work, "config")
+        os.makedirs(os.path.join(config, "orvane"))
+        ini = os.path.join(config, "orvane", "settings.ini")
+        for what, argv, text in (
+                ("the data first", [demo_zip, "--export=html", "--output=OUT"], None),
+                ("the settings file", ["--export=html", "--output=OUT"],
+                 "\ufeff[veltmoor]\ndir = " + demo_zip + "\n")):
+            if os.path.lexists(ini):
+                os.remove(ini)
+            if text:
+                with open(ini, "w", encoding="utf-8") as f:
+                    f.write(text)
+            out_dir = os.path.join(work, "export-" + what.replace(" ", "-"))
+            argv = [a.replace("OUT", out_dir) for a in argv]
+            status, out, err = run([veltmoor, "--print-settings"] + argv, work, config)
+            check(status == 0 and "data location: " + demo_zip + " (folder veltmoor-demo)" in out,
+                  f"{what}: --print-settings says {out!r} {err!r}")
+            status, out, err = run([veltmoor] + argv, work, config)
+            check(status == 0 and os.path.exists(os.path.join(out_dir, "index.html")),
+                  f"{what}: the export gave {status} {err!r}")
+        # A FIFO where the settings file goes: refused at once, never waited on.
+        os.remove(ini)
+        os.mkfifo(ini)
+        status, out, err = run([veltmoor, "--print-settings"], work, config)
+        check(status == 2 and "is not a regular file" in err, f"a FIFO settings file: {status} {err!r}")
+
         status, out, _ = run([veltmoor, "--help"], work)
-        check(status == 0 and "data location" in out and "./001" in out and "--follow-links" in out,
+        check(status == 0 and "data location" in out and "--follow-links" in out and ".tar.lz4" in out,
               "--help does not give the first-argument rule")
+        for switch in ("/M ", "/SB ", "/SP ", "/SILENT "):
+            check(("\n  " + switch) in out, f"--help does not list the DOS parameter {switch.strip()}")
     if failures:
         return 1
     print("ok")

@@ -119,7 +119,7 @@ def run(x, program, issue, data, drive_c, prints, section, letter, row, article,
     if not x.launch(argv, {"XDG_STATE_HOME": state_home}):
         return
     if archive and shutil.which("xprop"):
-        # The window carries our icon (platform/icon.cpp) at 64x64.
+        # The window carries our icon (platform/host/icon.cpp) at 64x64.
         icon = subprocess.run(["xprop", "-id", x.wid, "_NET_WM_ICON"], env=x.env, capture_output=True, text=True,
                               timeout=10).stdout
         x.check("Icon (64 x 64)" in icon, "the window has no 64x64 icon")

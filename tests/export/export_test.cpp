@@ -28,6 +28,7 @@
 #include "export/writers.h"
 #include "magazine/pictures.h"
 #include "platform/headless/harness.h"
+#include "platform/host/start.h"
 #include "platform/input.h"
 #include "tests/magazine/fixture.h"
 #include "toolkit/toolkit.h"
@@ -73,6 +74,8 @@ platform::HostSettings Settings(const fs::path& dir, const std::string& format, 
   s.exportFormat = format;
   s.output = output.string();
   s.force = force;
+  // As the host start leaves them: the data location open.
+  EXPECT_EQ(platform::OpenHostDataLocation(s, "export"), "");
   return s;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/graph.h"
 #include "platform/headless/harness.h"
 #include "platform/headless/screen_dump.h"
+#include "platform/host/start.h"
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -91,6 +92,7 @@ Decoded Decode(const Fixture& fx, const std::string& name, bool planar) {
   platform::HostSettings settings;
   settings.dir = fx.dir().string();
   settings.driveC = fx.dir().string();
+  EXPECT_EQ(platform::OpenHostDataLocation(settings, "veltmoor"), "");
   auto m = std::make_unique<platform::Machine>(settings, nullptr);
   Decoded d;
   d.result = platform::RunProgram(*m, [&] {

@@ -14,8 +14,9 @@
 
 #include "music/music.h"
 #include "music/player.h"
+#include "platform/host/settings.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
-#include "platform/settings.h"
 #include "tests/music/mod_writer.h"
 
 namespace modtest {
@@ -96,6 +97,7 @@ inline platform::RunResult RunMusic(const TempDir& dir, const RunOptions& o, con
   settings.driveC = dir.path().string();
   settings.dosParams = o.params;
   settings.environment = o.env;
+  EXPECT_EQ(platform::OpenHostDataLocation(settings, "veltmoor"), "");
   platform::Machine m(settings, nullptr);
   if (o.device) m.audio = std::make_unique<FakeDevice>(o.device);
   music::ResetState();

@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/host/start.h"
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -45,6 +46,9 @@ class DosTest : public ::testing::Test {
   }
   // Runs body as a program; returns how it ended.
   RunResult Run(const std::function<void()>& body) {
+    if (!settings_.data) {
+      EXPECT_EQ(OpenHostDataLocation(settings_, "test"), "");
+    }
     Machine m(settings_, nullptr);
     return RunProgram(m, body);
   }

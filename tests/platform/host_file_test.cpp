@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 namespace platform {
 namespace {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/dos.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -43,6 +44,9 @@ class HugeFiles : public ::testing::Test {
     std::ofstream(root_ / name, std::ios::binary) << bytes;
   }
   RunResult Run(const std::function<void(Machine&)>& body) {
+    if (!settings_.data) {
+      EXPECT_EQ(OpenHostDataLocation(settings_, "test"), "");
+    }
     Machine m(settings_, nullptr);
     return RunProgram(m, [&] { body(m); });
   }

@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "platform/dos.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
 
@@ -54,6 +55,9 @@ class PrintFaults : public ::testing::Test {
   // With quitMidway the program is asked to end after the first line, as
   // the SIGTERM handler and a closed window do.
   int Print(const std::vector<std::string>& lines, bool quitMidway = false) {
+    if (!settings_.data) {
+      EXPECT_EQ(OpenHostDataLocation(settings_, "veltmoor"), "");
+    }
     machine_ = std::make_unique<Machine>(settings_, nullptr);
     machine_->programName = "veltmoor";
     int error = -1;

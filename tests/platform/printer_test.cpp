@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
@@ -229,6 +230,50 @@ TEST(Cp437, TableAndRoundTrips) {
   EXPECT_EQ(Cp437ToUtf8("a\r\n\f\t\x01\x0d"), "a\r\n\f\t\u263A\r");
   EXPECT_EQ(Cp437ToUtf8(std::string("\x00", 1)), " ");
   EXPECT_EQ(Cp437ToUtf8("\xda\xc4\xbf"), "\u250C\u2500\u2510");
+  // The screen's reading: the controls too are glyphs.
+  EXPECT_EQ(Cp437GlyphsToUtf8(std::string("a\r\t\x00\x82", 5)), "a\u266A\u25CB \u00E9");
+}
+
+TEST(Utf8, EveryLengthOfSequence) {
+  const std::pair<char32_t, std::string> cases[] = {
+      {U'A', "A"},
+      {U'\u00E9', "\xC3\xA9"},              // two bytes
+      {U'\u07FF', "\xDF\xBF"},              // the last of two
+      {U'\u2302', "\xE2\x8C\x82"},          // three
+      {U'\uFFFD', "\xEF\xBF\xBD"},          // the last of three
+      {U'\U0001F600', "\xF0\x9F\x98\x80"},  // four
+  };
+  std::u32string all;
+  std::string expected;
+  for (const auto& [c, bytes] : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c));
+    std::string out;
+    AppendUtf8(out, c);
+    EXPECT_EQ(out, bytes);
+    all += c;
+    expected += bytes;
+  }
+  EXPECT_EQ(Utf8(all), expected);
+  EXPECT_EQ(DecodeUtf8(expected, false), all);
+  // A byte that starts no whole sequence: dropped, or kept as its value.
+  const std::pair<std::string, std::u32string> malformed[] = {
+      {"\xC3", U"\u00C3"},
+      {"\xC3"
+       "A",
+       U"\u00C3A"},                   // no continuation byte
+      {"\xE2\x8C", U"\u00E2\u008C"},  // cut short
+      {"\x80"
+       "b",
+       U"\u0080b"},  // a continuation byte alone
+  };
+  for (const auto& [bytes, kept] : malformed) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(DecodeUtf8(bytes, true), kept);
+    std::u32string dropped;
+    for (char32_t c : kept)
+      if (c < 0x80) dropped += c;
+    EXPECT_EQ(DecodeUtf8(bytes, false), dropped);
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/runtime_dir.h"
+#include "platform/host/runtime_dir.h"
 #include "tests/platform/runtime_fixture.h"
 
 namespace platform {

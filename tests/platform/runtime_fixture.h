@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/runtime_dir.h"
+#include "platform/host/runtime_dir.h"
 
 namespace platform {
 

@@ -1,13 +1,15 @@
 // The settings file under the environment and the arguments, its messages,
 // and --print-settings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
 namespace platform {
 namespace {
@@ -180,10 +182,42 @@ TEST_F(SettingsFolder, LoadsTheFileUnlessToldNotTo) {
   EXPECT_EQ(LoadHostSettings({}, Env(), "leafmere").error, "");
 }
 
-TEST_F(SettingsFolder, AFileThatCannotBeReadRefusesTheStart) {
-  fs::create_directories(root / "orvane" / "settings.ini");  // a folder in its place
-  ParseResult r = LoadHostSettings({}, Env(), "veltmoor");
-  EXPECT_EQ(r.error, "cannot read the settings file " + (root / "orvane" / "settings.ini").string());
+TEST_F(SettingsFolder, OnlyARegularFileIsRead) {
+  const fs::path file = root / "orvane" / "settings.ini";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string error;  // expected; empty: read
+    std::string speed;
+  };
+  const Case cases[] = {
+      {"a folder in its place", [&] { fs::create_directories(file); },
+       "the settings file " + file.string() + " is not a regular file", "pc"},
+      // Opened without blocking: no writer ever comes, and the start goes on.
+      {"a FIFO in its place", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+       "the settings file " + file.string() + " is not a regular file", "pc"},
+      {"a UTF-8 byte order mark before the first section", [&] { Write("\xEF\xBB\xBF[common]\nspeed=fast\n"); }, "",
+       "fast"},
+      {"a link to a regular file",
+       [&] {
+         std::ofstream(root / "real.ini") << "[veltmoor]\nspeed=slow\n";
+         fs::create_symlink(root / "real.ini", file);
+       },
+       "", "slow"},
+      {"a dangling link is no file", [&] { fs::create_symlink(root / "nowhere.ini", file); }, "", "pc"},
+      {"larger than a settings file can be", [&] { Write(std::string((1 << 20) + 1, '#')); },
+       "the settings file " + file.string() + " is larger than 1 MB", "pc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file);
+    c.make();
+    ParseResult r = LoadHostSettings({}, Env(), "veltmoor");
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.settings.speed, c.speed);
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+  }
+  fs::remove_all(file);
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/runtime_dir.h"
-#include "platform/settings.h"
+#include "platform/host/runtime_dir.h"
+#include "platform/host/settings.h"
+#include "platform/host/start.h"
 
 namespace platform {
 namespace {
@@ -129,15 +130,16 @@ TEST(HostSettings, PrivateDriveCDefault) {
   char tmpl[] = "/tmp/ors-set-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   fs::path root = tmpl;
-  const char* old = std::getenv("XDG_RUNTIME_DIR");
-  std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+  // The runtime folder comes from the start's environment, as parsed.
+  const std::map<std::string, std::string> environment = {{"XDG_RUNTIME_DIR", root.string()}};
 
   // A drive of this process's own, in its folder under the runtime folder.
   HostSettings s;
   s.dir = root.string();
-  EXPECT_EQ(ResolveHostDefaults(s, "veltmoor"), "");
+  s.environment = environment;
   fs::path expected = root / "orvane" / (std::to_string(getpid()) + "-veltmoor") / "drive-c";
+  EXPECT_EQ(DefaultDriveC("veltmoor", environment), expected.string());
+  EXPECT_EQ(ResolveHostDefaults(s, "veltmoor"), "");
   EXPECT_EQ(s.driveC, expected.string());
   struct stat st;
   ASSERT_EQ(lstat(expected.c_str(), &st), 0);
@@ -153,17 +155,18 @@ TEST(HostSettings, PrivateDriveCDefault) {
   fs::create_directory_symlink(root / "elsewhere", root / "orvane");
   HostSettings t;
   t.dir = root.string();
+  t.environment = environment;
   EXPECT_NE(ResolveHostDefaults(t, "leafmere").find("symbolic link"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
 
   HostSettings u;
   u.dir = (root / "missing").string();
+  u.environment = environment;
   EXPECT_NE(ResolveHostDefaults(u, "leafmere"), "");
 
-  if (old)
-    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else
-    unsetenv("XDG_RUNTIME_DIR");
+  // Without a runtime folder, /tmp.
+  EXPECT_EQ(DefaultDriveC("leafmere", {}),
+            "/tmp/orvane-" + std::to_string(getuid()) + "/" + std::to_string(getpid()) + "-leafmere/drive-c");
   fs::remove_all(root);
 }
 

@@ -11,9 +11,9 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/datalocation.h"
-#include "platform/runtime_dir.h"
-#include "platform/state_guard.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/runtime_dir.h"
+#include "platform/host/state_guard.h"
 #include "tests/platform/runtime_fixture.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // The user's folders: the variable, then user-dirs.dirs, then ~/fallback.
-#include "platform/xdg.h"
+#include "platform/host/xdg.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -10,6 +10,7 @@
 
 #include "music/music.h"
 #include "music/player.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
 #include "tests/music/fixture.h"
@@ -26,6 +27,7 @@ TEST(SdlAudio, ThePlayerRunsAgainstTheAudioThread) {
   platform::HostSettings settings;
   settings.dir = dir.path().string();
   settings.driveC = dir.path().string();
+  EXPECT_EQ(platform::OpenHostDataLocation(settings, "veltmoor"), "");
   platform::Machine m(settings, nullptr);
   m.audio = std::make_unique<platform::sdl::AudioDevice>("");
   music::ResetState();

@@ -19,10 +19,10 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/host/settings.h"
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
-#include "platform/settings.h"
 #include "platform/video.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // The host entry's answers before any window: --version, --print-settings,
-// usage errors with status 2, warnings about names that mean nothing.
+// usage errors with status 2, warnings about names that mean nothing; and
+// the one start under the run, the export and --print-settings: every way
+// of naming the data gives all three the same.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/start.h"
 
 namespace {
 
@@ -103,6 +107,128 @@ TEST(HostMain, AnswersAndUsageErrors) {
   EXPECT_EQ(skipped.status, 0);
   EXPECT_NE(skipped.out.find("fullscreen=no               (default)"), std::string::npos) << skipped.out;
   fs::remove_all(config);
+}
+
+// A small issue whose identity line names it.
+void WriteIssue(const fs::path& dir, const std::string& identity) {
+  fs::create_directories(dir);
+  std::ofstream(dir / "VELTMOOR.CFG", std::ios::binary) << identity << "\r\n";
+  std::ofstream(dir / "NEXT.TXT", std::ios::binary) << "Next time.\r\n";
+  std::string entry = "A first article";
+  entry.resize(29, ' ');
+  std::ofstream(dir / "ARTICLES.VMX", std::ios::binary) << entry << " FIRST\r\n";
+  for (const char* name : {"REVIEWS.VMX", "CHEATS.VMX", "H&T.VMX"}) std::ofstream(dir / name, std::ios::binary);
+  std::ofstream(dir / "FIRST.TXT", std::ios::binary) << "First\r\n0\r\nSome text.\r\n";
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(HostStart, EveryWayOfNamingTheDataExportsRunsAndPrintsTheSame) {
+  std::random_device rd;
+  const fs::path root =
+      fs::temp_directory_path() / ("ors-hoststart-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+  WriteIssue(root / "alpha", "Alpha issue");
+  WriteIssue(root / "beta", "Beta issue");
+  WriteIssue(root / "here", "Here issue");
+  fs::create_directories(root / "cfg" / "orvane");
+  fs::create_directories(root / "c");
+  const fs::path saved = fs::current_path();
+  fs::current_path(root / "here");
+  const std::string ini = (root / "cfg" / "orvane" / "settings.ini").string();
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;   // before the export's settings
+    std::vector<std::string> after;  // after them
+    std::string variable;            // NAME=value, or empty
+    std::string file;                // the settings file, or empty for none
+    std::string issue;               // the folder under root that is used
+    std::string origin;              // --print-settings: where dir came from
+  };
+  const std::string alpha = (root / "alpha").string(), beta = (root / "beta").string();
+  const Case cases[] = {
+      {"the data first, the export after it", {alpha}, {}, "", "", "alpha", "first argument"},
+      {"the export first, the data after it", {}, {alpha}, "", "", "alpha", "first argument"},
+      {"named relative, as a word", {"../alpha"}, {}, "", "", "alpha", "first argument"},
+      {"--dir", {"--dir=" + alpha}, {}, "", "", "alpha", "argument --dir"},
+      {"ORS_DIR", {}, {}, "ORS_DIR=" + alpha, "", "alpha", "environment ORS_DIR"},
+      {"the settings file", {}, {}, "", "[common]\ndir = " + alpha + "\n", "alpha", ini + ":2"},
+      {"the settings file with a byte order mark",
+       {},
+       {},
+       "",
+       "\xEF\xBB\xBF[veltmoor]\ndir=" + alpha + "\n",
+       "alpha",
+       ini + ":2"},
+      {"the argument over the file", {alpha}, {}, "", "[common]\ndir=" + beta + "\n", "alpha", "first argument"},
+      {"the environment over the file",
+       {},
+       {},
+       "ORS_DIR=" + alpha,
+       "[common]\ndir=" + beta + "\n",
+       "alpha",
+       "environment ORS_DIR"},
+      {"another program's section", {}, {}, "", "[leafmere]\ndir=" + beta + "\n", "here", "default"},
+      {"nothing named", {}, {}, "", "", "here", "default"},
+  };
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root / "cfg").string(), "HOME=" + root.string(),
+                                        "XDG_STATE_HOME=" + (root / "state").string()};
+  platform::ProgramInfo info;
+  info.name = "veltmoor";
+  info.kind = platform::DataKind::Magazine;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(ini);
+    if (!c.file.empty()) std::ofstream(ini, std::ios::binary) << c.file;
+    std::vector<std::string> caseEnv = env;
+    if (!c.variable.empty()) caseEnv.push_back(c.variable);
+    const std::string used = (root / c.issue).string();
+    const std::string out = (root / ("out" + std::to_string(++n))).string();
+    auto argsWith = [&](std::vector<std::string> middle) {
+      std::vector<std::string> a = c.args;
+      a.insert(a.end(), middle.begin(), middle.end());
+      a.insert(a.end(), c.after.begin(), c.after.end());
+      return a;
+    };
+    const std::vector<std::string> exportArgs = argsWith({"--export=html", "--output=" + out});
+
+    // The export: a mode of the start, with the data location open.
+    platform::HostStart start = platform::StartHost(exportArgs, caseEnv, info);
+    EXPECT_EQ(start.err, "");
+    ASSERT_EQ(start.next, platform::HostStart::Next::Export);
+    ASSERT_NE(start.parsed.settings.data, nullptr);
+    EXPECT_EQ(start.parsed.settings.data->Describe(), used);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    platform::RunExport(start.parsed.settings, info);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(Slurp(fs::path(out) / "index.html").find(c.issue == "alpha" ? "Alpha issue" : "Here issue"),
+              std::string::npos);
+
+    // --print-settings says what the export used ...
+    platform::HostStart printed =
+        platform::StartHost(argsWith({"--print-settings", "--export=html", "--output=" + out}), caseEnv, info);
+    EXPECT_EQ(printed.next, platform::HostStart::Next::Exit);
+    EXPECT_NE(printed.out.find("data location: " + used + "\n"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find("(" + c.origin + ")\n"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find("output=" + out), std::string::npos) << printed.out;
+    // ... and what a run uses, drive C: and the print folder with their paths.
+    EXPECT_NE(printed.out.find("drive-c=/"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find("print-dir=" + root.string() + "/Documents/veltmoor"), std::string::npos) << printed.out;
+
+    // A run of the same start opens the same data.
+    platform::HostStart run = platform::StartHost(argsWith({"--drive-c=" + (root / "c").string()}), caseEnv, info);
+    ASSERT_EQ(run.next, platform::HostStart::Next::Run) << run.err;
+    EXPECT_EQ(run.parsed.settings.data->Describe(), used);
+    EXPECT_EQ(run.parsed.settings.driveC, (root / "c").string());
+  }
+  fs::current_path(saved);
+  fs::remove_all(root);
 }
 
 }  // namespace

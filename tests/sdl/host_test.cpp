@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host/settings.h"
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/sdl/backend.h"
-#include "platform/settings.h"
 
 namespace {
 

@@ -13,6 +13,13 @@
 
 namespace archivewriter {
 
+namespace {
+
+std::string WriteWith(archive* a, const std::string& path, bool iso, const std::vector<Entry>& entries,
+                      const std::string& what, const Options& options);
+
+}  // namespace
+
 std::string Write(const std::string& path, const std::string& format, const std::vector<Entry>& entries,
                   const Options& options) {
   archive* a = archive_write_new();
@@ -31,7 +38,26 @@ std::string Write(const std::string& path, const std::string& format, const std:
     archive_write_free(a);
     return "unknown archive format " + format;
   }
-  if (format == "iso") {
+  return WriteWith(a, path, format == "iso", entries, format, options);
+}
+
+std::string Write(const std::string& path, int formatCode, int filterCode, const std::vector<Entry>& entries) {
+  archive* a = archive_write_new();
+  if (archive_write_set_format(a, formatCode) != ARCHIVE_OK ||
+      (filterCode != ARCHIVE_FILTER_NONE && archive_write_add_filter(a, filterCode) != ARCHIVE_OK)) {
+    std::string e = archive_error_string(a) ? archive_error_string(a) : "not written by libarchive";
+    archive_write_free(a);
+    return "cannot write format " + std::to_string(formatCode) + " filter " + std::to_string(filterCode) + ": " + e;
+  }
+  return WriteWith(a, path, (formatCode & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ISO9660, entries,
+                   "format " + std::to_string(formatCode), {});
+}
+
+namespace {
+
+std::string WriteWith(archive* a, const std::string& path, bool iso, const std::vector<Entry>& entries,
+                      const std::string& what, const Options& options) {
+  if (iso) {
     // Rock Ridge keeps the names as given (lower case, long); Joliet off.
     archive_write_set_option(a, "iso9660", "rockridge", "1");
     archive_write_set_option(a, "iso9660", "joliet", nullptr);
@@ -43,7 +69,7 @@ std::string Write(const std::string& path, const std::string& format, const std:
   if (!options.passphrase.empty() && (archive_write_set_passphrase(a, options.passphrase.c_str()) != ARCHIVE_OK ||
                                       archive_write_set_option(a, "zip", "encryption", "zipcrypt") != ARCHIVE_OK)) {
     archive_write_free(a);
-    return "cannot encrypt a " + format;
+    return "cannot encrypt a " + what;
   }
   std::string temp = path + ".part" + std::to_string(getpid());
   if (archive_write_open_filename(a, temp.c_str()) != ARCHIVE_OK) {
@@ -102,6 +128,8 @@ std::string Write(const std::string& path, const std::string& format, const std:
   }
   return {};
 }
+
+}  // namespace
 
 std::vector<Entry> FolderEntries(const std::string& folder, const std::string& prefix, bool lower) {
   std::vector<std::string> names;

@@ -25,6 +25,9 @@ struct Options {
 // archive is written beside path and renamed into place when complete.
 std::string Write(const std::string& path, const std::string& format, const std::vector<Entry>& entries,
                   const Options& options = {});
+// The same by libarchive's codes (ARCHIVE_FORMAT_*, ARCHIVE_FILTER_*); an
+// error for what libarchive cannot write (LHA, RAR, CAB).
+std::string Write(const std::string& path, int formatCode, int filterCode, const std::vector<Entry>& entries);
 
 // The files of a folder (not recursing), in name order, as entries named
 // prefix + name (lower-cased when lower is set).

@@ -8,7 +8,7 @@
 
 #include "platform/font_bitmap_data.h"
 #include "platform/graph.h"
-#include "platform/png.h"
+#include "platform/host/png.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/icon.h"
+#include "platform/host/icon.h"
 #include "tools/icons/raster.h"
 
 namespace {

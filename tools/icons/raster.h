@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/icon.h"
+#include "platform/host/icon.h"
 
 namespace icons {
 

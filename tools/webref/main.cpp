@@ -16,10 +16,11 @@
 #include "bookreader/bookreader.h"
 #include "magazine/magazine.h"
 #include "platform/graph.h"
+#include "platform/host/png.h"
+#include "platform/host/settings.h"
+#include "platform/host/start.h"
 #include "platform/machine.h"
-#include "platform/png.h"
 #include "platform/present.h"
-#include "platform/settings.h"
 
 namespace {
 

@@ -1,0 +1,81 @@
+// The one start of both programs, of their export and of the test harness:
+// the arguments, the environment and the settings file read once, the data
+// location opened, the defaults that need the host settled. What follows is
+// a run, an export (a mode that receives these settings) or an answer
+// (--help, --version, --print-settings, a refusal).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/host/export_module.h"
+#include "platform/host/settings.h"
+#include "platform/host/state_guard.h"
+
+namespace platform {
+
+// What a program tells the host about itself.
+struct ProgramInfo {
+  std::string name;     // "veltmoor"
+  std::string title;    // window title
+  std::string version;  // "2.10"
+  std::string summary;  // one line for --help
+  DataKind kind = DataKind::Magazine;
+  std::vector<DosParameterHelp> dosParameters;  // for --help
+  // The files it writes beside its data, kept apart for a second window on
+  // the same data (platform/host/state_guard.h); none: nothing to guard.
+  StateFiles stateFiles;
+};
+
+struct StartHooks {
+  // A line on the terminal, from the data location (now and while the
+  // program runs); null: on the standard output, or the machine's terminal
+  // once there is one.
+  std::function<void(const std::string&)> tell;
+  // Asks the user for the data location (--ask-data with nothing found),
+  // in the start's environment; returns the chosen path or empty. Null:
+  // never asks.
+  std::function<std::string(const std::map<std::string, std::string>& environment)> askData;
+};
+
+struct HostStart {
+  enum class Next { Run, Export, Exit };
+  Next next = Next::Exit;
+  int status = 0;   // for Exit: the process status
+  std::string out;  // for Exit: for the standard output
+  std::string err;  // always: lines for the error output (warnings, the refusal)
+  std::string why;  // for Exit with a status: the refusal, one line without the program's name
+  // For Run and Export: the settings with the data location open; for Run
+  // also drive C: made and the print folder settled.
+  ParseResult parsed;
+};
+
+HostStart StartHost(const std::vector<std::string>& args, const std::vector<std::string>& env, const ProgramInfo& info,
+                    const StartHooks& hooks = {});
+
+// The first-argument rule of a program: NamesDataLocation; for books, an
+// extension whose BOOK.* file is in the data location otherwise used stays
+// DOS parameter 1 (leafmere 001 beside a folder 001).
+FirstArgumentRule FirstArgumentRuleFor(const ProgramInfo& info);
+
+// Opens settings.data from settings.dir (its absolute path, so messages
+// name the folder searched); tell as StartHooks (null: the terminal of the
+// machine, once there is one). Returns an error text, or empty.
+std::string OpenHostDataLocation(HostSettings& settings, const std::string& programName,
+                                 std::function<void(const std::string&)> tell = {});
+
+// The private drive C: folder used when --drive-c is not given (not made).
+std::string DefaultDriveC(const std::string& programName, const std::map<std::string, std::string>& environment);
+
+// Fills in what a run needs from the host: the data location (unless
+// open), drive C: (made private, mode 0700), the print folder. Returns an
+// error text, or empty.
+std::string ResolveHostDefaults(HostSettings& settings, const std::string& programName);
+
+// Opens the export module and runs the export the settings ask for;
+// returns the process status.
+int RunExport(const HostSettings& settings, const ProgramInfo& info);
+
+}  // namespace platform

@@ -1,0 +1,217 @@
+// The state files' lock and the private view of a second window.
+#include "platform/host/state_guard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/runtime_dir.h"
+
+namespace platform {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+bool Listed(const std::vector<std::string>& upperNames, const std::string& name) {
+  std::string u = Upper(name);
+  for (const std::string& n : upperNames)
+    if (n == u) return true;
+  return false;
+}
+
+// The state files come from own, everything else from base.
+class PrivateStateView final : public DataLocation {
+ public:
+  PrivateStateView(std::shared_ptr<DataLocation> base, std::shared_ptr<DataLocation> own,
+                   std::vector<std::string> upperNames)
+      : base_(std::move(base)), own_(std::move(own)), names_(std::move(upperNames)) {}
+
+  std::string Describe() const override { return base_->Describe(); }
+  std::vector<DataEntry> List() override {
+    std::vector<DataEntry> out = own_->List();
+    for (DataEntry& e : base_->List())
+      if (!Listed(names_, e.name)) out.push_back(std::move(e));
+    return out;
+  }
+  std::vector<std::string> Names() override {
+    std::vector<std::string> out = own_->Names();
+    for (std::string& n : base_->Names())
+      if (!Listed(names_, n)) out.push_back(std::move(n));
+    return out;
+  }
+  bool Find(const std::string& name, DataEntry& out) override { return Of(name).Find(name, out); }
+  int Open(const std::string& name, int flags, mode_t mode, int& fd) override {
+    return Of(name).Open(name, flags, mode, fd);
+  }
+  int Erase(const std::string& name) override { return Of(name).Erase(name); }
+  int64_t FreeBytes() override { return base_->FreeBytes(); }
+  bool Writable() override { return base_->Writable(); }
+  bool Exists() override { return base_->Exists(); }
+  std::string WritesTo() const override { return base_->WritesTo(); }
+
+ private:
+  DataLocation& Of(const std::string& name) { return Listed(names_, name) ? *own_ : *base_; }
+
+  std::shared_ptr<DataLocation> base_, own_;
+  std::vector<std::string> names_;
+};
+
+// Copies one file of from into to under the same name; the state files are
+// a few bytes, so more than 1 MB is not one of them.
+std::string CopyFile(DataLocation& from, DataLocation& to, const std::string& name) {
+  int in = -1;
+  if (from.Open(name, O_RDONLY, 0, in) != 0) return "cannot read " + from.Describe() + "/" + name;
+  std::string data;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || data.size() > (1u << 20)) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  close(in);
+  int out = -1;
+  if (to.Open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600, out) != 0)
+    return "cannot write " + to.Describe() + "/" + name;
+  bool ok = write(out, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  ok = close(out) == 0 && ok;
+  return ok ? std::string() : "cannot write " + to.Describe() + "/" + name + ": " + std::strerror(errno);
+}
+
+uint64_t Fnv1a(const std::string& s) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+std::shared_ptr<DataLocation> MakePrivateStateView(std::shared_ptr<DataLocation> base,
+                                                   std::shared_ptr<DataLocation> own, const StateFiles& files,
+                                                   std::string& why) {
+  why.clear();
+  std::vector<std::string> upper;
+  upper.reserve(files.names.size());
+  for (const std::string& n : files.names) upper.push_back(Upper(n));
+  const std::string marker = Upper(files.runMarker);
+  for (const std::string& n : base->Names()) {
+    if (!Listed(upper, n) || Upper(n) == marker) continue;
+    DataEntry e;
+    if (!base->Find(n, e) || e.directory) continue;
+    why = CopyFile(*base, *own, n);
+    if (!why.empty()) return nullptr;
+  }
+  return std::make_shared<PrivateStateView>(std::move(base), std::move(own), std::move(upper));
+}
+
+FileLock::Result FileLock::Take(const std::string& path, std::string& holder, std::string& why) {
+  Release();
+  holder.clear();
+  why.clear();
+  // The holder removes the file as it lets go, so a lock taken on a file
+  // that is no longer at path is no lock: open again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      why = "cannot open " + path + ": " + std::strerror(errno);
+      return Result::Failed;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int e = errno;
+      if (e == EWOULDBLOCK) {
+        char buf[32] = {};
+        ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+        if (n > 0) holder.assign(buf, static_cast<size_t>(n));
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+      }
+      close(fd);
+      if (e == EWOULDBLOCK) return Result::Held;
+      why = "cannot lock " + path + ": " + std::strerror(e);
+      return Result::Failed;
+    }
+    struct stat mine, there;
+    if (fstat(fd, &mine) == 0 && stat(path.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino) {
+      // The pid is only for the other window's message.
+      std::string pid = std::to_string(getpid()) + "\n";
+      ssize_t written = ftruncate(fd, 0) == 0 ? pwrite(fd, pid.data(), pid.size(), 0) : -1;
+      (void)written;
+      path_ = path;
+      fd_ = fd;
+      return Result::Taken;
+    }
+    close(fd);
+  }
+  why = "cannot lock " + path + ": it keeps being replaced";
+  return Result::Failed;
+}
+
+void FileLock::Release() {
+  if (fd_ < 0) return;
+  unlink(path_.c_str());
+  close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+std::string StateLockPath(const std::string& lockFolder, const std::string& writesTo) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(writesTo)));
+  return lockFolder + "/state-" + hex + ".lock";
+}
+
+std::shared_ptr<DataLocation> StateGuard::Guard(std::shared_ptr<DataLocation> data, const StateFiles& files,
+                                                const std::string& programName, std::string& line) {
+  line.clear();
+  lock_.Release();
+  const std::string place = data ? data->WritesTo() : std::string();
+  if (files.names.empty() || place.empty()) return data;
+  std::string why;
+  std::string base = runtime::BaseFolder(why);
+  std::string locks = base.empty() ? std::string() : base + "/locks";
+  if (!locks.empty() && mkdir(locks.c_str(), 0700) != 0 && errno != EEXIST)
+    why = "cannot make " + locks + ": " + std::strerror(errno);
+  std::string holder;
+  FileLock::Result r = why.empty() ? lock_.Take(StateLockPath(locks, place), holder, why) : FileLock::Result::Failed;
+  if (r == FileLock::Result::Taken) return data;
+  std::string names;
+  for (const std::string& n : files.names) names += (names.empty() ? "" : ", ") + n;
+  if (r == FileLock::Result::Failed) {
+    line = "cannot lock the state files (" + names + ") of " + data->Describe() + ": " + why +
+           "; another window on the same data may disturb them";
+    return data;
+  }
+  // Another window has them: this one works on copies of its own.
+  std::string folder = runtime::ProcessFolder(programName, why);
+  std::shared_ptr<DataLocation> own;
+  if (!folder.empty()) {
+    folder += "/state";
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      why = "cannot make " + folder + ": " + std::strerror(errno);
+    if (why.empty()) own = OpenFolderLocation(folder, false, nullptr);
+  }
+  std::shared_ptr<DataLocation> view = own ? MakePrivateStateView(data, own, files, why) : nullptr;
+  const std::string other = "another " + programName + (holder.empty() ? std::string() : " (pid " + holder + ")");
+  if (!view) {
+    line = other + " uses the state files (" + names + ") of " + data->Describe() +
+           ", and this window cannot make copies of its own: " + why;
+    return nullptr;
+  }
+  line = other + " uses the state files (" + names + ") of " + data->Describe() +
+         "; this window works on copies of its own, dropped when it ends";
+  return view;
+}
+
+}  // namespace platform
