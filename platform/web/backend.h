@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/host/settings.h"
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/pacing.h"
-#include "platform/host/settings.h"
 
 namespace platform::view {
 class Presenter;
