@@ -23,16 +23,6 @@ void ors_web_download(const char* name, const char* mime, const void* data, int 
 
 namespace platform {
 
-namespace {
-
-std::string TrimTrailingBlankRows(const std::string& text) {
-  size_t end = text.find_last_not_of("\n ");
-  if (end == std::string::npos) return {};
-  return text.substr(0, end + 1);
-}
-
-}  // namespace
-
 int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function<void()>& entry) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The overlays of read-only data and drive C: live in the page's
@@ -85,7 +75,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   }
   backend.SetAudio(nullptr);
   machine.audio.reset();
-  std::string text = TrimTrailingBlankRows(result.finalText);
+  std::string text = result.TextToShow();
   if (!text.empty()) std::printf("%s\n", text.c_str());
   std::fflush(stdout);
   ors_web_ended(result.status, text.c_str());
