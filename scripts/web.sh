@@ -80,6 +80,16 @@ if [ ! -f "$host/build.ninja" ]; then
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_TESTS=OFF -DORS_BENCH=OFF >/dev/null
 fi
 cmake --build "$host" --target images webref -j"$jobs"
+# The desktop's responsiveness cases for the page, from the harness's run
+# (a native build with the tests has it).
+if [ "$mode" = --test ] || [ "$mode" = --bench ]; then
+  rm -rf "$out/responsive"
+  if grep -q "^build tests/e2e_programs/headless_script" "$host/build.ninja"; then
+    cmake --build "$host" --target headless_script demo_lists -j"$jobs"
+    python3 tests/e2e_programs/responsive_export.py "$host/tests/e2e_programs/headless_script" demo/magazine \
+      "$host/demo/magazine.files" demo/books "$host/demo/books.files" "$out/responsive"
+  fi
+fi
 
 # --- Both programs.
 wasm=$out/wasm
@@ -116,7 +126,8 @@ case "$mode" in
     cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
     (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     export NODE_PATH="$node_dir/node_modules:/usr/share/nodejs"
-    export ORS_WEB_SITE="$site" ORS_SOURCE_DIR="$root" ORS_WEBREF="$host/tools/webref/webref"
+    export ORS_WEB_SITE="$site" ORS_SOURCE_DIR="$root" ORS_WEBREF="$host/tools/webref/webref" \
+      ORS_WEB_RESPONSIVE="$out/responsive"
     if [ "$mode" = --test ]; then
       exec node --test --test-concurrency=1 tests/web/
     else
