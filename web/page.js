@@ -7,6 +7,7 @@
 (function () {
   var page = document.body.dataset;
   var program = page.program;  // "veltmoor" or "leafmere"
+  var title = page.title;
   var canvas = document.getElementById('screen');
   var status = document.getElementById('status');
   var query = new URLSearchParams(location.search);
@@ -307,11 +308,22 @@
     if (document.visibilityState === 'hidden' && Module.FS) Module.orsPersist();
   });
 
-  Module.orsEnded = function (code, text) {
+  var openHint = 'Open the folder or archive that holds the data with “Open archive…” or “Open folder…”, ' +
+                 'or drop it on this page.';
+  Module.orsEnded = function (code, text, how) {
     Module.orsExit = code;
-    // A start refused before the program ran (a damaged archive) says why.
-    var why = code && text && text.indexOf('\n') < 0 ? ': ' + text : '';
-    say(program + ' ended' + (code ? ' (status ' + code + ')' : '') + why + '. Reload the page to start it again.');
+    var status = ' (status ' + code + ')';
+    if (how === 1) {
+      // As the desktop says it: the program's own first line, where it looked, what to do.
+      var first = text.split('\n')[0].replace(/[ .!]+$/, '') || 'a file is missing';
+      say(title + ' cannot start: ' + first + ' in ' + (Module.orsDataName || 'the data') + status + '. ' + openHint);
+    } else if (how === 2) {
+      // Refused before the program ran (a damaged archive), named as the user knows it.
+      var why = text.split(Module.orsDataDir + '/').join('').replace(/[ .!]+$/, '');
+      say(title + ' cannot start: ' + why + status + '. ' + openHint);
+    } else {
+      say(title + ' ended' + (code ? status : '') + '. Reload the page to start it again.');
+    }
     // The text screen it left stays on the canvas; the terminal's copy is in the console.
   };
 
@@ -369,27 +381,44 @@
     });
   }
 
+  // A data set's name: its folder's or archive's, and a digest of every
+  // file's path and bytes, so that other data under the same name (or the
+  // same data changed) is never taken for one kept before.
+  function setKey(label, read) {
+    var h = 2166136261 >>> 0;
+    function mix(bytes) {
+      for (var i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 16777619) >>> 0;
+    }
+    read.forEach(function (f) {
+      mix(new TextEncoder().encode(f.path + '\0' + f.size + '\0'));
+      mix(new Uint8Array(f.data));
+    });
+    return safeName(label.slice(0, 60) + '-' + h.toString(16).padStart(8, '0'));
+  }
+
   // Files the user chose (a folder or one archive) become a data set of
   // their own, kept in the persistent storage: the page reloads with it, and
-  // a later reload finds it again, with its state.
-  function keepFiles(list) {
+  // a later reload finds it again, with its state. folder: the name of a
+  // dropped folder, which may hold no files at all.
+  function keepFiles(list, folder) {
     var files = Array.from(list);
-    if (!files.length) return;
+    if (!files.length && !folder) {
+      say(title + ' cannot start: the folder chosen holds no files. ' + openHint);
+      return;
+    }
     say('Reading ' + files.length + (files.length === 1 ? ' file' : ' files') + ' …');
     Promise.all(files.map(function (f) {
       return f.arrayBuffer().then(function (data) {
         return {path: f.webkitRelativePath || f.name, data: data, size: f.size};
       });
     })).then(function (read) {
-      var total = read.reduce(function (n, f) {
-        return n + f.size;
-      }, 0);
-      var single = read.length === 1 && read[0].path.indexOf('/') < 0;
-      var label = safeName(single ? read[0].path : read[0].path.split('/')[0]);
-      var key = safeName(label + '-' + total);
+      var single = !folder && read.length === 1 && read[0].path.indexOf('/') < 0;
+      var label = safeName(folder || (single ? read[0].path : read[0].path.split('/')[0]));
+      var key = setKey(label, read);
       var FS = Module.FS;
       var dir = '/persist/sets/' + key;
       if (!FS.analyzePath(dir).exists) {
+        if (!single) mkdirs(FS, dir + '/' + label);
         writeData(FS, dir, read.map(function (f) {
           return {path: single ? label : label + '/' + f.path.split('/').slice(1).join('/'), data: f.data};
         }));
@@ -435,6 +464,8 @@
     });
     var dos = query.get('params');
     if (dos) args.push.apply(args, ['--'].concat(dos.split(' ').filter(Boolean)));
+    Module.orsDataName = set.open;
+    Module.orsDataDir = set.dir;
     say('');
     canvas.focus();
     Module.orsStartedAt = performance.now();
@@ -458,10 +489,21 @@
   });
   document.addEventListener('drop', function (e) {
     e.preventDefault();
-    var items = e.dataTransfer.items;
-    var entry = items && items.length && items[0].webkitGetAsEntry ? items[0].webkitGetAsEntry() : null;
-    if (entry && entry.isDirectory) readTree(entry).then(keepFiles, fail);
-    else keepFiles(e.dataTransfer.files);
+    var items = Array.from(e.dataTransfer.items || []).filter(function (i) {
+      return i.kind === 'file';
+    });
+    var entry = items.length && items[0].webkitGetAsEntry ? items[0].webkitGetAsEntry() : null;
+    var count = e.dataTransfer.items ? items.length : e.dataTransfer.files.length;
+    if (!count) return;  // text or a link: nothing to open
+    if (count > 1) {
+      say('Drop one folder or one archive at a time.');
+    } else if (entry && entry.isDirectory) {
+      readTree(entry).then(function (files) {
+        keepFiles(files, entry.name);
+      }, fail);
+    } else {
+      keepFiles(e.dataTransfer.files);
+    }
   });
   // A dropped folder, read through the entries API, as File objects with their paths.
   function readTree(root) {
