@@ -9,6 +9,10 @@
   var program = page.program;  // "veltmoor" or "leafmere"
   var title = page.title;
   var canvas = document.getElementById('screen');
+  // Keys go to an invisible text box over the canvas: only an editable
+  // element gets the text of an input method (or of a dead key where the
+  // browser composes it), as the desktop's window gets it.
+  var keys = document.getElementById('keys');
   var status = document.getElementById('status');
   var query = new URLSearchParams(location.search);
 
@@ -72,8 +76,11 @@
   document.addEventListener('pointerdown', function () {
     startSound();
   }, true);
+  function focusKeys() {
+    keys.focus({preventScroll: true});
+  }
   canvas.addEventListener('pointerdown', function (e) {
-    canvas.focus();
+    focusKeys();
     var p = point(e);
     if (e.pointerType === 'touch') {
       if (touch) return;  // one finger drives the mouse
@@ -173,11 +180,19 @@
   function browserKey(e) {
     return e.code === 'F11' || e.code === 'F12' || (e.ctrlKey && e.shiftKey && e.code === 'KeyI');
   }
+  var lastUsage = 0;  // the key that typed the text that follows, as the desktop keeps it
   window.addEventListener('keydown', function (e) {
-    if (e.target !== canvas && e.target !== document.body) return;
+    if (e.target !== keys && e.target !== canvas && e.target !== document.body) return;
     startSound();
     if (browserKey(e)) return;
+    // Keys an input method takes (and a dead key waiting for its letter)
+    // type nothing themselves: their text comes when composed.
+    if (e.isComposing || e.keyCode === 229 || e.key === 'Dead') {
+      lastUsage = usage[e.code] || 0;
+      return;
+    }
     var key = usage[e.code] || 0;
+    lastUsage = key;
     var chars = Array.from(e.key || '');
     var altGr = e.getModifierState && e.getModifierState('AltGraph');
     if (e.altKey && e.code === 'Enter') {
@@ -194,6 +209,23 @@
       return;
     }
     e.preventDefault();
+  });
+
+  // Composed text (an input method's, a dead key's where the browser
+  // composes it) and text put in by other means, as the desktop takes
+  // typed text (the program drops what code page 437 lacks, and blanks).
+  function typed(text) {
+    Array.from(text || '').forEach(function (c) {
+      input(6, c.codePointAt(0), lastUsage);
+    });
+  }
+  keys.addEventListener('compositionend', function (e) {
+    typed(e.data);
+    keys.value = '';
+  });
+  keys.addEventListener('input', function (e) {
+    if (!e.isComposing && e.inputType !== 'insertCompositionText') typed(e.data);
+    if (!e.isComposing) keys.value = '';
   });
 
   function toggleFullscreen() {
@@ -467,7 +499,7 @@
     Module.orsDataName = set.open;
     Module.orsDataDir = set.dir;
     say('');
-    canvas.focus();
+    focusKeys();
     Module.orsStartedAt = performance.now();
     Module.orsRunning = true;
     Module.callMain(args);
