@@ -49,12 +49,13 @@
   if (window.ResizeObserver) {
     new ResizeObserver(function (entries) {
       var e = entries[0];
-      if (e.devicePixelContentBoxSize) {
-        resized(e.devicePixelContentBoxSize[0].inlineSize, e.devicePixelContentBoxSize[0].blockSize);
-      } else {
-        var r = window.devicePixelRatio || 1;
-        resized(Math.round(e.contentRect.width * r), Math.round(e.contentRect.height * r));
-      }
+      var r = window.devicePixelRatio || 1;
+      var w = Math.round(e.contentRect.width * r), h = Math.round(e.contentRect.height * r);
+      // The device's own count where the browser has it, unless it plainly
+      // is not at this ratio (an emulated device reports its host's).
+      var d = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
+      if (d && Math.abs(d.inlineSize - w) <= 2 && Math.abs(d.blockSize - h) <= 2) resized(d.inlineSize, d.blockSize);
+      else resized(w, h);
     }).observe(canvas);
   }
   var initial = window.devicePixelRatio || 1;
