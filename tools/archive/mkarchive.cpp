@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
   }
   if (out.empty() || folder.empty()) {
     std::fprintf(
-        stderr, "usage: mkarchive [--format=zip|iso|tar|7z|cpio] [--filter=NAME] [--lower] [--prefix=DIR/] [--files=LIST] ARCHIVE "
-                 "FOLDER\n");
+        stderr,
+        "usage: mkarchive [--format=zip|iso|tar|7z|cpio] [--filter=NAME] [--lower] [--prefix=DIR/] [--files=LIST] ARCHIVE "
+        "FOLDER\n");
     return 2;
   }
   std::vector<archivewriter::Entry> entries;
