@@ -7,8 +7,9 @@
 #   scripts/web.sh --test     ... and run its tests in headless Chromium
 #   scripts/web.sh --bench    ... and print its figures (bench/web_bench.js)
 #
-# The libraries (zlib, libpng, bzip2, liblzma, libarchive, libopenmpt) are
-# compiled from their Debian source packages with Debian's emscripten.
+# The libraries (zlib, libpng, bzip2, liblzma, zstd, lz4, libarchive,
+# libopenmpt) are compiled from their Debian source packages with Debian's
+# emscripten.
 # WEB_DIR (default build-web) is where it all goes; WEB_HOST_BUILD names a
 # native build to take the built-in pictures and the test's reference
 # frames from (default: one of its own in WEB_DIR/host).
@@ -25,6 +26,8 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 need=(emscripten dpkg-dev python3 ca-certificates)
 [ "$mode" = --test ] || [ "$mode" = --bench ] && need+=(chromium npm)
+# The tests' LHA fixture: libarchive reads LHA but cannot write it.
+[ "$mode" = --test ] && need+=(jlha-utils)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -42,8 +45,14 @@ fi
 # --- The library sources, from Debian's source packages (a private apt
 # configuration: the machine's own sources list stays as it is).
 src=$out/src
-libs=(zlib libpng1.6 bzip2 xz-utils libarchive libopenmpt)
-if [ ! -f "$src/.complete" ]; then
+libs=(zlib libpng1.6 bzip2 xz-utils libzstd lz4 libarchive libopenmpt)
+# Each one fetched once (its .complete); a list grown later fetches only the new ones.
+[ -f "$src/.complete" ] && for lib in "${libs[@]}"; do
+  [ -d "$src/$lib/unpacked" ] && [ ! -f "$src/$lib/.complete" ] && touch "$src/$lib/.complete"
+done
+fetch=()
+for lib in "${libs[@]}"; do [ -f "$src/$lib/.complete" ] || fetch+=("$lib"); done
+if [ ${#fetch[@]} -gt 0 ]; then
   mkdir -p "$src" "$out/apt/lists/partial" "$out/apt/parts" "$out/apt/cache"
   . /etc/os-release
   for suite in "$VERSION_CODENAME" "$VERSION_CODENAME-security"; do
@@ -60,26 +69,28 @@ EOF
   apt_src=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$out/apt/parts"
     -o "Dir::State::Lists=$out/apt/lists" -o "Dir::Cache=$out/apt/cache" -o APT::Sandbox::User=root)
   apt-get "${apt_src[@]}" update -q
-  for lib in "${libs[@]}"; do
+  for lib in "${fetch[@]}"; do
     rm -rf "$src/$lib" && mkdir -p "$src/$lib"
     # The newest version any suite lists; the security suite's pool lacks
     # some of what its index names, so fall back to the release's own.
     (cd "$src/$lib" && apt-get "${apt_src[@]}" source --download-only -q "$lib" >/dev/null 2>&1) ||
       (cd "$src/$lib" && rm -f ./* && apt-get "${apt_src[@]}" source --download-only -q "$lib/$VERSION_CODENAME")
     (cd "$src/$lib" && dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
+    touch "$src/$lib/.complete"
   done
   touch "$src/.complete"
 fi
 
-# --- The built-in pictures, made by the native build's tool, and the native
-# frames the tests compare with (tools/webref).
+# --- The built-in pictures, made by the native build's tool, the native
+# frames the tests compare with (tools/webref) and the writer of their
+# archives (tools/archive).
 # WEB_HOST_BUILD names a native build to take them from (CI's own).
 host=${WEB_HOST_BUILD:-$out/host}
 case "$host" in /*) ;; *) host=$root/$host ;; esac
 if [ ! -f "$host/build.ninja" ]; then
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_TESTS=OFF -DORS_BENCH=OFF >/dev/null
 fi
-cmake --build "$host" --target images webref -j"$jobs"
+cmake --build "$host" --target images webref mkarchive -j"$jobs"
 # The desktop's responsiveness cases for the page, from the harness's run
 # (a native build with the tests has it).
 if [ "$mode" = --test ] || [ "$mode" = --bench ]; then
@@ -127,7 +138,7 @@ case "$mode" in
     (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     export NODE_PATH="$node_dir/node_modules:/usr/share/nodejs"
     export ORS_WEB_SITE="$site" ORS_SOURCE_DIR="$root" ORS_WEBREF="$host/tools/webref/webref" \
-      ORS_WEB_RESPONSIVE="$out/responsive"
+      ORS_WEB_RESPONSIVE="$out/responsive" ORS_MKARCHIVE="$host/tools/archive/mkarchive"
     if [ "$mode" = --test ]; then
       exec node --test --test-concurrency=1 tests/web/
     else

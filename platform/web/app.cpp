@@ -17,7 +17,8 @@
 extern char** environ;
 
 extern "C" {
-void ors_web_ended(int status, const char* text);
+// how: 0 the program ran and ended, 1 it found no data, 2 the start was refused.
+void ors_web_ended(int status, const char* text, int how);
 void ors_web_download(const char* name, const char* mime, const void* data, int length);
 }
 
@@ -37,7 +38,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   if (start.next != HostStart::Next::Run) {
     // No export in the page: a start that is not a run ends with its reason.
     const std::string why = start.next == HostStart::Next::Export ? std::string("no export in the browser") : start.why;
-    ors_web_ended(start.next == HostStart::Next::Export ? 2 : start.status, why.c_str());
+    ors_web_ended(start.next == HostStart::Next::Export ? 2 : start.status, why.c_str(), 2);
     return start.status;
   }
   HostSettings settings = std::move(start.parsed.settings);
@@ -78,7 +79,9 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   std::string text = result.TextToShow();
   if (!text.empty()) std::printf("%s\n", text.c_str());
   std::fflush(stdout);
-  ors_web_ended(result.status, text.c_str());
+  // A start refused for a missing file: the page says where it looked and how to open another.
+  const bool missed = result.status == 1 && !result.runtimeError && machine.dos.dataMissed;
+  ors_web_ended(result.status, text.c_str(), missed ? 1 : 0);
   return result.status;
 }
 
