@@ -495,6 +495,12 @@
     ['scale', 'speed', 'wheel', 'no-mouse', 'audio'].forEach(function (k) {
       if (query.has(k)) args.push('--' + k + (query.get(k) ? '=' + query.get(k) : ''));
     });
+    // A phone or tablet has no window to size to the picture, and a whole
+    // multiple there leaves most of the screen black: the picture fills the
+    // page instead, unless ?scale= says otherwise.
+    if (!query.has('scale') && window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
+      args.push('--scale=fit');
+    }
     var dos = query.get('params');
     if (dos) args.push.apply(args, ['--'].concat(dos.split(' ').filter(Boolean)));
     Module.orsDataName = set.open;
