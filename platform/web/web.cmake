@@ -90,4 +90,8 @@ endfunction()
 
 ors_web_program(veltmoor web_magazine magazine/main.cpp $<TARGET_OBJECTS:web_openmpt_part>)
 target_link_libraries(veltmoor PRIVATE web_openmpt)
+# libopenmpt never calls back into the program (it reads from memory and logs
+# nowhere), so none of it is ever on the stack of a sleep: left out of the
+# ASYNCIFY instrumentation, a module loads in half the time.
+target_link_options(veltmoor PRIVATE "-sASYNCIFY_REMOVE=[OpenMPT::*,openmpt::*,openmpt_*,mpt::*]")
 ors_web_program(leafmere web_bookreader bookreader/main.cpp)
