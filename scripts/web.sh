@@ -7,7 +7,8 @@
 #   scripts/web.sh --test     ... and run its tests in headless Chromium
 #   scripts/web.sh --bench    ... and print its figures (bench/web_bench.js)
 #
-# The libraries (zlib, libpng, bzip2, liblzma, libarchive, libopenmpt) are
+# The libraries (zlib, libpng, bzip2, liblzma, libarchive, libopenmpt, and
+# pixman, FreeType and cairo for the PDF printer) are
 # compiled from their Debian source packages with Debian's emscripten.
 # WEB_DIR (default build-web) is where it all goes; WEB_HOST_BUILD names a
 # native build to take the built-in pictures and the test's reference
@@ -25,6 +26,9 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 need=(emscripten dpkg-dev python3 ca-certificates)
 [ "$mode" = --test ] || [ "$mode" = --bench ] && need+=(chromium npm)
+# The PDF printer's test reads the PDFs with poppler's tools and makes the
+# desktop's PDF of the same job with the harness's script tool (a test tool).
+[ "$mode" = --test ] && need+=(poppler-utils libgtest-dev)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -42,8 +46,19 @@ fi
 # --- The library sources, from Debian's source packages (a private apt
 # configuration: the machine's own sources list stays as it is).
 src=$out/src
-libs=(zlib libpng1.6 bzip2 xz-utils libarchive libopenmpt)
-if [ ! -f "$src/.complete" ]; then
+libs=(zlib libpng1.6 bzip2 xz-utils libarchive libopenmpt pixman freetype cairo)
+# Each package is fetched once: its folder's .fetched marks it whole, so a
+# list that grows fetches only what is new. (A fetch from before the
+# markers left one src/.complete, written after all of its packages.)
+if [ -f "$src/.complete" ]; then
+  for d in "$src"/*/unpacked; do [ -d "$d" ] && touch "${d%/unpacked}/.fetched"; done
+  rm -f "$src/.complete"
+fi
+fetch=()
+for lib in "${libs[@]}"; do
+  [ -f "$src/$lib/.fetched" ] || fetch+=("$lib")
+done
+if [ ${#fetch[@]} -gt 0 ]; then
   mkdir -p "$src" "$out/apt/lists/partial" "$out/apt/parts" "$out/apt/cache"
   . /etc/os-release
   for suite in "$VERSION_CODENAME" "$VERSION_CODENAME-security"; do
@@ -60,15 +75,15 @@ EOF
   apt_src=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$out/apt/parts"
     -o "Dir::State::Lists=$out/apt/lists" -o "Dir::Cache=$out/apt/cache" -o APT::Sandbox::User=root)
   apt-get "${apt_src[@]}" update -q
-  for lib in "${libs[@]}"; do
+  for lib in "${fetch[@]}"; do
     rm -rf "$src/$lib" && mkdir -p "$src/$lib"
     # The newest version any suite lists; the security suite's pool lacks
     # some of what its index names, so fall back to the release's own.
     (cd "$src/$lib" && apt-get "${apt_src[@]}" source --download-only -q "$lib" >/dev/null 2>&1) ||
       (cd "$src/$lib" && rm -f ./* && apt-get "${apt_src[@]}" source --download-only -q "$lib/$VERSION_CODENAME")
     (cd "$src/$lib" && dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
+    touch "$src/$lib/.fetched"
   done
-  touch "$src/.complete"
 fi
 
 # --- The built-in pictures, made by the native build's tool, and the native
@@ -76,10 +91,15 @@ fi
 # WEB_HOST_BUILD names a native build to take them from (CI's own).
 host=${WEB_HOST_BUILD:-$out/host}
 case "$host" in /*) ;; *) host=$root/$host ;; esac
+targets=(images webref)
+host_tests=OFF
+[ "$mode" = --test ] && targets+=(headless_script) && host_tests=ON
 if [ ! -f "$host/build.ninja" ]; then
-  cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_TESTS=OFF -DORS_BENCH=OFF >/dev/null
+  cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_TESTS=$host_tests -DORS_BENCH=OFF >/dev/null
+elif [ $host_tests = ON ] && ! grep -q '^build tests/e2e_programs/headless_script:' "$host/build.ninja"; then
+  cmake -S . -B "$host" -DORS_TESTS=ON >/dev/null
 fi
-cmake --build "$host" --target images webref -j"$jobs"
+cmake --build "$host" --target "${targets[@]}" -j"$jobs"
 
 # --- Both programs.
 wasm=$out/wasm
@@ -99,6 +119,11 @@ for p in veltmoor:Veltmoor:veltmoor-demo.zip leafmere:Leafmere:leafmere-demo.zip
   cp "$wasm/$name.js" "$wasm/$name.wasm" "$site.new/"
 done
 cp web/index.html web/page.js web/sound-worklet.js web/style.css "$site.new/"
+# The PDF printer's part, fetched at the first PDF job, with its font
+# (Debian's fonts-dejavu-core) and the font's licence beside it.
+cp "$wasm/print-pdf.js" "$wasm/print-pdf.wasm" "$site.new/"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$site.new/"
+cp /usr/share/doc/fonts-dejavu-core/copyright "$site.new/DejaVuSansMono-LICENCE.txt"
 python3 scripts/web_demo_zip.py "$site.new/veltmoor-demo.zip" demo/magazine veltmoor-demo
 python3 scripts/web_demo_zip.py "$site.new/leafmere-demo.zip" demo/books leafmere-demo
 rm -rf "$site" && mv "$site.new" "$site"
@@ -117,6 +142,7 @@ case "$mode" in
     (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     export NODE_PATH="$node_dir/node_modules:/usr/share/nodejs"
     export ORS_WEB_SITE="$site" ORS_SOURCE_DIR="$root" ORS_WEBREF="$host/tools/webref/webref"
+    export ORS_HEADLESS_SCRIPT="$host/tests/e2e_programs/headless_script"
     if [ "$mode" = --test ]; then
       exec node --test --test-concurrency=1 tests/web/
     else

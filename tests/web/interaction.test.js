@@ -141,7 +141,7 @@ function waitForDownload(suffix, ms = 15000) {
 }
 
 test('Ctrl+F5 downloads the screen as a PNG, printing downloads the job, Ctrl+C copies', async () => {
-  const page = await start();
+  const page = await start('?printer=text');  // the text sink; the pdf one in print.test.js
   await browser.defaultBrowserContext().overridePermissions(server.origin, ['clipboard-read', 'clipboard-write',
                                                                             'clipboard-sanitized-write']);
   await page.keyboard.down('Control');
