@@ -158,10 +158,7 @@ bool MouseTakeWheel(int direction) {
   return true;
 }
 
-bool MousePointerShown() {
-  const auto& ms = M().mouse;
-  return ms.installed && ms.showCounter >= 0;
-}
+bool MousePointerShown() { return M().mouse.PointerShown(); }
 
 void HostMouse(int x, int y, int buttons) {
   Machine& m = M();

@@ -39,6 +39,8 @@ struct MouseState {
   int wheel = 0;          // notches since the last read: + towards the user, - away
   uint64_t looks = 0;     // service 3 calls: how a host knows the program has seen a press
   int minX = 0, maxX = 639, minY = 0, maxY = 479;
+
+  bool PointerShown() const { return installed && showCounter >= 0; }
 };
 
 // --- Keyboard services ------------------------------------------------------

@@ -212,9 +212,15 @@ void Presenter::DrawArrow(const Rect& a, int y0, int y1, const Target& t) {
   }
 }
 
+bool Presenter::Stale(const VideoState& v, const Pointer& pointer) const {
+  if (!valid_ || v.generation != shownGeneration_ || pointer.shown != shownPointer_.shown) return true;
+  return pointer.shown && (pointer.x != shownPointer_.x || pointer.y != shownPointer_.y);
+}
+
 const std::vector<Rect>& Presenter::Present(VideoState& v, const Pointer& pointer, const Target& t) {
   rects_.clear();
   if (!t.pixels || t.w <= 0 || t.h <= 0) return rects_;
+  shownGeneration_ = v.generation;
   int srcW = 640, srcH = 480;
   const bool planar = v.mode == VideoMode::Planar640;
   RowRange dirty = vga::TakeDirtyRows(v);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/input.h"
 #include "platform/video.h"
 
 namespace platform::view {
@@ -27,6 +28,9 @@ struct Pointer {
   bool operator==(const Pointer&) const = default;
 };
 
+// The driver's arrow of a mouse as the window is to show it.
+inline Pointer DriverPointer(const MouseState& m) { return {m.PointerShown(), m.x, m.y}; }
+
 // The driver's arrow (X black, . white, blank transparent); its tip is the hot spot.
 constexpr int kArrowW = 12, kArrowH = 17;
 extern const char* const kArrow[kArrowH];
@@ -43,6 +47,11 @@ class Presenter {
   // Draws what changed since the last call and returns the target areas to
   // send to the screen (none: nothing changed). Takes the dirty rows.
   const std::vector<Rect>& Present(VideoState& v, const Pointer& pointer, const Target& t);
+
+  // Whether a Present now would change what the target shows: the program
+  // drew, the arrow appeared, vanished or moved, or the target was forgotten.
+  // One test for every backend's "is there anything to show".
+  bool Stale(const VideoState& v, const Pointer& pointer) const;
 
   // The arrow's area in the target for a pointer (empty when hidden).
   Rect ArrowRect(const Pointer& p) const;
@@ -73,6 +82,7 @@ class Presenter {
   std::vector<uint32_t> lineA_, lineB_;
   int lineARow_ = -1, lineBRow_ = -1;
   Pointer shownPointer_;
+  uint64_t shownGeneration_ = ~uint64_t{0};
   Rect shownArrow_;
   std::vector<Rect> rects_;
   uint32_t black_ = 0, white_ = 0;

@@ -26,11 +26,11 @@
 namespace platform::sdl {
 
 // The presenter and the window geometry every backend shares.
+using view::DriverPointer;
 using view::FittingScale;
 using view::kScreenH;
 using view::kScreenW;
 using view::Point;
-using view::Pointer;
 using view::Presenter;
 using view::Rect;
 using view::Target;
@@ -192,8 +192,6 @@ int64_t Backend::RealUs() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
 }
 
-bool Backend::PointerShown(const Machine& m) const { return m.mouse.installed && m.mouse.showCounter >= 0; }
-
 void Backend::Sync(Machine& m, Wait why) {
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
   if (DisplayGone().load(std::memory_order_relaxed)) {
@@ -216,9 +214,7 @@ void Backend::Sync(Machine& m, Wait why) {
 
   const bool idle = m.Resting(why);
 
-  bool pointer = PointerShown(m);
-  bool changed = exposed_ || m.video.generation != shownGeneration_ || pointer != shownPointer_ ||
-                 (pointer && (m.mouse.x != shownX_ || m.mouse.y != shownY_));
+  const bool changed = exposed_ || presenter_->Stale(m.video, DriverPointer(m.mouse));
   // A program that polls on with nothing new has finished its screen: show
   // it now, not a frame later (sleeping waits for the whole idle rule).
   const bool screenDone = idle || m.IdlePolls() >= kIdlePolls;
@@ -252,7 +248,7 @@ void Backend::Sync(Machine& m, Wait why) {
 
 void Backend::ProgramEnded(Machine& m) {
   if (DisplayGone().load()) return;
-  if (window_ && m.video.generation != shownGeneration_) Present(m);
+  if (window_ && presenter_->Stale(m.video, DriverPointer(m.mouse))) Present(m);
 }
 
 void Backend::ApplyHeldReleases(Machine& m) {
@@ -409,8 +405,7 @@ void Backend::Present(Machine& m) {
            f->Gshift,
            f->Bshift,
            f->Amask};
-  Pointer pointer{PointerShown(m), m.mouse.x, m.mouse.y};
-  const std::vector<Rect>& rects = presenter_->Present(m.video, pointer, t);
+  const std::vector<Rect>& rects = presenter_->Present(m.video, DriverPointer(m.mouse), t);
   if (SDL_MUSTLOCK(draw)) SDL_UnlockSurface(draw);
   std::vector<SDL_Rect> send;
   if (exposed_) {
@@ -423,10 +418,6 @@ void Backend::Present(Machine& m) {
     for (SDL_Rect r : send) SDL_BlitSurface(draw, &r, surface, &r);
   if (!send.empty()) SDL_UpdateWindowSurfaceRects(window_, send.data(), static_cast<int>(send.size()));
   ++presents_;
-  shownGeneration_ = m.video.generation;
-  shownPointer_ = pointer.shown;
-  shownX_ = m.mouse.x;
-  shownY_ = m.mouse.y;
   exposed_ = false;
   pacer_.Presented(m, RealUs());
 }

@@ -75,7 +75,6 @@ class Backend final : public platform::Backend {
   // False when the rest of the queue should wait for the program to poll.
   bool HandleEvent(Machine& m, const SDL_Event& e);
   void PumpEvents(Machine& m, int waitMs);
-  bool PointerShown(const Machine& m) const;
   void ToggleFullscreen();
 
   void UpdateFit();
@@ -94,9 +93,6 @@ class Backend final : public platform::Backend {
   uint64_t inputEvents_ = 0;  // events that may change what the program sees
 
   // What was last shown.
-  uint64_t shownGeneration_ = ~uint64_t{0};
-  bool shownPointer_ = false;
-  int shownX_ = -1, shownY_ = -1;
   bool exposed_ = true;
   int presents_ = 0;
   HostButtons buttons_;  // presses kept until the program has seen them

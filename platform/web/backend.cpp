@@ -68,8 +68,6 @@ void Backend::Open(const std::string& title, const HostSettings& settings) {
 
 int64_t Backend::RealUs() const { return static_cast<int64_t>(ors_web_now_us()) - startUs_; }
 
-bool Backend::PointerShown(const Machine& m) const { return m.mouse.installed && m.mouse.showCounter >= 0; }
-
 void Backend::Sleep(Machine& m, int ms, bool resting) {
   ors_web_wait(ms, resting ? 1 : 0);
   lastYieldUs_ = RealUs();
@@ -86,9 +84,7 @@ void Backend::Sync(Machine& m, Wait why) {
 
   const bool idle = m.Resting(why);
 
-  bool pointer = PointerShown(m);
-  bool changed = exposed_ || m.video.generation != shownGeneration_ || pointer != shownPointer_ ||
-                 (pointer && (m.mouse.x != shownX_ || m.mouse.y != shownY_));
+  const bool changed = exposed_ || presenter_->Stale(m.video, view::DriverPointer(m.mouse));
   // A program that polls on with nothing new has finished its screen.
   const bool screenDone = idle || m.IdlePolls() >= kIdlePolls;
   if (changed && pacer_.PresentDue(m, screenDone, real)) {
@@ -126,7 +122,7 @@ void Backend::Sync(Machine& m, Wait why) {
 }
 
 void Backend::ProgramEnded(Machine& m) {
-  if (m.video.generation != shownGeneration_) Present(m);
+  if (presenter_->Stale(m.video, view::DriverPointer(m.mouse))) Present(m);
   ors_web_persist();
 }
 
@@ -244,17 +240,12 @@ void Backend::Present(Machine& m) {
   cssH_ = size[3];
   // The canvas holds RGBA bytes: red lowest in a little-endian word.
   view::Target t{pixels_.data(), drawW_, drawW_, drawH_, 0, 8, 16, 0xFF000000u};
-  view::Pointer pointer{PointerShown(m), m.mouse.x, m.mouse.y};
-  const std::vector<view::Rect>& rects = presenter_->Present(m.video, pointer, t);
+  const std::vector<view::Rect>& rects = presenter_->Present(m.video, view::DriverPointer(m.mouse), t);
   if (exposed_) {
     ors_web_put(pixels_.data(), drawW_, drawH_, 0, 0, drawW_, drawH_);
   } else {
     for (const view::Rect& r : rects) ors_web_put(pixels_.data(), drawW_, drawH_, r.x, r.y, r.w, r.h);
   }
-  shownGeneration_ = m.video.generation;
-  shownPointer_ = pointer.shown;
-  shownX_ = m.mouse.x;
-  shownY_ = m.mouse.y;
   exposed_ = false;
   pacer_.Presented(m, RealUs());
   ors_web_presented(static_cast<double>(m.clock.nowUs) / 1000.0);

@@ -57,7 +57,6 @@ class Backend final : public platform::Backend {
   void HandleEvent(Machine& m, const double* e);
   void HandleKey(Machine& m, uint16_t key, uint16_t mods, bool repeat);
   void ApplyHeldReleases(Machine& m);
-  bool PointerShown(const Machine& m) const;
   void UpdateTitle(Machine& m);
   void MovePointer(double cssX, double cssY);
 
@@ -72,9 +71,6 @@ class Backend final : public platform::Backend {
   int64_t lastYieldUs_ = 0;
   uint64_t inputEvents_ = 0;
 
-  uint64_t shownGeneration_ = ~uint64_t{0};
-  bool shownPointer_ = false;
-  int shownX_ = -1, shownY_ = -1;
   bool exposed_ = true;
   HostButtons buttons_;  // presses kept until the program has seen them
   int lastX_ = 320, lastY_ = 240;

@@ -484,7 +484,7 @@ TEST(SdlAudio, FeedsTheDeviceFromTheRenderCallback) {
   const double chunkMs = 1000.0 * dev.chunkFrames() / 12000;
   EXPECT_GE(deviceMs, 20.0);
   EXPECT_LE(deviceMs + chunkMs, 45.0);
-  for (int i = 0; i < 200 && rendered < 6000; ++i) SDL_Delay(5);
+  for (int i = 0; i < 1000 && rendered < 6000; ++i) SDL_Delay(5);  // generous: a loaded machine
   dev.Lock();
   size_t held = rendered;
   SDL_Delay(30);

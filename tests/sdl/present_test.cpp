@@ -188,6 +188,40 @@ TEST(Presenter, SendsOnlyTheChangedRowsAndTheArrowsBands) {
   });
 }
 
+// What the backends ask before presenting: stale exactly when a present
+// would send something.
+TEST(Presenter, IsStaleExactlyWhenAPresentWouldSendSomething) {
+  OnMachine([](Machine& m) {
+    platform::BiosSetMode(0x12);
+    Canvas c(640, 480);
+    Presenter p;
+    struct Step {
+      const char* what;
+      Pointer pointer;
+      void (*change)(Presenter&);
+      bool stale;
+    };
+    const Step steps[] = {
+        {"never presented", {true, 10, 10}, nullptr, true},
+        {"nothing new", {true, 10, 10}, nullptr, false},
+        {"the program drew", {true, 10, 10}, [](Presenter&) { gr::PutPixel(5, 300, 9); }, true},
+        {"the arrow moved", {true, 11, 10}, nullptr, true},
+        {"the arrow hidden", {false, 11, 10}, nullptr, true},
+        {"a hidden arrow moved", {false, 200, 300}, nullptr, false},
+        {"the arrow shown again", {true, 200, 300}, nullptr, true},
+        {"the target forgotten", {true, 200, 300}, [](Presenter& q) { q.Invalidate(); }, true},
+        {"nothing new after it", {true, 200, 300}, nullptr, false},
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.what);
+      if (s.change) s.change(p);
+      EXPECT_EQ(p.Stale(m.video, s.pointer), s.stale);
+      EXPECT_EQ(!p.Present(m.video, s.pointer, c.t).empty(), s.stale);
+      EXPECT_FALSE(p.Stale(m.video, s.pointer));
+    }
+  });
+}
+
 TEST(Presenter, AResizeRedrawsTheBarsAndTheWhole) {
   OnMachine([](Machine& m) {
     platform::BiosSetMode(0x12);

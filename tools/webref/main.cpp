@@ -57,7 +57,7 @@ class Recorder final : public platform::Backend {
 
  private:
   void Record(Machine& m) {
-    platform::view::Pointer pointer{m.mouse.installed && m.mouse.showCounter >= 0, m.mouse.x, m.mouse.y};
+    const platform::view::Pointer pointer = platform::view::DriverPointer(m.mouse);
     if (m.video.generation == generation_ && pointer == pointer_) return;
     generation_ = m.video.generation;
     pointer_ = pointer;
