@@ -15,8 +15,7 @@ cairo_status_t Write(void* closure, const unsigned char* data, unsigned int leng
 }  // namespace
 
 bool Draw(const Job& job, cairo_font_face_t* face) {
-  cairo_surface_t* surface =
-      cairo_pdf_surface_create_for_stream(Write, const_cast<Job*>(&job), job.width, job.height);
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Write, const_cast<Job*>(&job), job.width, job.height);
   cairo_t* cr = cairo_create(surface);
   if (face)
     cairo_set_font_face(cr, face);

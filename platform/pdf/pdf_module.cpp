@@ -1,7 +1,7 @@
 // The "pdf" module: print jobs drawn as PDF pages with cairo, in the toy
 // face of the job's font.
-#include "platform/pdf/pdf_draw.h"
 #include "platform/pdf_module.h"
+#include "platform/pdf/pdf_draw.h"
 
 namespace {
 

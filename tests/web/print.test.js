@@ -50,18 +50,6 @@ async function click(page, [x, y]) {
   await site.rest(page);
 }
 
-function waitForFile(dir, suffix, ms) {
-  const end = Date.now() + ms;
-  return new Promise((resolve, reject) => {
-    (function look() {
-      const f = fs.readdirSync(dir).find((n) => n.endsWith(suffix));
-      if (f) return resolve(path.join(dir, f));
-      if (Date.now() > end) return reject(new Error('no download ending in ' + suffix));
-      setTimeout(look, 50);
-    })();
-  });
-}
-
 // The desktop's PDF of the same job: the native program on the harness,
 // the same clicks, the pdf sink, in the locale the page's program has (the
 // browser's language: it picks the paper).
@@ -105,7 +93,7 @@ test('a print job in the page is the desktop\'s PDF of the same job', async () =
   assert.deepEqual(part(), [], 'the PDF part is not fetched before the first PDF job');
   const asked = Date.now();
   await page.mouse.click(CLICKS.at(-1)[0], CLICKS.at(-1)[1] + TOP, {delay: 80});  // Yes: the first PDF job
-  const web = await waitForFile(downloads, '.pdf', 60000);
+  const web = await site.waitForFile(downloads, '.pdf', 60000);
   const took = Date.now() - asked;
   console.log(`first PDF job in the page: ${took} ms from the click to the download`);
   assert.match(path.basename(web), /^veltmoor-\d{8}-\d{6}(-\d+)?\.pdf$/, 'named as the desktop names a job');
@@ -170,7 +158,7 @@ test('a PDF part that cannot be fetched fails the job with the printer\'s messag
 
       refuse = false;
       for (const at of CLICKS.slice(-2)) await click(page, at);  // Print, Yes
-      const pdf = fs.readFileSync(await waitForFile(downloads, '.pdf', 60000));
+      const pdf = fs.readFileSync(await site.waitForFile(downloads, '.pdf', 60000));
       assert.equal(pdf.subarray(0, 5).toString(), '%PDF-');
       await page.close();
     });
