@@ -98,8 +98,8 @@ test('a print job in the page is the desktop\'s PDF of the same job', async () =
   console.log(`first PDF job in the page: ${took} ms from the click to the download`);
   assert.match(path.basename(web), /^veltmoor-\d{8}-\d{6}(-\d+)?\.pdf$/, 'named as the desktop names a job');
   assert.ok(!fs.readdirSync(downloads).some((n) => n.endsWith('.txt')), 'no text file beside it');
-  const lang = await page.evaluate(() => Module.ENV ? Module.ENV.LANG : null) ||
-               await page.evaluate(() => (navigator.languages && navigator.languages[0] || 'C').replace('-', '_') + '.UTF-8');
+  // The program's LANG, as emscripten's C library makes it of the browser's language.
+  const lang = await page.evaluate(() => (navigator.languages[0] || 'C').replace('-', '_') + '.UTF-8');
   const desktop = desktopPdf(lang);
   assert.equal(part().length, 3, 'the PDF part fetched once: ' + part().join(' '));
 
