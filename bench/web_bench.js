@@ -1,13 +1,15 @@
 // Figures of the web build in headless Chromium (scripts/web.sh --bench):
 // program files gzip-compressed, the first screen after the page's load
 // event, and the main thread's task time at rest on the first working
-// screen (music playing, and with the music off).
+// screen (music playing, and with the music off); every action of the
+// responsiveness cases, timed from its input.
 'use strict';
 
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const site = require('../tests/web/site.js');
+const responsive = require('../tests/web/responsive.js');
 
 const PROBE = fs.readFileSync(path.join(__dirname, '..', 'tests', 'web', 'probe.js'), 'utf8');
 const ROUNDS = Number(process.env.WEB_BENCH_ROUNDS || 5);
@@ -45,47 +47,69 @@ async function taskSeconds(client) {
   return metrics.find((m) => m.name === 'TaskDuration').value;
 }
 
-// The magazine answering, in a 640x480 picture below the page's bar: for
-// each action the time from the input to the last picture before the
-// program rests again, beside the emulated time between the first and the
-// last picture it led to (what the program charged for drawing it).
-async function responsiveness(browser, server) {
-  const page = await browser.newPage();
-  await page.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
-  await page.evaluateOnNewDocument(PROBE);
-  await page.goto(server.base + 'veltmoor.html', {waitUntil: 'load'});
-  await settle(page);
-  const at = (x, y) => [x, y + 34];
-  const actions = [
-    ['the Reviews tab', () => page.mouse.click(...at(286, 133))],
-    ['a list row', () => page.mouse.click(...at(300, 204))],
-    ['View, a 36-line review', () => page.mouse.click(...at(320, 328), {delay: 80})],
-    ['a wheel notch over the text', () => page.mouse.wheel({deltaY: 100})],
-    ['Esc back to the contents', () => page.keyboard.press('Escape')],
-    ['the Cheats tab', () => page.mouse.click(...at(352, 133))],
-    ['the 2110-line article\'s row', () => page.mouse.click(...at(300, 224))],
-    ['View, to the 2110-line article\'s notice', () => page.mouse.click(...at(320, 328), {delay: 80})],
-  ];
-  const lines = ['responsiveness of the magazine in the page (goal as on the desktop: within the emulated time + 16 ms):'];
-  for (const [what, act] of actions) {
-    // The pointer over the article's text before a notch, at rest again.
-    if (what.startsWith('a wheel notch')) {
-      await page.mouse.move(...at(300, 200));
-      await site.rest(page, 500);
+// Every action of the desktop's responsiveness cases (tests/web/responsive.js)
+// in a 640x480 picture below the page's bar, printed as bench/responsive.py
+// prints the window's: for each input the milliseconds to the first and to
+// the last change of the canvas (followed until the finished screen has
+// stood still for 0.3 s), beside the emulated time the harness charged for
+// it; the goal as on the desktop, the emulated time + 16 ms. A launch is
+// timed from the page's navigation and from the program's start.
+const FRAME_MS = 16;
+
+async function responsiveness(browser) {
+  const cases = responsive.loadCases();
+  if (!cases) return [`responsiveness: no cases in ${responsive.DIR} (the native build has no headless_script)`];
+  const server = await responsive.serve(cases);
+  const ms = (v) => (v === null ? 'never' : v.toFixed(0));
+  const rows = [], notes = [];
+  try {
+    for (const plan of cases.programs) {
+      const {outcomes, probe} = await responsive.runProgram(browser, server, cases, plan, {bench: true});
+      let launched = false;
+      for (const o of outcomes) {
+        let name = o.case.name;
+        if (name.startsWith('launch-')) {
+          if (launched) continue;  // one launch a program is figure enough
+          launched = true;
+          name = 'launch';
+          notes.push(`${plan.program} launch: the program started ${ms(o.started)} ms after the navigation, ` +
+                     `its screen ${ms(o.last === null ? null : o.last - o.started)} ms after that`);
+        }
+        const emu = o.case.emulated_us / 1000;
+        if (o.outOfStep) {
+          rows.push([`${plan.program} ${name}`, emu.toFixed(1), '-', 'out of step', '', '-']);
+          continue;
+        }
+        const final = o.reached !== null && o.last !== null ? o.last : o.reached;
+        const ok = final !== null && final <= emu + FRAME_MS;
+        rows.push([`${plan.program} ${name}`, emu.toFixed(1), ms(o.first), ms(final), (emu + FRAME_MS).toFixed(0),
+                   ok ? 'ok' : 'OVER']);
+        if (o.case.frame && o.framed !== null && o.reached !== null) {
+          const goal = o.case.name === 'view-44' ? ' (goal <= 20 ms)' : '';
+          notes.push(`${plan.program} ${name}: the frame at ${ms(o.framed)} ms, the text ` +
+                     `${(o.reached - o.framed).toFixed(0)} ms after it${goal}`);
+        }
+        if (!ok && o.dispatch !== null && o.dispatch > 5)
+          notes.push(`${plan.program} ${name}: the browser handed the input to the page ${o.dispatch.toFixed(0)} ms ` +
+                     'after it came');
+        if (o.case.name === 'view-2110')
+          notes.push(`${plan.program} ${name}: the truncation notice at ${ms(final)} ms (goal <= 2000 ms)`);
+      }
+      notes.push(`${plan.program}: the probe took ${(probe.ms / Math.max(1, probe.presents)).toFixed(2)} ms of the ` +
+                 `page's thread a present (${probe.presents} presents)`);
     }
-    const before = await page.evaluate(() => window.orsFrames.length);
-    await act();
-    await site.rest(page, 500, 120000);
-    const r = await page.evaluate((n) => {
-      const f = window.orsFrames.slice(n);
-      if (!f.length) return null;
-      return {real: f[f.length - 1].at - window.orsInputAt, emu: f[f.length - 1].emu - f[0].emu, n: f.length};
-    }, before);
-    lines.push(r ? `  ${what}: ${r.real.toFixed(0)} ms to the last picture, ${r.emu.toFixed(0)} ms emulated ` +
-                   `between its first and last of ${r.n}`
-                 : `  ${what}: no picture changed`);
+  } finally {
+    await server.close();
   }
-  await page.close();
+  const head = ['action', 'emulated ms', 'first change ms', 'last change ms', 'goal ms', ''];
+  const widths = head.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
+  const lines = ['responsiveness in the page (ms from the input; the emulated time charged for it on the harness):'];
+  for (const r of [head, ...rows])
+    lines.push(r.map((c, i) => (i === 0 ? c.padEnd(widths[i]) : c.padStart(widths[i]))).join('  ').trimEnd());
+  lines.push(...notes);
+  const timed = rows.filter((r) => r[5] !== '-').length, over = rows.filter((r) => r[5] === 'OVER').length;
+  lines.push(`${timed - over} of ${timed} actions within their emulated time + ${FRAME_MS} ms` +
+             (timed < rows.length ? ` (${rows.length - timed} out of step with the harness, not timed)` : ''));
   return lines;
 }
 
@@ -136,7 +160,7 @@ async function main() {
     await client.detach();
     await page.close();
   }
-  out.push(...(await responsiveness(browser, server)));
+  out.push(...(await responsiveness(browser)));
   await browser.close();
   await server.close();
   console.log(out.join('\n'));

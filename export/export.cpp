@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <map>
 #include <string_view>
 
 #include "export/load.h"
@@ -23,15 +24,16 @@ std::string Capitalised(std::string s) {
   return s;
 }
 
-// The date PDF and EPUB record: SOURCE_DATE_EPOCH when set, so that the same
-// data gives the same files; otherwise now. An error for a value that is no
-// whole number of seconds.
-std::string ExportDate(std::time_t& date) {
-  const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
-  if (!fixed || !*fixed) {
+// The date PDF and EPUB record: SOURCE_DATE_EPOCH of the start's environment
+// when set, so that the same data gives the same files; otherwise now. An
+// error for a value that is no whole number of seconds.
+std::string ExportDate(const std::map<std::string, std::string>& environment, std::time_t& date) {
+  const auto it = environment.find("SOURCE_DATE_EPOCH");
+  if (it == environment.end() || it->second.empty()) {
     date = std::time(nullptr);
     return {};
   }
+  const char* fixed = it->second.c_str();
   errno = 0;
   char* end = nullptr;
   long long seconds = std::strtoll(fixed, &end, 10);
@@ -98,7 +100,7 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
   if (!writer) return usage("--export=" + format + ": not a format (see --help)");
   if (settings.output.empty()) return usage("--export needs --output=PATH");
   Look look{Capitalised(programName)};
-  if (std::string e = ExportDate(look.date); !e.empty()) return usage(e);
+  if (std::string e = ExportDate(settings.environment, look.date); !e.empty()) return usage(e);
   // One file for an issue's PDF or EPUB; a folder for HTML and for a set
   // of books (one PDF or EPUB per book).
   const bool folder = writer->issueFolder || program == Program::Books;

@@ -258,6 +258,11 @@ RunResult RunProgram(Machine& m, const std::function<void()>& entry) {
   return result;
 }
 
+std::string RunResult::TextToShow() const {
+  const size_t end = finalText.find_last_not_of("\n ");
+  return end == std::string::npos ? std::string() : finalText.substr(0, end + 1);
+}
+
 void StartClockNow(Clock& c) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};

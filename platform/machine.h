@@ -199,6 +199,9 @@ struct RunResult {
   int exitCode = 0;  // DOS exit code or run-time error number
   bool runtimeError = false;
   std::string finalText;  // the text screen left behind (UTF-8), empty in graphics
+
+  // finalText without the blank rows below its last text: what the terminal gets.
+  std::string TextToShow() const;
 };
 
 // Runs a program entry on the machine: makes it current, catches the ends,

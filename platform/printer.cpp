@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -64,16 +63,6 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 std::string Reason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
-
-// The name of a new job, <program>-YYYYMMDD-HHMMSS (the writer adds -2, -3...).
-std::string JobStem(const std::string& program) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  return program + "-" + stamp;
-}
 
 // --- none: no printer attached ---------------------------------------------------
 class NoneSink : public PrinterSink {
@@ -192,7 +181,7 @@ class TextSink : public PrinterSink {
     return kFault;
   }
   int End(std::string& path) override {
-    if (file_.Commit(JobStem(program_), ".txt", path)) return 0;
+    if (file_.Commit(StampedStem(program_), ".txt", path)) return 0;
     why = file_.why();
     return kFault;
   }
@@ -288,7 +277,7 @@ class PdfSink : public PrinterSink {
   int End(std::string& path) override {
     path.clear();
     std::string failure = Render();
-    if (failure.empty() && file_.Commit(JobStem(program_), ".pdf", path)) return 0;
+    if (failure.empty() && file_.Commit(StampedStem(program_), ".pdf", path)) return 0;
     why = !file_.ok() ? file_.why() : !failure.empty() ? failure : file_.why();
     file_.Discard();
     return kFault;

@@ -7,8 +7,8 @@
 #   scripts/web.sh --test     ... and run its tests in headless Chromium
 #   scripts/web.sh --bench    ... and print its figures (bench/web_bench.js)
 #
-# The libraries (zlib, libpng, bzip2, liblzma, libarchive, libopenmpt, and
-# pixman, FreeType and cairo for the PDF printer) are
+# The libraries (zlib, libpng, bzip2, liblzma, zstd, lz4, libarchive,
+# libopenmpt, and pixman, FreeType and cairo for the PDF printer) are
 # compiled from their Debian source packages with Debian's emscripten.
 # WEB_DIR (default build-web) is where it all goes; WEB_HOST_BUILD names a
 # native build to take the built-in pictures and the test's reference
@@ -26,6 +26,8 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 need=(emscripten dpkg-dev python3 ca-certificates)
 [ "$mode" = --test ] || [ "$mode" = --bench ] && need+=(chromium npm)
+# The tests' LHA fixture: libarchive reads LHA but cannot write it.
+[ "$mode" = --test ] && need+=(jlha-utils)
 # The PDF printer's test reads the PDFs with poppler's tools and makes the
 # desktop's PDF of the same job with the harness's script tool (a test tool).
 [ "$mode" = --test ] && need+=(poppler-utils libgtest-dev)
@@ -46,18 +48,13 @@ fi
 # --- The library sources, from Debian's source packages (a private apt
 # configuration: the machine's own sources list stays as it is).
 src=$out/src
-libs=(zlib libpng1.6 bzip2 xz-utils libarchive libopenmpt pixman freetype cairo)
-# Each package is fetched once: its folder's .fetched marks it whole, so a
-# list that grows fetches only what is new. (A fetch from before the
-# markers left one src/.complete, written after all of its packages.)
-if [ -f "$src/.complete" ]; then
-  for d in "$src"/*/unpacked; do [ -d "$d" ] && touch "${d%/unpacked}/.fetched"; done
-  rm -f "$src/.complete"
-fi
-fetch=()
-for lib in "${libs[@]}"; do
-  [ -f "$src/$lib/.fetched" ] || fetch+=("$lib")
+libs=(zlib libpng1.6 bzip2 xz-utils libzstd lz4 libarchive libopenmpt pixman freetype cairo)
+# Each one fetched once (its .complete); a list grown later fetches only the new ones.
+[ -f "$src/.complete" ] && for lib in "${libs[@]}"; do
+  [ -d "$src/$lib/unpacked" ] && [ ! -f "$src/$lib/.complete" ] && touch "$src/$lib/.complete"
 done
+fetch=()
+for lib in "${libs[@]}"; do [ -f "$src/$lib/.complete" ] || fetch+=("$lib"); done
 if [ ${#fetch[@]} -gt 0 ]; then
   mkdir -p "$src" "$out/apt/lists/partial" "$out/apt/parts" "$out/apt/cache"
   . /etc/os-release
@@ -82,12 +79,14 @@ EOF
     (cd "$src/$lib" && apt-get "${apt_src[@]}" source --download-only -q "$lib" >/dev/null 2>&1) ||
       (cd "$src/$lib" && rm -f ./* && apt-get "${apt_src[@]}" source --download-only -q "$lib/$VERSION_CODENAME")
     (cd "$src/$lib" && dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
-    touch "$src/$lib/.fetched"
+    touch "$src/$lib/.complete"
   done
+  touch "$src/.complete"
 fi
 
-# --- The built-in pictures, made by the native build's tool, and the native
-# frames the tests compare with (tools/webref).
+# --- The built-in pictures, made by the native build's tool, the native
+# frames the tests compare with (tools/webref) and the writer of their
+# archives (tools/archive).
 # WEB_HOST_BUILD names a native build to take them from (CI's own).
 host=${WEB_HOST_BUILD:-$out/host}
 case "$host" in /*) ;; *) host=$root/$host ;; esac
@@ -99,7 +98,17 @@ if [ ! -f "$host/build.ninja" ]; then
 elif [ $host_tests = ON ] && ! grep -q '^build tests/e2e_programs/headless_script:' "$host/build.ninja"; then
   cmake -S . -B "$host" -DORS_TESTS=ON >/dev/null
 fi
-cmake --build "$host" --target "${targets[@]}" -j"$jobs"
+cmake --build "$host" --target "${targets[@]}" mkarchive -j"$jobs"
+# The desktop's responsiveness cases for the page, from the harness's run
+# (a native build with the tests has it).
+if [ "$mode" = --test ] || [ "$mode" = --bench ]; then
+  rm -rf "$out/responsive"
+  if grep -q "^build tests/e2e_programs/headless_script" "$host/build.ninja"; then
+    cmake --build "$host" --target headless_script demo_lists -j"$jobs"
+    python3 tests/e2e_programs/responsive_export.py "$host/tests/e2e_programs/headless_script" demo/magazine \
+      "$host/demo/magazine.files" demo/books "$host/demo/books.files" "$out/responsive"
+  fi
+fi
 
 # --- Both programs.
 wasm=$out/wasm
@@ -141,8 +150,9 @@ case "$mode" in
     cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
     (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     export NODE_PATH="$node_dir/node_modules:/usr/share/nodejs"
-    export ORS_WEB_SITE="$site" ORS_SOURCE_DIR="$root" ORS_WEBREF="$host/tools/webref/webref"
-    export ORS_HEADLESS_SCRIPT="$host/tests/e2e_programs/headless_script"
+    export ORS_WEB_SITE="$site" ORS_SOURCE_DIR="$root" ORS_WEBREF="$host/tools/webref/webref" \
+      ORS_WEB_RESPONSIVE="$out/responsive" ORS_MKARCHIVE="$host/tools/archive/mkarchive" \
+      ORS_HEADLESS_SCRIPT="$host/tests/e2e_programs/headless_script"
     if [ "$mode" = --test ]; then
       exec node --test --test-concurrency=1 tests/web/
     else

@@ -7,7 +7,12 @@
 (function () {
   var page = document.body.dataset;
   var program = page.program;  // "veltmoor" or "leafmere"
+  var title = page.title;
   var canvas = document.getElementById('screen');
+  // Keys go to an invisible text box over the canvas: only an editable
+  // element gets the text of an input method (or of a dead key where the
+  // browser composes it), as the desktop's window gets it.
+  var keys = document.getElementById('keys');
   var status = document.getElementById('status');
   var query = new URLSearchParams(location.search);
 
@@ -44,12 +49,13 @@
   if (window.ResizeObserver) {
     new ResizeObserver(function (entries) {
       var e = entries[0];
-      if (e.devicePixelContentBoxSize) {
-        resized(e.devicePixelContentBoxSize[0].inlineSize, e.devicePixelContentBoxSize[0].blockSize);
-      } else {
-        var r = window.devicePixelRatio || 1;
-        resized(Math.round(e.contentRect.width * r), Math.round(e.contentRect.height * r));
-      }
+      var r = window.devicePixelRatio || 1;
+      var w = Math.round(e.contentRect.width * r), h = Math.round(e.contentRect.height * r);
+      // The device's own count where the browser has it, unless it plainly
+      // is not at this ratio (an emulated device reports its host's).
+      var d = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
+      if (d && Math.abs(d.inlineSize - w) <= 2 && Math.abs(d.blockSize - h) <= 2) resized(d.inlineSize, d.blockSize);
+      else resized(w, h);
     }).observe(canvas);
   }
   var initial = window.devicePixelRatio || 1;
@@ -71,8 +77,11 @@
   document.addEventListener('pointerdown', function () {
     startSound();
   }, true);
+  function focusKeys() {
+    keys.focus({preventScroll: true});
+  }
   canvas.addEventListener('pointerdown', function (e) {
-    canvas.focus();
+    focusKeys();
     var p = point(e);
     if (e.pointerType === 'touch') {
       if (touch) return;  // one finger drives the mouse
@@ -172,11 +181,19 @@
   function browserKey(e) {
     return e.code === 'F11' || e.code === 'F12' || (e.ctrlKey && e.shiftKey && e.code === 'KeyI');
   }
+  var lastUsage = 0;  // the key that typed the text that follows, as the desktop keeps it
   window.addEventListener('keydown', function (e) {
-    if (e.target !== canvas && e.target !== document.body) return;
+    if (e.target !== keys && e.target !== canvas && e.target !== document.body) return;
     startSound();
     if (browserKey(e)) return;
+    // Keys an input method takes (and a dead key waiting for its letter)
+    // type nothing themselves: their text comes when composed.
+    if (e.isComposing || e.keyCode === 229 || e.key === 'Dead') {
+      lastUsage = usage[e.code] || 0;
+      return;
+    }
     var key = usage[e.code] || 0;
+    lastUsage = key;
     var chars = Array.from(e.key || '');
     var altGr = e.getModifierState && e.getModifierState('AltGraph');
     if (e.altKey && e.code === 'Enter') {
@@ -193,6 +210,23 @@
       return;
     }
     e.preventDefault();
+  });
+
+  // Composed text (an input method's, a dead key's where the browser
+  // composes it) and text put in by other means, as the desktop takes
+  // typed text (the program drops what code page 437 lacks, and blanks).
+  function typed(text) {
+    Array.from(text || '').forEach(function (c) {
+      input(6, c.codePointAt(0), lastUsage);
+    });
+  }
+  keys.addEventListener('compositionend', function (e) {
+    typed(e.data);
+    keys.value = '';
+  });
+  keys.addEventListener('input', function (e) {
+    if (!e.isComposing && e.inputType !== 'insertCompositionText') typed(e.data);
+    if (!e.isComposing) keys.value = '';
   });
 
   function toggleFullscreen() {
@@ -307,11 +341,22 @@
     if (document.visibilityState === 'hidden' && Module.FS) Module.orsPersist();
   });
 
-  Module.orsEnded = function (code, text) {
+  var openHint = 'Open the folder or archive that holds the data with “Open archive…” or “Open folder…”, ' +
+                 'or drop it on this page.';
+  Module.orsEnded = function (code, text, how) {
     Module.orsExit = code;
-    // A start refused before the program ran (a damaged archive) says why.
-    var why = code && text && text.indexOf('\n') < 0 ? ': ' + text : '';
-    say(program + ' ended' + (code ? ' (status ' + code + ')' : '') + why + '. Reload the page to start it again.');
+    var status = ' (status ' + code + ')';
+    if (how === 1) {
+      // As the desktop says it: the program's own first line, where it looked, what to do.
+      var first = text.split('\n')[0].replace(/[ .!]+$/, '') || 'a file is missing';
+      say(title + ' cannot start: ' + first + ' in ' + (Module.orsDataName || 'the data') + status + '. ' + openHint);
+    } else if (how === 2) {
+      // Refused before the program ran (a damaged archive), named as the user knows it.
+      var why = text.split(Module.orsDataDir + '/').join('').replace(/[ .!]+$/, '');
+      say(title + ' cannot start: ' + why + status + '. ' + openHint);
+    } else {
+      say(title + ' ended' + (code ? status : '') + '. Reload the page to start it again.');
+    }
     // The text screen it left stays on the canvas; the terminal's copy is in the console.
   };
 
@@ -369,27 +414,44 @@
     });
   }
 
+  // A data set's name: its folder's or archive's, and a digest of every
+  // file's path and bytes, so that other data under the same name (or the
+  // same data changed) is never taken for one kept before.
+  function setKey(label, read) {
+    var h = 2166136261 >>> 0;
+    function mix(bytes) {
+      for (var i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 16777619) >>> 0;
+    }
+    read.forEach(function (f) {
+      mix(new TextEncoder().encode(f.path + '\0' + f.size + '\0'));
+      mix(new Uint8Array(f.data));
+    });
+    return safeName(label.slice(0, 60) + '-' + h.toString(16).padStart(8, '0'));
+  }
+
   // Files the user chose (a folder or one archive) become a data set of
   // their own, kept in the persistent storage: the page reloads with it, and
-  // a later reload finds it again, with its state.
-  function keepFiles(list) {
+  // a later reload finds it again, with its state. folder: the name of a
+  // dropped folder, which may hold no files at all.
+  function keepFiles(list, folder) {
     var files = Array.from(list);
-    if (!files.length) return;
+    if (!files.length && !folder) {
+      say(title + ' cannot start: the folder chosen holds no files. ' + openHint);
+      return;
+    }
     say('Reading ' + files.length + (files.length === 1 ? ' file' : ' files') + ' …');
     Promise.all(files.map(function (f) {
       return f.arrayBuffer().then(function (data) {
         return {path: f.webkitRelativePath || f.name, data: data, size: f.size};
       });
     })).then(function (read) {
-      var total = read.reduce(function (n, f) {
-        return n + f.size;
-      }, 0);
-      var single = read.length === 1 && read[0].path.indexOf('/') < 0;
-      var label = safeName(single ? read[0].path : read[0].path.split('/')[0]);
-      var key = safeName(label + '-' + total);
+      var single = !folder && read.length === 1 && read[0].path.indexOf('/') < 0;
+      var label = safeName(folder || (single ? read[0].path : read[0].path.split('/')[0]));
+      var key = setKey(label, read);
       var FS = Module.FS;
       var dir = '/persist/sets/' + key;
       if (!FS.analyzePath(dir).exists) {
+        if (!single) mkdirs(FS, dir + '/' + label);
         writeData(FS, dir, read.map(function (f) {
           return {path: single ? label : label + '/' + f.path.split('/').slice(1).join('/'), data: f.data};
         }));
@@ -432,10 +494,18 @@
     ['scale', 'speed', 'wheel', 'no-mouse', 'audio', 'printer'].forEach(function (k) {
       if (query.has(k)) args.push('--' + k + (query.get(k) ? '=' + query.get(k) : ''));
     });
+    // A phone or tablet has no window to size to the picture, and a whole
+    // multiple there leaves most of the screen black: the picture fills the
+    // page instead, unless ?scale= says otherwise.
+    if (!query.has('scale') && window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
+      args.push('--scale=fit');
+    }
     var dos = query.get('params');
     if (dos) args.push.apply(args, ['--'].concat(dos.split(' ').filter(Boolean)));
+    Module.orsDataName = set.open;
+    Module.orsDataDir = set.dir;
     say('');
-    canvas.focus();
+    focusKeys();
     Module.orsStartedAt = performance.now();
     Module.orsRunning = true;
     Module.callMain(args);
@@ -530,10 +600,21 @@
   });
   document.addEventListener('drop', function (e) {
     e.preventDefault();
-    var items = e.dataTransfer.items;
-    var entry = items && items.length && items[0].webkitGetAsEntry ? items[0].webkitGetAsEntry() : null;
-    if (entry && entry.isDirectory) readTree(entry).then(keepFiles, fail);
-    else keepFiles(e.dataTransfer.files);
+    var items = Array.from(e.dataTransfer.items || []).filter(function (i) {
+      return i.kind === 'file';
+    });
+    var entry = items.length && items[0].webkitGetAsEntry ? items[0].webkitGetAsEntry() : null;
+    var count = e.dataTransfer.items ? items.length : e.dataTransfer.files.length;
+    if (!count) return;  // text or a link: nothing to open
+    if (count > 1) {
+      say('Drop one folder or one archive at a time.');
+    } else if (entry && entry.isDirectory) {
+      readTree(entry).then(function (files) {
+        keepFiles(files, entry.name);
+      }, fail);
+    } else {
+      keepFiles(e.dataTransfer.files);
+    }
   });
   // A dropped folder, read through the entries API, as File objects with their paths.
   function readTree(root) {

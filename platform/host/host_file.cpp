@@ -9,8 +9,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
+
+std::string StampedStem(const std::string& program) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  return program + "-" + stamp;
+}
 
 bool MakeFolders(const std::string& path) {
   if (path.empty()) return false;

@@ -11,6 +11,10 @@
 
 namespace platform {
 
+// <program>-YYYYMMDD-HHMMSS, local time: the stem of a file made for the user
+// (a print job, a screen shot); the writer adds -2, -3... when it is taken.
+std::string StampedStem(const std::string& program);
+
 // mkdir -p; true when the folder exists afterwards.
 bool MakeFolders(const std::string& path);
 

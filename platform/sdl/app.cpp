@@ -25,13 +25,6 @@ namespace platform {
 
 namespace {
 
-// The text screen as DOS left it, without the blank rows below the last text.
-std::string TrimTrailingBlankRows(const std::string& text) {
-  size_t end = text.find_last_not_of("\n ");
-  if (end == std::string::npos) return {};
-  return text.substr(0, end + 1);
-}
-
 // After a start refused for a missing file, the faithful DOS text is
 // followed by where we looked and how to name another place.
 std::string MissingDataHint(const Machine& m, const RunResult& r, const std::string& name) {
@@ -205,7 +198,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   }
   std::string hint = MissingDataHint(machine, result, info.name);
 
-  if (std::string text = TrimTrailingBlankRows(result.finalText); !text.empty()) {
+  if (std::string text = result.TextToShow(); !text.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
   }

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <system_error>
 #include <thread>
 
@@ -425,18 +424,13 @@ void Backend::Present(Machine& m) {
 std::string Backend::SaveScreenshot(Machine& m) {
   std::string name = m.programName.empty() ? std::string("screen") : m.programName;
   auto dir = PicturesDir(name);
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   Frame f;
   RenderFrame(m.video, f);
   // Written beside its name and named only when whole: a link or a file
   // already at the name is never written through or replaced.
   HostFileWriter file;
   std::string path;
-  if (!file.Open(dir.string()) || !WritePng(file, f) || !file.Commit(name + "-" + stamp, ".png", path)) {
+  if (!file.Open(dir.string()) || !WritePng(file, f) || !file.Commit(StampedStem(name), ".png", path)) {
     // The writer's reason names the folder; a PNG that could not be made has none.
     m.Tell("Could not save the screen shot: " + (file.why().empty() ? dir.string() : file.why()));
     return {};

@@ -17,21 +17,12 @@
 extern char** environ;
 
 extern "C" {
-void ors_web_ended(int status, const char* text);
+// how: 0 the program ran and ended, 1 it found no data, 2 the start was refused.
+void ors_web_ended(int status, const char* text, int how);
 void ors_web_download(const char* name, const char* mime, const void* data, int length);
 }
 
 namespace platform {
-
-namespace {
-
-std::string TrimTrailingBlankRows(const std::string& text) {
-  size_t end = text.find_last_not_of("\n ");
-  if (end == std::string::npos) return {};
-  return text.substr(0, end + 1);
-}
-
-}  // namespace
 
 int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function<void()>& entry) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -47,7 +38,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   if (start.next != HostStart::Next::Run) {
     // No export in the page: a start that is not a run ends with its reason.
     const std::string why = start.next == HostStart::Next::Export ? std::string("no export in the browser") : start.why;
-    ors_web_ended(start.next == HostStart::Next::Export ? 2 : start.status, why.c_str());
+    ors_web_ended(start.next == HostStart::Next::Export ? 2 : start.status, why.c_str(), 2);
     return start.status;
   }
   HostSettings settings = std::move(start.parsed.settings);
@@ -85,10 +76,12 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   }
   backend.SetAudio(nullptr);
   machine.audio.reset();
-  std::string text = TrimTrailingBlankRows(result.finalText);
+  std::string text = result.TextToShow();
   if (!text.empty()) std::printf("%s\n", text.c_str());
   std::fflush(stdout);
-  ors_web_ended(result.status, text.c_str());
+  // A start refused for a missing file: the page says where it looked and how to open another.
+  const bool missed = result.status == 1 && !result.runtimeError && machine.dos.dataMissed;
+  ors_web_ended(result.status, text.c_str(), missed ? 1 : 0);
   return result.status;
 }
 

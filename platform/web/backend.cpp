@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "platform/cp437.h"
 #include "platform/geometry.h"
 #include "platform/host.h"
+#include "platform/host/host_file.h"
 #include "platform/host/png.h"
 #include "platform/input.h"
 #include "platform/keymap.h"
@@ -253,11 +253,6 @@ void Backend::Present(Machine& m) {
 
 void Backend::SaveScreenshot(Machine& m) {
   std::string name = m.programName.empty() ? std::string("screen") : m.programName;
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   Frame f;
   RenderFrame(m.video, f);
   std::string png;
@@ -268,7 +263,7 @@ void Backend::SaveScreenshot(Machine& m) {
     m.Tell("Could not save the screen shot");
     return;
   }
-  const std::string file = name + "-" + stamp + ".png";
+  const std::string file = StampedStem(name) + ".png";
   ors_web_download(file.c_str(), "image/png", png.data(), static_cast<int>(png.size()));
   m.Tell("Screen shot saved: " + file);
 }

@@ -20,6 +20,8 @@ ors_web_source(ZLIB_DIR zlib)
 ors_web_source(PNG_DIR libpng1.6)
 ors_web_source(BZIP2_DIR bzip2)
 ors_web_source(XZ_DIR xz-utils)
+ors_web_source(ZSTD_DIR libzstd)
+ors_web_source(LZ4_DIR lz4)
 ors_web_source(ARCHIVE_DIR libarchive)
 ors_web_source(OPENMPT_DIR libopenmpt)
 
@@ -98,6 +100,22 @@ target_compile_definitions(
           SIZEOF_SIZE_T=4)
 target_compile_options(web_lzma PRIVATE ${ors_quiet})
 
+# zstd: the decoder only, in plain C (no assembly, no threads).
+set(zstd_sources common/debug common/entropy_common common/error_private common/fse_decompress common/xxhash
+                 common/zstd_common decompress/huf_decompress decompress/zstd_ddict decompress/zstd_decompress
+                 decompress/zstd_decompress_block)
+list(TRANSFORM zstd_sources PREPEND ${ZSTD_DIR}/lib/)
+list(TRANSFORM zstd_sources APPEND .c)
+add_library(web_zstd STATIC ${zstd_sources})
+target_include_directories(web_zstd PUBLIC ${ZSTD_DIR}/lib PRIVATE ${ZSTD_DIR}/lib/common)
+target_compile_definitions(web_zstd PRIVATE ZSTD_DISABLE_ASM=1 ZSTD_MULTITHREAD=0 ZSTD_LEGACY_SUPPORT=0)
+target_compile_options(web_zstd PRIVATE ${ors_quiet})
+
+# lz4: the block decoder (libarchive reads the frames itself).
+add_library(web_lz4 STATIC ${LZ4_DIR}/lib/lz4.c)
+target_include_directories(web_lz4 PUBLIC ${LZ4_DIR}/lib)
+target_compile_options(web_lz4 PRIVATE ${ors_quiet})
+
 # libarchive, reading only, with the configuration of the browser's C library.
 file(GLOB archive_sources ${ARCHIVE_DIR}/libarchive/archive_*.c)
 # Reading only: the writers are never linked, so they are not compiled.
@@ -107,7 +125,7 @@ add_library(web_archive STATIC ${archive_sources})
 target_include_directories(web_archive PUBLIC ${ARCHIVE_DIR}/libarchive PRIVATE ${CMAKE_CURRENT_LIST_DIR}/libarchive)
 target_compile_definitions(web_archive PUBLIC LIBARCHIVE_STATIC PRIVATE HAVE_CONFIG_H)
 target_compile_options(web_archive PRIVATE ${ors_quiet})
-target_link_libraries(web_archive PUBLIC web_zlib web_bz2 web_lzma)
+target_link_libraries(web_archive PUBLIC web_zlib web_bz2 web_lzma web_zstd web_lz4)
 
 # libopenmpt: the library's own sources, no extra decoders (module files only).
 file(STRINGS ${OPENMPT_DIR}/Makefile.am openmpt_lines REGEX "^MPT_FILES_(COMMON|SOUNDBASE|SOUNDLIB|SOUNDDSP|SRC_MPT|SRC_OPENMPT) \\+= .*\\.cpp$")

@@ -131,9 +131,10 @@ mergeInto(LibraryManager.library, {
     document.title = UTF8ToString(text);
   },
 
-  // The program ended: the page says so.
-  ors_web_ended: function (status, text) {
-    if (Module.orsEnded) Module.orsEnded(status, UTF8ToString(text));
+  // The program ended, or never started (how: 0 it ran, 1 it found no data,
+  // 2 the start was refused): the page says so.
+  ors_web_ended: function (status, text, how) {
+    if (Module.orsEnded) Module.orsEnded(status, UTF8ToString(text), how);
   },
 
   // A file for the user: a download of len bytes.

@@ -22,10 +22,13 @@ On the harness each input is given on its own and the program left to
 settle after it: a notch, a tap, a press all count there as the case says
 they must in the window."""
 
+import json
 import os
 import shutil
 import subprocess
+import tempfile
 import time
+import zipfile
 
 import demo_files
 import issue as iss
@@ -123,6 +126,20 @@ def run_harness(tool, program, out, args, cases):
     return figures
 
 
+def held_state_names(frames, case):
+    """The harness's screens (names in frames, no ".ppm") of the distinct
+    states of the scrolled part while held, the first one the screen before
+    the press."""
+    names = [case.name + ".pre"]
+    last = Pixels.from_ppm(os.path.join(frames, names[0] + ".ppm"))
+    for n in sorted(n for n in os.listdir(frames) if n.startswith(case.name + "-held-")):
+        p = Pixels.from_ppm(os.path.join(frames, n))
+        if not all(p.same(last, r) for r in case.moving):
+            names.append(n[:-len(".ppm")])
+            last = p
+    return names
+
+
 # --- in the window -------------------------------------------------------------------------
 class Outcome:
     def __init__(self, case):
@@ -196,17 +213,9 @@ class WindowRun:
                                       for state in self.held_states(case)[2:])
 
     def held_states(self, case):
-        """The distinct states of the scrolled part while held, the first
-        one the screen before the press."""
         key = case.name + "-held"
         if key not in self.cache:
-            states = [self.expected(case.name + ".pre")]
-            names = sorted(n for n in os.listdir(self.frames) if n.startswith(key + "-"))
-            for n in names:
-                p = Pixels.from_ppm(os.path.join(self.frames, n))
-                if not all(p.same(states[-1], r) for r in case.moving):
-                    states.append(p)
-            self.cache[key] = states
+            self.cache[key] = [self.expected(n) for n in held_state_names(self.frames, case)]
         return self.cache[key]
 
     def wait_for(self, name, deadline, masks):
@@ -370,6 +379,25 @@ def books_fixture(demo, listed, work, extra=9):
     return data
 
 
+class PrintJob:
+    """A check: one text job in the print folder, of lines in [least, below)."""
+
+    def __init__(self, folder, least, below):
+        self.folder, self.least, self.below = folder, least, below
+
+    def __call__(self):
+        jobs = [n for n in os.listdir(self.folder) if n.endswith(".txt")]
+        if len(jobs) != 1:
+            return f"{len(jobs)} print jobs in the print folder, not one"
+        with open(os.path.join(self.folder, jobs[0]), "rb") as f:
+            lines = f.read().count(b"\n")
+        return None if self.least <= lines < self.below else \
+            f"the cancelled job holds {lines} lines: it was not cancelled"
+
+    def describe(self):
+        return {"print_job": {"least": self.least, "below": self.below}}
+
+
 # --- the cases ---------------------------------------------------------------------------------
 def mv(p):
     return f"move {p[0]} {p[1]}"
@@ -424,15 +452,6 @@ def veltmoor_groups(shots, prints):
     """Groups of cases, each group in a program session of its own (its
     first case the launch): a group whose look went wrong for good (an arrow
     left pressed) leaves the next one alone."""
-    def partial_print():
-        jobs = [n for n in os.listdir(prints) if n.endswith(".txt")]
-        if len(jobs) != 1:
-            return f"{len(jobs)} print jobs in the print folder, not one"
-        with open(os.path.join(prints, jobs[0]), "rb") as f:
-            lines = f.read().count(b"\n")
-        # The header's three lines, the kept 2000 and the form feed.
-        return None if 3 <= lines < 2004 else f"the cancelled job holds {lines} lines: it was not cancelled"
-
     def tap(name, row):
         return Case(name, [mv(ROW(row)), "rest 1.5", "!tap"], recover=firm_click(ROW(row)))
 
@@ -490,7 +509,8 @@ def veltmoor_groups(shots, prints):
             # The box while the 2000 lines go out, Cancel pressed as soon as it shows.
             Case("print-progress", [mv(PRINT_CANCEL), "!key y"], ref=["!key y", "run 20"], snap=True, settle=0),
             Case("print-cancel-press", ["!press"], ref=["!press", "run 30"], snap=True),
-            Case("print-cancel", ["!release"], check=partial_print),
+            # The header's three lines, the kept 2000 and the form feed.
+            Case("print-cancel", ["!release"], check=PrintJob(prints, 3, 2004)),
             Case("esc-back-2110", ["!key Escape"]),
             Case("about", click(ABOUT)),
             Case("about-back", click(ABOUT_BACK)),
@@ -614,3 +634,50 @@ def prepare(tool, demos, work):
             raise RuntimeError(f"the harness made no screen for {', '.join(missing)}")
         plans.append((program, title, settings, groups, frames, figures))
     return plans
+
+
+# --- for the page --------------------------------------------------------------------------------
+def zip_folder(folder, path, prefix):
+    """The folder's files as a ZIP under one folder, in name order, with a
+    fixed date: the same data gives the same bytes."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name in sorted(os.listdir(folder)):
+            if os.path.isfile(os.path.join(folder, name)):
+                info = zipfile.ZipInfo(f"{prefix}/{name}", date_time=(1996, 1, 1, 0, 0, 0))
+                info.compress_type = zipfile.ZIP_DEFLATED
+                info.external_attr = 0o644 << 16
+                with open(os.path.join(folder, name), "rb") as f:
+                    z.writestr(info, f.read())
+
+
+def export(tool, demos, out):
+    """The cases for the browser build (tests/web/responsive.js) from the
+    same table and the same harness runs: out/cases.json (each program's
+    groups, each case's steps, what judges its screen and the emulated time
+    charged), the harness's screens (out/frames-PROGRAM/*.ppm) and each
+    program's data as a ZIP the page opens (?data=)."""
+    work = tempfile.mkdtemp(prefix="responsive-export-")
+    try:
+        programs = []
+        for program, title, settings, groups, frames, figures in prepare(tool, demos, work):
+            shutil.rmtree(os.path.join(out, f"frames-{program}"), ignore_errors=True)
+            shutil.copytree(frames, os.path.join(out, f"frames-{program}"))
+            data = next(a for a in settings if a.startswith("--dir="))[len("--dir="):]
+            zip_folder(data, os.path.join(out, f"{program}.zip"), f"{program}-responsive")
+            programs.append({"program": program, "title": title, "data": f"{program}.zip",
+                             "frames": f"frames-{program}", "groups": [
+                                 {"name": g, "cases": [case_json(c, figures, frames) for c in cases]}
+                                 for g, cases in groups]})
+        with open(os.path.join(out, "cases.json"), "w") as f:
+            json.dump({"pointer_box": POINTER_BOX, "programs": programs}, f, indent=1)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_json(c, figures, frames):
+    return {"name": c.name, "steps": c.steps, "timed": c.timed, "has_pre": c.has_pre, "expect": c.expect,
+            "snap": c.snap, "deadline": c.deadline, "moving": c.moving, "frame": c.frame, "settle": c.settle,
+            "recover": c.recover, "patience": c.patience, "emulated_us": figures[c.name][0],
+            "held": held_state_names(frames, c) if c.moving else None,
+            "check": c.check.describe() if c.check else None}
+

@@ -502,34 +502,37 @@ TEST(ExportOutput, StaleHiddenOutputsOfItsOwnAreRemoved) {
 }
 
 // For the same data and SOURCE_DATE_EPOCH the PDF and the EPUB are the same
-// bytes, in any time zone; the date is the one given.
+// bytes, in any time zone; the date is the one given, taken from the start's
+// environment (not the process's: the export has no other source of it).
 TEST(ExportOutput, TheSameDataAndDateGiveTheSameFiles) {
   Issue issue;
   issue.Write("WIDE.PCX", Bytes(Picture256()));
   issue.Article("ART", {"Shots", "1", "WIDE.PCX", "Text"});
   TempDir out;
   const auto magazine = exporter::Program::Magazine;
-  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  auto dated = [&](const std::string& format, const fs::path& to, const char* epoch) {
+    platform::HostSettings s = Settings(issue.dir(), format, to);
+    s.environment["SOURCE_DATE_EPOCH"] = epoch;
+    return exporter::Run(s, magazine, "veltmoor");
+  };
+  setenv("SOURCE_DATE_EPOCH", "1600000000", 1);  // the process's own: never read
   for (const std::string format : {"pdf", "epub"}) {
     SCOPED_TRACE(format);
     setenv("TZ", "UTC", 1);
     tzset();
     fs::path a = out.path() / ("a." + format), b = out.path() / ("b." + format), c = out.path() / ("c." + format);
-    ASSERT_EQ(exporter::Run(Settings(issue.dir(), format, a), magazine, "veltmoor"), 0);
+    ASSERT_EQ(dated(format, a, "1700000000"), 0);
     setenv("TZ", "Asia/Tokyo", 1);
     tzset();
-    ASSERT_EQ(exporter::Run(Settings(issue.dir(), format, b), magazine, "veltmoor"), 0);
+    ASSERT_EQ(dated(format, b, "1700000000"), 0);
     EXPECT_EQ(ReadFile(a), ReadFile(b));
-    setenv("SOURCE_DATE_EPOCH", "1700086400", 1);
-    ASSERT_EQ(exporter::Run(Settings(issue.dir(), format, c), magazine, "veltmoor"), 0);
-    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    ASSERT_EQ(dated(format, c, "1700086400"), 0);
     EXPECT_NE(ReadFile(a), ReadFile(c));
   }
   // The date itself, in the package (as text) and in the PDF's information.
   std::string pdf = ReadFile(out.path() / "a.pdf");
   EXPECT_NE(pdf.find("20231114221320Z"), std::string::npos);
-  setenv("SOURCE_DATE_EPOCH", "17e8", 1);
-  EXPECT_EQ(exporter::Run(Settings(issue.dir(), "pdf", out.path() / "bad.pdf"), magazine, "veltmoor"), 2);
+  EXPECT_EQ(dated("pdf", out.path() / "bad.pdf", "17e8"), 2);
   EXPECT_FALSE(fs::exists(out.path() / "bad.pdf"));
   unsetenv("SOURCE_DATE_EPOCH");
   unsetenv("TZ");

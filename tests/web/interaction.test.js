@@ -161,3 +161,61 @@ test('Ctrl+F5 downloads the screen as a PNG, printing downloads the job, Ctrl+C 
   assert.deepEqual(page.foreign, []);
   await page.close();
 });
+
+// Typing as the desktop's window takes it: a key that types a character
+// sends that character (with its key's place), a dead key sends nothing of
+// its own and the letter after it the composed character, an input method
+// sends its text once, when it is committed, and nothing for the keys it
+// took meanwhile. Neither program has a free-text field, so what is checked
+// is what the page queues for the program; the program turns those
+// characters into code page 437 as the desktop does (tests/sdl/keymap_test).
+test('dead keys and an input method give the program the composed text once', async (t) => {
+  const page = await start();
+  // The page's keys go to the program from its start.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+  const cdp = await page.createCDPSession();
+  const key = (type, key, code, vk, text) =>
+    cdp.send('Input.dispatchKeyEvent', {type, key, code, windowsVirtualKeyCode: vk, text, unmodifiedText: text});
+  const press = async (k, code, vk, text) => {
+    await key('keyDown', k, code, vk, text);
+    await key('keyUp', k, code, vk);
+  };
+  const usage = {KeyE: 8, KeyN: 17, KeyA: 4, Quote: 52, Enter: 40};
+  const cases = [
+    ['a plain letter', async () => press('a', 'KeyA', 65, 'a'), [[6, 0x61, usage.KeyA]]],
+    ['a dead acute, then e', async () => {
+      await press('Dead', 'Quote', 222);
+      await press('é', 'KeyE', 69, 'é');
+    }, [[6, 0xe9, usage.KeyE]]],
+    ['an input method composing n, then ñ, committed', async () => {
+      // The keys it takes arrive as key 229 while it composes.
+      await key('keyDown', 'Process', 'KeyN', 229);
+      await cdp.send('Input.imeSetComposition', {text: 'n', selectionStart: 1, selectionEnd: 1});
+      await key('keyUp', 'n', 'KeyN', 78);
+      await cdp.send('Input.imeSetComposition', {text: 'ñ', selectionStart: 1, selectionEnd: 1});
+      await key('keyDown', 'Process', 'Enter', 229);
+      await cdp.send('Input.insertText', {text: 'ñ'});
+      await key('keyUp', 'Enter', 'Enter', 13);
+    }, [[6, 0xf1, usage.Enter]]],
+    ['text put in at once', async () => cdp.send('Input.insertText', {text: 'ü€'}), [[6, 0xfc], [6, 0x20ac]]],
+    ['Enter itself', async () => press('Enter', 'Enter', 13, '\r'), [[5, usage.Enter, 0]]],
+  ];
+  await page.evaluate(() => {
+    const queue = Module.orsInput;
+    window.queued = [];
+    Module.orsInput = (...e) => {
+      window.queued.push(e);
+      return queue(...e);
+    };
+  });
+  for (const [what, typing, want] of cases) {
+    await t.test(what, async () => {
+      await page.evaluate(() => (window.queued = []));
+      await typing();
+      await new Promise((r) => setTimeout(r, 100));
+      const got = (await page.evaluate(() => window.queued)).filter((e) => e[0] === 5 || e[0] === 6);
+      assert.deepEqual(got.map((e, i) => e.slice(0, want[i] ? want[i].length : 3)), want);
+    });
+  }
+  await page.close();
+});

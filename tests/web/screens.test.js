@@ -84,3 +84,68 @@ test('at twice the size the picture is the same, each pixel a sharp 2x2 square',
   assert.equal(blurred, 0);
   await page.close();
 });
+
+// The extent of what is not black on the canvas, in canvas pixels.
+function extent(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let x0 = c.width, x1 = -1, y0 = c.height, y1 = -1;
+    for (let y = 0; y < c.height; y++)
+      for (let x = 0; x < c.width; x++) {
+        const i = (y * c.width + x) * 4;
+        if (d[i] | d[i + 1] | d[i + 2]) {
+          x0 = Math.min(x0, x);
+          x1 = Math.max(x1, x);
+          y0 = Math.min(y0, y);
+          y1 = Math.max(y1, y);
+        }
+      }
+    return [x1 - x0 + 1, y1 - y0 + 1, c.width];
+  });
+}
+
+// The page's window resized while the program waits: the picture comes back
+// at the new size with no input, at a whole multiple, or filling it with fit.
+test('a resized page shows the same picture again at once, whole-multiple or fit', async (t) => {
+  const ref = site.nativeFrames('veltmoor');
+  // The canvas becomes 1320x1000: twice the picture, or 2.0625 times with fit.
+  for (const [query, scale] of [['', 2], ['?scale=fit', 1320 / 640]]) {
+    await t.test(query || 'integer', async () => {
+      const page = await browser.newPage();
+      await page.setViewport({width: 640, height: 508, deviceScaleFactor: 1});
+      await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8'));
+      await page.goto(server.base + 'veltmoor.html' + query, {waitUntil: 'load'});
+      await site.until(page, (h) => window.orsFrames.some((f) => f.hash === h), 20000, 'the contents', ref.contents);
+      await site.rest(page);
+      const before = (await extent(page)).slice(0, 2);
+      await page.setViewport({width: 1320, height: 1028, deviceScaleFactor: 1});
+      await site.until(page, () => document.getElementById('screen').width === 1320, 20000, 'the new size');
+      const want = before.map((n) => Math.round(n * scale));
+      let got;
+      const end = Date.now() + 20000;
+      do {
+        got = await extent(page);
+      } while ((Math.abs(got[0] - want[0]) > 3 || Math.abs(got[1] - want[1]) > 3) && Date.now() < end);
+      assert.ok(Math.abs(got[0] - want[0]) <= 3 && Math.abs(got[1] - want[1]) <= 3, `${got} against ${want}`);
+      await page.close();
+    });
+  }
+});
+
+// A phone has no window to size to the picture: as in full screen on the
+// desktop, the picture fills the page's width (a whole multiple would leave
+// a 1170-pixel screen with a 640-pixel picture), unless ?scale= says otherwise.
+// The book reader's window reaches both edges of its picture.
+test('on a phone the picture fills the width of the page', async () => {
+  for (const [query, fills] of [['', true], ['?scale=2', false]]) {
+    const page = await browser.newPage();
+    await page.setViewport({width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true});
+    await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8'));
+    await page.goto(server.base + 'leafmere.html' + query, {waitUntil: 'load'});
+    await site.rest(page);
+    const [w, , canvasW] = await extent(page);
+    assert.equal(Math.abs(w - canvasW) <= 3, fills, `${query || 'default'}: ${w} of ${canvasW} pixels across`);
+    await page.close();
+  }
+});

@@ -156,11 +156,11 @@ function waitForFile(dir, suffix, ms = 15000) {
 
 // The native build's pictures on the way to the first screen a program
 // waits on (tools/webref), by hash, with the first and that one named.
-// scripts/web.sh names the one of the native build it used.
+// scripts/web.sh names the one of the native build it used. data: another
+// folder or archive than the program's demo.
 const WEBREF = process.env.ORS_WEBREF || path.join(SITE, '..', 'host', 'tools', 'webref', 'webref');
-function nativeFrames(program = 'veltmoor') {
+function nativeFrames(program = 'veltmoor', data = path.join(SITE, program + '-demo.zip')) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-webref-'));
-  const data = path.join(SITE, program + '-demo.zip');
   execFileSync(WEBREF, [...(program === 'leafmere' ? ['--program=leafmere'] : []), dir, data], {stdio: 'pipe'});
   const frames = fs.readFileSync(path.join(dir, 'frames.txt'), 'utf8').trim().split('\n').map((l) => {
     const [hash, ...marks] = l.split(' ');

@@ -32,6 +32,8 @@ std::string Write(const std::string& path, const std::string& format, const std:
     rc = archive_write_set_format_pax_restricted(a);
   else if (format == "7z")
     rc = archive_write_set_format_7zip(a);
+  else if (format == "cpio")
+    rc = archive_write_set_format_cpio_newc(a);
   else
     rc = ARCHIVE_FATAL;
   if (rc != ARCHIVE_OK) {
@@ -91,6 +93,7 @@ std::string WriteWith(archive* a, const std::string& path, bool iso, const std::
       case Entry::Folder:
         archive_entry_set_filetype(e, AE_IFDIR);
         archive_entry_set_perm(e, 0755);
+        archive_entry_set_size(e, 0);  // cpio will not guess it
         break;
       case Entry::Symlink:
         archive_entry_set_filetype(e, AE_IFLNK);

@@ -1,4 +1,4 @@
-// Writes archives with libarchive: ZIP, ISO 9660, tar, 7z. Entries may be
+// Writes archives with libarchive: ZIP, ISO 9660, tar, 7z, cpio. Entries may be
 // links or carry hostile names, so that tests can build what readers refuse.
 #pragma once
 
@@ -17,11 +17,11 @@ struct Entry {
 };
 
 struct Options {
-  std::string filter;      // "", "gzip", "bzip2", "xz", "zstd": the whole archive compressed
+  std::string filter;      // "", or a filter's name ("gzip", "xz", "compress"): the whole archive compressed
   std::string passphrase;  // zip: entries encrypted (traditional zip encryption)
 };
 
-// format: "zip", "iso", "tar", "7z". Returns an error text, or empty. The
+// format: "zip", "iso", "tar", "7z", "cpio". Returns an error text, or empty. The
 // archive is written beside path and renamed into place when complete.
 std::string Write(const std::string& path, const std::string& format, const std::vector<Entry>& entries,
                   const Options& options = {});

@@ -1,4 +1,5 @@
-// mkarchive [--format=zip|iso|tar|7z] [--lower] [--prefix=DIR/] [--files=LIST] ARCHIVE FOLDER
+// mkarchive [--format=zip|iso|tar|7z|cpio] [--filter=NAME] [--lower] [--prefix=DIR/] [--files=LIST] ARCHIVE FOLDER
+// NAME: one of libarchive's filters (gzip, bzip2, xz, lzma, compress, zstd, lz4) over the whole archive.
 // Packs the files of FOLDER into ARCHIVE; with --files only those the list
 // names (one a line), each of which must be there.
 #include <cstdio>
@@ -8,11 +9,14 @@
 
 int main(int argc, char** argv) {
   std::string format = "zip", prefix, out, folder, list;
+  archivewriter::Options options;
   bool lower = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--format=", 0) == 0)
       format = a.substr(9);
+    else if (a.rfind("--filter=", 0) == 0)
+      options.filter = a.substr(9);
     else if (a.rfind("--prefix=", 0) == 0)
       prefix = a.substr(9);
     else if (a.rfind("--files=", 0) == 0)
@@ -26,7 +30,9 @@ int main(int argc, char** argv) {
   }
   if (out.empty() || folder.empty()) {
     std::fprintf(
-        stderr, "usage: mkarchive [--format=zip|iso|tar|7z] [--lower] [--prefix=DIR/] [--files=LIST] ARCHIVE FOLDER\n");
+        stderr,
+        "usage: mkarchive [--format=zip|iso|tar|7z|cpio] [--filter=NAME] [--lower] [--prefix=DIR/] [--files=LIST] ARCHIVE "
+        "FOLDER\n");
     return 2;
   }
   std::vector<archivewriter::Entry> entries;
@@ -43,7 +49,7 @@ int main(int argc, char** argv) {
   }
   if (!prefix.empty() && prefix.back() == '/')
     entries.insert(entries.begin(), archivewriter::Entry{archivewriter::Entry::Folder, prefix, {}, {}});
-  if (std::string e = archivewriter::Write(out, format, entries); !e.empty()) {
+  if (std::string e = archivewriter::Write(out, format, entries, options); !e.empty()) {
     std::fprintf(stderr, "mkarchive: %s\n", e.c_str());
     return 1;
   }

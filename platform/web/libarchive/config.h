@@ -704,7 +704,7 @@ typedef uint64_t uintmax_t;
 /* #undef HAVE_LIBGCC */
 
 /* Define to 1 if you have the `lz4' library (-llz4). */
-/* #undef HAVE_LIBLZ4 */
+#define HAVE_LIBLZ4 1
 
 /* Define to 1 if you have the `lzma' library (-llzma). */
 #define HAVE_LIBLZMA 1
@@ -740,7 +740,7 @@ typedef uint64_t uintmax_t;
 #define HAVE_LIBZ 1
 
 /* Define to 1 if you have the `zstd' library (-lzstd). */
-/* #undef HAVE_LIBZSTD */
+#define HAVE_LIBZSTD 1
 
 /* Define to 1 if you have the `zstd' library (-lzstd) with compression
    support. */
@@ -814,7 +814,7 @@ typedef uint64_t uintmax_t;
 /* #undef HAVE_LZ4HC_H */
 
 /* Define to 1 if you have the <lz4.h> header file. */
-/* #undef HAVE_LZ4_H */
+#define HAVE_LZ4_H 1
 
 /* Define to 1 if you have the <lzmadec.h> header file. */
 /* #undef HAVE_LZMADEC_H */
@@ -1214,7 +1214,7 @@ typedef uint64_t uintmax_t;
 #define HAVE_ZLIB_H 1
 
 /* Define to 1 if you have the <zstd.h> header file. */
-/* #undef HAVE_ZSTD_H */
+#define HAVE_ZSTD_H 1
 
 /* Define to 1 if you have the `_ctime64_s' function. */
 /* #undef HAVE__CTIME64_S */
