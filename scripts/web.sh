@@ -8,8 +8,8 @@
 #   scripts/web.sh --bench    ... and print its figures (bench/web_bench.js)
 #
 # The libraries (zlib, libpng, bzip2, liblzma, zstd, lz4, libarchive,
-# libopenmpt) are compiled from their Debian source packages with Debian's
-# emscripten.
+# libopenmpt, and pixman, FreeType and cairo for the PDF printer) are
+# compiled from their Debian source packages with Debian's emscripten.
 # WEB_DIR (default build-web) is where it all goes; WEB_HOST_BUILD names a
 # native build to take the built-in pictures and the test's reference
 # frames from (default: one of its own in WEB_DIR/host).
@@ -28,6 +28,9 @@ need=(emscripten dpkg-dev python3 ca-certificates)
 [ "$mode" = --test ] || [ "$mode" = --bench ] && need+=(chromium npm)
 # The tests' LHA fixture: libarchive reads LHA but cannot write it.
 [ "$mode" = --test ] && need+=(jlha-utils)
+# The PDF printer's test reads the PDFs with poppler's tools and makes the
+# desktop's PDF of the same job with the harness's script tool (a test tool).
+[ "$mode" = --test ] && need+=(poppler-utils libgtest-dev)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -45,7 +48,7 @@ fi
 # --- The library sources, from Debian's source packages (a private apt
 # configuration: the machine's own sources list stays as it is).
 src=$out/src
-libs=(zlib libpng1.6 bzip2 xz-utils libzstd lz4 libarchive libopenmpt)
+libs=(zlib libpng1.6 bzip2 xz-utils libzstd lz4 libarchive libopenmpt pixman freetype cairo)
 # Each one fetched once (its .complete); a list grown later fetches only the new ones.
 [ -f "$src/.complete" ] && for lib in "${libs[@]}"; do
   [ -d "$src/$lib/unpacked" ] && [ ! -f "$src/$lib/.complete" ] && touch "$src/$lib/.complete"
@@ -87,10 +90,15 @@ fi
 # WEB_HOST_BUILD names a native build to take them from (CI's own).
 host=${WEB_HOST_BUILD:-$out/host}
 case "$host" in /*) ;; *) host=$root/$host ;; esac
+targets=(images webref)
+host_tests=OFF
+[ "$mode" = --test ] && targets+=(headless_script) && host_tests=ON
 if [ ! -f "$host/build.ninja" ]; then
-  cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_TESTS=OFF -DORS_BENCH=OFF >/dev/null
+  cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORS_TESTS=$host_tests -DORS_BENCH=OFF >/dev/null
+elif [ $host_tests = ON ] && ! grep -q '^build tests/e2e_programs/headless_script:' "$host/build.ninja"; then
+  cmake -S . -B "$host" -DORS_TESTS=ON >/dev/null
 fi
-cmake --build "$host" --target images webref mkarchive -j"$jobs"
+cmake --build "$host" --target "${targets[@]}" mkarchive -j"$jobs"
 # The desktop's responsiveness cases for the page, from the harness's run
 # (a native build with the tests has it).
 if [ "$mode" = --test ] || [ "$mode" = --bench ]; then
@@ -120,6 +128,11 @@ for p in veltmoor:Veltmoor:veltmoor-demo.zip leafmere:Leafmere:leafmere-demo.zip
   cp "$wasm/$name.js" "$wasm/$name.wasm" "$site.new/"
 done
 cp web/index.html web/page.js web/sound-worklet.js web/style.css "$site.new/"
+# The PDF printer's part, fetched at the first PDF job, with its font
+# (Debian's fonts-dejavu-core) and the font's licence beside it.
+cp "$wasm/print-pdf.js" "$wasm/print-pdf.wasm" "$site.new/"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$site.new/"
+cp /usr/share/doc/fonts-dejavu-core/copyright "$site.new/DejaVuSansMono-LICENCE.txt"
 python3 scripts/web_demo_zip.py "$site.new/veltmoor-demo.zip" demo/magazine veltmoor-demo
 python3 scripts/web_demo_zip.py "$site.new/leafmere-demo.zip" demo/books leafmere-demo
 rm -rf "$site" && mv "$site.new" "$site"
@@ -138,7 +151,8 @@ case "$mode" in
     (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     export NODE_PATH="$node_dir/node_modules:/usr/share/nodejs"
     export ORS_WEB_SITE="$site" ORS_SOURCE_DIR="$root" ORS_WEBREF="$host/tools/webref/webref" \
-      ORS_WEB_RESPONSIVE="$out/responsive" ORS_MKARCHIVE="$host/tools/archive/mkarchive"
+      ORS_WEB_RESPONSIVE="$out/responsive" ORS_MKARCHIVE="$host/tools/archive/mkarchive" \
+      ORS_HEADLESS_SCRIPT="$host/tests/e2e_programs/headless_script"
     if [ "$mode" = --test ]; then
       exec node --test --test-concurrency=1 tests/web/
     else

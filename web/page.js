@@ -490,9 +490,8 @@
     set = place(set);
     var driveC = '/persist/c/' + set.key;
     mkdirs(FS, driveC);
-    var args = ['--dir=' + set.dir + '/' + set.open, '--drive-c=' + driveC, '--printer=text',
-                '--print-dir=/home/web_user/prints'];
-    ['scale', 'speed', 'wheel', 'no-mouse', 'audio'].forEach(function (k) {
+    var args = ['--dir=' + set.dir + '/' + set.open, '--drive-c=' + driveC, '--print-dir=/home/web_user/prints'];
+    ['scale', 'speed', 'wheel', 'no-mouse', 'audio', 'printer'].forEach(function (k) {
       if (query.has(k)) args.push('--' + k + (query.get(k) ? '=' + query.get(k) : ''));
     });
     // A phone or tablet has no window to size to the picture, and a whole
@@ -510,6 +509,79 @@
     Module.orsStartedAt = performance.now();
     Module.orsRunning = true;
     Module.callMain(args);
+  }
+
+  // --- The PDF printer's part (cairo and its font), fetched at the first
+  // PDF job; the program waits for it (library.js ors_web_pdf_load). A
+  // failure is the job's: the next job tries again.
+  var pdfPart = null;
+  var kPartMs = 60000;  // a fetch that never ends fails the job, not the program
+  Module.orsPdfPart = function () {
+    if (!pdfPart) {
+      pdfPart = loadPdfPart().catch(function (e) {
+        pdfPart = null;
+        throw e;
+      });
+    }
+    return pdfPart;
+  };
+  function loadPdfPart() {
+    var script = new Promise(function (done, failed) {
+      if (window.OrsPrintPdf) return done();
+      var s = document.createElement('script');
+      s.src = 'print-pdf.js';
+      s.onload = done;
+      s.onerror = function () {
+        s.remove();
+        failed(new Error('print-pdf.js could not be fetched'));
+      };
+      document.head.appendChild(s);
+    });
+    var font = fetch('DejaVuSansMono.ttf').then(function (r) {
+      if (!r.ok) throw new Error(r.status);
+      return r.arrayBuffer();
+    }).catch(function (e) {
+      throw new Error('DejaVuSansMono.ttf could not be fetched: ' + (e && e.message ? e.message : e));
+    });
+    var part = script.then(function () {
+      return new Promise(function (done, failed) {
+        function started(e) {
+          failed(new Error('print-pdf.wasm could not be started: ' + (e && e.message ? e.message : e)));
+        }
+        window.OrsPrintPdf({
+          locateFile: function (name) {
+            return name;
+          },
+          print: console.log,
+          printErr: console.warn,
+          onAbort: started,
+        }).then(done, started);
+      });
+    });
+    var late = new Promise(function (done, failed) {
+      setTimeout(function () {
+        failed(new Error('no answer in ' + kPartMs / 1000 + ' s'));
+      }, kPartMs);
+    });
+    return Promise.race([Promise.all([part, font]), late]).then(function (got) {
+      var m = got[0];
+      var bytes = new Uint8Array(got[1]);
+      var at = m._malloc(bytes.length);
+      m.HEAPU8.set(bytes, at);
+      var ok = m._ors_pdf_font(at, bytes.length);
+      m._free(at);
+      if (!ok) throw new Error(m.UTF8ToString(m._ors_pdf_why()));
+      return {
+        render: function (job) {
+          var at = m._malloc(job.length);
+          m.HEAPU8.set(job, at);
+          var ok = m._ors_pdf_render(at, job.length);
+          m._free(at);
+          if (!ok) throw new Error(m.UTF8ToString(m._ors_pdf_why()));
+          return m.HEAPU8.slice(m._ors_pdf_output(), m._ors_pdf_output() + m._ors_pdf_output_size());
+        },
+      };
+    });
   }
 
   function fail(e) {

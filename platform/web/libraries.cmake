@@ -143,3 +143,84 @@ target_include_directories(web_openmpt PUBLIC ${OPENMPT_DIR} PRIVATE ${OPENMPT_D
 target_compile_definitions(web_openmpt PUBLIC LIBOPENMPT_USE_STATIC PRIVATE LIBOPENMPT_BUILD)
 target_compile_options(web_openmpt PRIVATE ${ors_quiet})
 set_target_properties(web_openmpt PROPERTIES CXX_STANDARD 17)
+
+# --- The PDF printer's part (web/print-pdf): pixman, FreeType and cairo with
+# its PDF surface and FreeType fonts; no fontconfig (the page gives the font).
+ors_web_source(PIXMAN_DIR pixman)
+ors_web_source(FREETYPE_DIR freetype)
+ors_web_source(CAIRO_DIR cairo)
+
+# The sources a variable of an automake list names ("name = a.c b.c \ ...").
+function(ors_automake_list var file name)
+  file(STRINGS ${file} lines)
+  set(found)
+  set(in OFF)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^${name} =")
+      set(in ON)
+    endif()
+    if(in)
+      string(REGEX MATCHALL "[A-Za-z0-9_/-]+\\.c" files "${line}")
+      list(APPEND found ${files})
+      if(NOT line MATCHES "\\\\$")
+        set(in OFF)
+      endif()
+    endif()
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# pixman: the generic C paths only (no SIMD in the browser), one thread.
+set(pixman_gen ${CMAKE_CURRENT_BINARY_DIR}/web-pixman)
+file(STRINGS ${PIXMAN_DIR}/meson.build pixman_version REGEX "^  version : '[0-9.]+',")
+string(REGEX MATCH "([0-9]+)\\.([0-9]+)\\.([0-9]+)" pixman_version "${pixman_version}")
+set(PIXMAN_VERSION_MAJOR ${CMAKE_MATCH_1})
+set(PIXMAN_VERSION_MINOR ${CMAKE_MATCH_2})
+set(PIXMAN_VERSION_MICRO ${CMAKE_MATCH_3})
+configure_file(${PIXMAN_DIR}/pixman/pixman-version.h.in ${pixman_gen}/pixman-version.h @ONLY)
+file(WRITE ${pixman_gen}/config.h.new
+     "#define PACKAGE \"pixman\"\n#define SIZEOF_LONG 4\n#define HAVE_BUILTIN_CLZ 1\n#define PIXMAN_NO_TLS 1\n")
+configure_file(${pixman_gen}/config.h.new ${pixman_gen}/config.h COPYONLY)
+ors_automake_list(pixman_sources ${PIXMAN_DIR}/pixman/Makefile.sources libpixman_sources)
+list(TRANSFORM pixman_sources PREPEND ${PIXMAN_DIR}/pixman/)
+add_library(web_pixman STATIC ${pixman_sources})
+target_include_directories(web_pixman PUBLIC ${pixman_gen} ${PIXMAN_DIR}/pixman)
+target_compile_definitions(web_pixman PRIVATE HAVE_CONFIG_H)
+target_compile_options(web_pixman PRIVATE ${ors_quiet})
+
+# FreeType: TrueType fonts only, read from memory.
+set(freetype_gen ${CMAKE_CURRENT_BINARY_DIR}/web-freetype)
+file(WRITE ${freetype_gen}/ftmodule.h.new
+     "FT_USE_MODULE(FT_Driver_ClassRec, tt_driver_class)\n"
+     "FT_USE_MODULE(FT_Module_Class, psnames_module_class)\n"
+     "FT_USE_MODULE(FT_Module_Class, sfnt_module_class)\n"
+     "FT_USE_MODULE(FT_Renderer_Class, ft_smooth_renderer_class)\n")
+configure_file(${freetype_gen}/ftmodule.h.new ${freetype_gen}/web-ftmodule.h COPYONLY)
+# Its default options less compressed fonts (WOFF): zlib is not FreeType's here.
+file(WRITE ${freetype_gen}/ftoption.h.new "#include <freetype/config/ftoption.h>\n#undef FT_CONFIG_OPTION_USE_ZLIB\n")
+configure_file(${freetype_gen}/ftoption.h.new ${freetype_gen}/web-ftoption.h COPYONLY)
+set(freetype_sources base/ftsystem base/ftinit base/ftdebug base/ftbase base/ftbbox base/ftbitmap base/ftglyph
+                     base/ftmm base/ftsynth truetype/truetype sfnt/sfnt psnames/psnames smooth/smooth)
+list(TRANSFORM freetype_sources PREPEND ${FREETYPE_DIR}/src/)
+list(TRANSFORM freetype_sources APPEND .c)
+add_library(web_freetype STATIC ${freetype_sources})
+target_include_directories(web_freetype PUBLIC ${freetype_gen} ${FREETYPE_DIR}/include)
+target_compile_definitions(web_freetype PUBLIC "FT_CONFIG_MODULES_H=<web-ftmodule.h>" "FT_CONFIG_OPTIONS_H=<web-ftoption.h>" PRIVATE FT2_BUILD_LIBRARY)
+target_compile_options(web_freetype PRIVATE ${ors_quiet})
+
+# cairo: the image and PDF surfaces, FreeType fonts, one thread.
+set(cairo_gen ${CMAKE_CURRENT_BINARY_DIR}/web-cairo)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cairo/cairo-features.h ${cairo_gen}/cairo-features.h COPYONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cairo/config.h ${cairo_gen}/config.h COPYONLY)
+set(cairo_sources)
+foreach(list cairo_sources _cairo_font_subset_sources _cairo_pdf_operators_sources _cairo_deflate_stream_sources
+             cairo_pdf_sources cairo_ft_sources)
+  ors_automake_list(found ${CAIRO_DIR}/src/Makefile.sources ${list})
+  list(APPEND cairo_sources ${found})
+endforeach()
+list(TRANSFORM cairo_sources PREPEND ${CAIRO_DIR}/src/)
+add_library(web_cairo STATIC ${cairo_sources})
+target_include_directories(web_cairo PUBLIC ${cairo_gen} ${CAIRO_DIR}/src)
+target_compile_definitions(web_cairo PRIVATE HAVE_CONFIG_H CAIRO_COMPILATION)
+target_compile_options(web_cairo PRIVATE ${ors_quiet})
+target_link_libraries(web_cairo PUBLIC web_pixman web_freetype web_zlib)

@@ -150,6 +150,38 @@ mergeInto(LibraryManager.library, {
     if (Module.orsDownloaded) Module.orsDownloaded(a.download, len);
   },
 
+  // The PDF printer's part: the page fetches it at the first PDF job
+  // (Module.orsPdfPart, a promise); the program waits meanwhile.
+  ors_web_pdf_load__deps: ['$ORS'],
+  ors_web_pdf_load: function (why, whyLength) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var load = Module.orsPdfPart ? Module.orsPdfPart() : Promise.reject(new Error('the page has none'));
+      load.then(function (part) {
+        ORS.pdf = part;
+        wakeUp(1);
+      }, function (e) {
+        stringToUTF8(String(e && e.message ? e.message : e), why, whyLength);
+        wakeUp(0);
+      });
+    });
+  },
+  // Draws a job (bytes) in the part; the PDF comes back in memory of ours.
+  ors_web_pdf_render__deps: ['$ORS', 'malloc'],
+  ors_web_pdf_render: function (job, length, out, outLength, why, whyLength) {
+    try {
+      var pdf = ORS.pdf.render(HEAPU8.slice(job, job + length));
+      var at = _malloc(Math.max(1, pdf.length));
+      if (!at) throw new Error('no memory for the PDF');
+      HEAPU8.set(pdf, at);
+      HEAP32[out >> 2] = at;
+      HEAP32[outLength >> 2] = pdf.length;
+      return 1;
+    } catch (e) {
+      stringToUTF8(String(e && e.message ? e.message : e), why, whyLength);
+      return 0;
+    }
+  },
+
   ors_web_clipboard: function (text) {
     var s = UTF8ToString(text);
     if (Module.orsClipboard) Module.orsClipboard(s);

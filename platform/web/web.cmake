@@ -68,7 +68,7 @@ target_link_libraries(web_openmpt_part PRIVATE web_openmpt web_music)
 set(ORS_WEB_LINK
     -fexceptions
     -sASYNCIFY
-    -sASYNCIFY_IMPORTS=[ors_web_wait]
+    -sASYNCIFY_IMPORTS=[ors_web_wait,ors_web_pdf_load]
     -sASYNCIFY_STACK_SIZE=131072
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=33554432
@@ -95,3 +95,22 @@ target_link_libraries(veltmoor PRIVATE web_openmpt)
 # ASYNCIFY instrumentation, a module loads in half the time.
 target_link_options(veltmoor PRIVATE "-sASYNCIFY_REMOVE=[OpenMPT::*,openmpt::*,openmpt_*,mpt::*]")
 ors_web_program(leafmere web_bookreader bookreader/main.cpp)
+
+# The PDF printer's part, a module of its own that the page loads at the
+# first PDF job (web/page.js): cairo with FreeType, and the drawing of the
+# desktop's pdf module.
+add_executable(print-pdf ${PROJECT_SOURCE_DIR}/platform/web/print_pdf.cpp ${PROJECT_SOURCE_DIR}/platform/pdf/pdf_draw.cpp)
+target_include_directories(print-pdf PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(print-pdf PRIVATE web_cairo)
+target_link_options(
+  print-pdf
+  PRIVATE
+  -fexceptions
+  -sMODULARIZE=1
+  -sEXPORT_NAME=OrsPrintPdf
+  -sENVIRONMENT=web
+  -sFILESYSTEM=0
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXPORTED_FUNCTIONS=[_malloc,_free]
+  -sEXPORTED_RUNTIME_METHODS=[UTF8ToString])
+set_target_properties(print-pdf PROPERTIES SUFFIX ".js")

@@ -129,19 +129,11 @@ test('the tune waits for the first click, then plays: the worklet gets blocks wi
 });
 
 function waitForDownload(suffix, ms = 15000) {
-  const end = Date.now() + ms;
-  return new Promise((resolve, reject) => {
-    (function look() {
-      const f = fs.readdirSync(downloads).find((n) => n.endsWith(suffix));
-      if (f) return resolve(path.join(downloads, f));
-      if (Date.now() > end) return reject(new Error('no download ending in ' + suffix));
-      setTimeout(look, 100);
-    })();
-  });
+  return site.waitForFile(downloads, suffix, ms);
 }
 
 test('Ctrl+F5 downloads the screen as a PNG, printing downloads the job, Ctrl+C copies', async () => {
-  const page = await start();
+  const page = await start('?printer=text');  // the text sink; the pdf one in print.test.js
   await browser.defaultBrowserContext().overridePermissions(server.origin, ['clipboard-read', 'clipboard-write',
                                                                             'clipboard-sanitized-write']);
   await page.keyboard.down('Control');

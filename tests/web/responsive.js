@@ -220,7 +220,8 @@ class ProgramRun {
     // Watched from the page's first moment: the launch is timed from the navigation.
     await page.evaluateOnNewDocument((r) => window.orsWatch(r), j.regions);
     const data = encodeURIComponent('/responsive/' + this.plan.data);
-    const url = `${this.server.base}${this.plan.program}.html?data=${data}`;
+    // The text sink, as the harness's run has it (its print checks count a text job's lines).
+    const url = `${this.server.base}${this.plan.program}.html?data=${data}&printer=text`;
     await page.goto(url, {waitUntil: 'load'});
     await page.mouse.move(320, 240 + TOP);
     const launched = await this.judged(launch, [this.pointer], j, 0);

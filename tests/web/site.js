@@ -141,6 +141,19 @@ async function until(page, fn, ms = 20000, what = 'the page', ...args) {
   }
 }
 
+// The first file in dir whose name ends in suffix (a download), or a failure after ms.
+function waitForFile(dir, suffix, ms = 15000) {
+  const end = Date.now() + ms;
+  return new Promise((resolve, reject) => {
+    (function look() {
+      const f = fs.readdirSync(dir).find((n) => n.endsWith(suffix));
+      if (f) return resolve(path.join(dir, f));
+      if (Date.now() > end) return reject(new Error('no download ending in ' + suffix));
+      setTimeout(look, 50);
+    })();
+  });
+}
+
 // The native build's pictures on the way to the first screen a program
 // waits on (tools/webref), by hash, with the first and that one named.
 // scripts/web.sh names the one of the native build it used. data: another
@@ -161,4 +174,5 @@ function nativeFrames(program = 'veltmoor', data = path.join(SITE, program + '-d
   };
 }
 
-module.exports = {SITE, serve, chromium, launch, open, canvasPixels, picture, region, rest, until, nativeFrames};
+module.exports = {SITE, serve, chromium, launch, open, canvasPixels, picture, region, rest, until, waitForFile,
+                  nativeFrames};
