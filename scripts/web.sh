@@ -77,8 +77,20 @@ EOF
     # The newest version any suite lists; the security suite's pool lacks
     # some of what its index names, so fall back to the release's own.
     (cd "$src/$lib" && apt-get "${apt_src[@]}" source --download-only -q "$lib" >/dev/null 2>&1) ||
-      (cd "$src/$lib" && rm -f ./* && apt-get "${apt_src[@]}" source --download-only -q "$lib/$VERSION_CODENAME")
-    (cd "$src/$lib" && dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
+      (cd "$src/$lib" && rm -f ./* && apt-get "${apt_src[@]}" source --download-only -q "$lib/$VERSION_CODENAME" \
+        >/dev/null 2>&1) || true
+    if ! (cd "$src/$lib" && dpkg-source --no-check -x ./*.dsc unpacked >/dev/null 2>&1); then
+      # A mirror may hold the upstream tarball (checked by apt against the
+      # index) but not Debian's changes: build from the upstream source then.
+      orig=$(find "$src/$lib" -maxdepth 1 -name "*.orig.tar.*" ! -name "*.asc" | head -1)
+      if [ -z "$orig" ]; then
+        echo "web.sh: could not fetch the source package $lib" >&2
+        exit 1
+      fi
+      rm -rf "$src/$lib/unpacked" && mkdir -p "$src/$lib/unpacked"
+      tar -xf "$orig" --strip-components=1 -C "$src/$lib/unpacked"
+      echo "web.sh: $lib: the mirror lacks Debian's changes; built from the upstream $(basename "$orig")" >&2
+    fi
     touch "$src/$lib/.complete"
   done
   touch "$src/.complete"
