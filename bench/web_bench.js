@@ -24,22 +24,25 @@ function median(values) {
   return v[Math.floor(v.length / 2)];
 }
 
-// A fresh page with the probe; resolves once the load event has fired,
-// with that moment on the page's clock.
-async function load(browser, url) {
+// A fresh page with the probe (or, where its own cost would count, only a
+// count of the presents); resolves once the load event has fired, with that
+// moment on the page's clock.
+async function load(browser, url, probe = true) {
   const page = await browser.newPage();
   await page.setViewport({width: 1280, height: 1000, deviceScaleFactor: 1});
-  await page.evaluateOnNewDocument(PROBE);
+  if (probe) {
+    await page.evaluateOnNewDocument(PROBE);
+  } else {
+    await page.evaluateOnNewDocument(() => {
+      window.orsFrames = {length: 0};
+      window.orsOnPresent = () => window.orsFrames.length++;
+    });
+  }
   await page.evaluateOnNewDocument(() => {
     window.addEventListener('load', () => (window.orsLoadAt = performance.now()));
   });
   await page.goto(url, {waitUntil: 'load'});
   return page;
-}
-
-// Until the program has only waited for input for a while.
-function settle(page) {
-  return site.rest(page, 1500, 60000);
 }
 
 async function taskSeconds(client) {
@@ -143,8 +146,11 @@ async function main() {
   for (const [label, url] of [['veltmoor, music playing', 'veltmoor.html'],
                               ['veltmoor, no sound', 'veltmoor.html?audio=none'],
                               ['leafmere', 'leafmere.html']]) {
-    const page = await load(browser, server.base + url);
-    await settle(page);
+    // As a user has it: the probe's own work at each present and its input
+    // listeners cost about 0.3% of a core here.
+    const page = await load(browser, server.base + url, false);
+    await site.until(page, () => Module.orsRestingSince != null && performance.now() - Module.orsRestingSince > 3000,
+                     60000, 'the program at rest');
     const client = await page.target().createCDPSession();
     await client.send('Performance.enable');
     const t0 = await taskSeconds(client);
@@ -153,9 +159,11 @@ async function main() {
     const busy = (await taskSeconds(client)) - t0;
     const wall = (Date.now() - w0) / 1000;
     const frames = await page.evaluate(() => window.orsFrames.length);
+    const sound = await page.evaluate(() => Module.orsSoundStats);
     const sleeps = await page.evaluate(() => JSON.stringify(Module.orsSleeps));
     out.push(`${label}: main thread at rest ${(100 * busy / wall).toFixed(2)}% of a core over ${wall.toFixed(0)} s ` +
-             `(goal: at most 1%), ${frames} pictures presented in all`);
+             `(goal: at most 1%), ${frames} pictures presented in all` +
+             (sound && sound.blocks ? `; sound: ${sound.loud} of ${sound.blocks} blocks loud, ${sound.dry} ran dry` : ''));
     if (process.env.WEB_BENCH_VERBOSE) out.push('  sleeps: ' + sleeps);
     await client.detach();
     await page.close();

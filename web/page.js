@@ -239,7 +239,7 @@
   function startSound() {
     if (sound && sound.ctx.state === 'suspended') sound.ctx.resume();
   }
-  Module.orsSoundStats = {blocks: 0, loud: 0};
+  Module.orsSoundStats = {blocks: 0, loud: 0, dry: 0};
   Module.orsSoundState = function () {
     return sound ? sound.ctx.state : 'none';
   };
@@ -257,7 +257,7 @@
       s.node = new AudioWorkletNode(ctx, 'ors-stream', {numberOfInputs: 0, outputChannelCount: [1]});
       s.node.port.onmessage = function (m) {
         s.played = m.data.played;
-        Module.orsSoundStats = {blocks: m.data.blocks, loud: m.data.loud};
+        Module.orsSoundStats = {blocks: m.data.blocks, loud: m.data.loud, dry: m.data.dry};
         // The queue ran low: the program renders more when it wakes.
         if (s.pushed - s.played < rate / 5 && s.wokeAt !== s.pushed && Module.orsInput) {
           s.wokeAt = s.pushed;

@@ -1,6 +1,7 @@
 // Plays the blocks of samples the program renders, in order; silence when
-// the queue runs dry. Tells the page how far it has played, and how many
-// of its blocks carried sound, every tenth of a second or so.
+// the queue runs dry. Tells the page how far it has played, how many of its
+// blocks carried sound and how many ran dry once playing had begun (the
+// program late with more), every tenth of a second or so.
 'use strict';
 
 class Stream extends AudioWorkletProcessor {
@@ -11,6 +12,7 @@ class Stream extends AudioWorkletProcessor {
     this.played = 0;
     this.blocks = 0;
     this.loud = 0;
+    this.dry = 0;
     this.sinceReport = 0;
     this.reported = 0;
     this.port.onmessage = (m) => {
@@ -43,6 +45,7 @@ class Stream extends AudioWorkletProcessor {
         this.offset = 0;
       }
     }
+    if (i < out.length && this.played > 0) this.dry++;
     out.fill(0, i);
     this.blocks++;
     if (peak > 1 / 256) this.loud++;
@@ -52,7 +55,7 @@ class Stream extends AudioWorkletProcessor {
     if ((moving && this.sinceReport >= sampleRate / 10) || this.sinceReport >= sampleRate * 5) {
       this.reported = this.played;
       this.sinceReport = 0;
-      this.port.postMessage({played: this.played, blocks: this.blocks, loud: this.loud});
+      this.port.postMessage({played: this.played, blocks: this.blocks, loud: this.loud, dry: this.dry});
     }
     return true;
   }

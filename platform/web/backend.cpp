@@ -290,8 +290,10 @@ void Backend::UpdateTitle(Machine& m) {
 
 namespace {
 // Queued ahead of the worklet: enough for a busy stretch of the program
-// between two of its polls, little enough that a stop is heard at once.
-constexpr double kQueueSeconds = 0.4;
+// between two of its polls and for a wake every kSoundWakeUs (each wake of
+// the page costs more than the rendering it does). A stop or a jump is heard
+// at once all the same: they close or clear the queue.
+constexpr double kQueueSeconds = 0.8;
 }  // namespace
 
 AudioDevice::~AudioDevice() { Close(); }

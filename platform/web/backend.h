@@ -44,8 +44,9 @@ class Backend final : public platform::Backend {
   void CopyToClipboard(Machine& m);
 
   static constexpr int64_t kMaxIdleWaitUs = 1'000'000;
-  // While music plays the page wakes this often to render more of it.
-  static constexpr int64_t kSoundWakeUs = 150'000;
+  // While music plays the page wakes this often to render more of it (the
+  // queue holds twice as much).
+  static constexpr int64_t kSoundWakeUs = 400'000;
 
  private:
   int64_t RealUs() const;
