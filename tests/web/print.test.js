@@ -1,4 +1,4 @@
-// Printing in the page with the PDF sink: the PDF part (print-pdf.js/.wasm
+// Printing in the page with the PDF sink, in both programs: the PDF part (print-pdf.js/.wasm
 // and its font) fetched at the first job, the download equal to the
 // desktop's PDF of the same job (the native build on the headless harness),
 // and a part that cannot be fetched failing the job, not the program.
@@ -20,6 +20,13 @@ const HEADLESS = process.env.ORS_HEADLESS_SCRIPT ||
 
 // The article printed: the Reviews tab, its first article, View, Print, Yes.
 const CLICKS = [[286, 133], [300, 204], [320, 328], [185, 380], [245, 288]];
+// Each program's way to its first print job, the last step the one that
+// starts it: clicks ([x, y]) and keys (by their X names, as the harness takes them).
+const JOBS = [
+  {program: 'veltmoor', data: 'magazine', steps: CLICKS},
+  // The first book, the Print icon, y to "Print topic...".
+  {program: 'leafmere', data: 'books', steps: [[300, 209], [41, 441], 'y']},
+];
 
 let server, browser;
 
@@ -32,7 +39,7 @@ after(async () => {
   if (server) await server.close();
 });
 
-async function start(downloads, query = '') {
+async function start(downloads, query = '', program = 'veltmoor') {
   const page = await browser.newPage();
   await page.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
   await page.evaluateOnNewDocument(PROBE);
@@ -40,7 +47,7 @@ async function start(downloads, query = '') {
   page.on('console', (m) => page.logs.push(m.text()));
   const client = await page.target().createCDPSession();
   await client.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
-  await page.goto(server.base + 'veltmoor.html' + query, {waitUntil: 'load'});
+  await page.goto(server.base + program + '.html' + query, {waitUntil: 'load'});
   await site.rest(page);
   return page;
 }
@@ -50,18 +57,26 @@ async function click(page, [x, y]) {
   await site.rest(page);
 }
 
+// A step of JOBS: a click, or a key.
+async function step(page, at, settle = true) {
+  if (typeof at === 'string') await page.keyboard.press(at);
+  else await page.mouse.click(at[0], at[1] + TOP, {delay: 80});
+  if (settle) await site.rest(page);
+}
+
 // The desktop's PDF of the same job: the native program on the harness,
 // the same clicks, the pdf sink, in the locale the page's program has (the
 // browser's language: it picks the paper).
-function desktopPdf(lang) {
+function desktopPdf(job, lang) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-print-native-'));
   fs.mkdirSync(path.join(dir, 'c'));
   fs.mkdirSync(path.join(dir, 'prints'));
-  const script = ['idle', ...CLICKS.flatMap(([x, y]) => [`move ${x} ${y}`, 'press', 'release', 'idle'])].join('\n');
+  const script = ['idle', ...job.steps.flatMap((at) => typeof at === 'string' ? [`key ${at}`, 'idle']
+                                                   : [`move ${at[0]} ${at[1]}`, 'press', 'release', 'idle'])].join('\n');
   const env = {...process.env, LANG: lang};
   delete env.LC_ALL;
   delete env.LC_PAPER;
-  execFileSync(HEADLESS, ['veltmoor', path.join(dir, 'out'), '--dir=' + path.join(SOURCE, 'demo', 'magazine'),
+  execFileSync(HEADLESS, [job.program, path.join(dir, 'out'), '--dir=' + path.join(SOURCE, 'demo', job.data),
                           '--printer=pdf', '--print-dir=' + path.join(dir, 'prints'),
                           '--drive-c=' + path.join(dir, 'c')], {input: script + '\n', env, stdio: 'pipe'});
   const pdfs = fs.readdirSync(path.join(dir, 'prints')).filter((n) => n.endsWith('.pdf'));
@@ -85,22 +100,29 @@ function firstPage(pdf) {
   return readPpm(stem + '.ppm');
 }
 
-test('a print job in the page is the desktop\'s PDF of the same job', async () => {
+test('a print job in the page is the desktop\'s PDF of the same job', async (t) => {
+  for (const job of JOBS) await t.test(job.program, () => samePdf(job));
+});
+
+async function samePdf(job) {
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-print-'));
-  const page = await start(downloads);
-  const part = () => server.requests.filter((r) => /\/(print-pdf\.(js|wasm)|DejaVuSansMono\.ttf)$/.test(r));
-  for (const at of CLICKS.slice(0, -1)) await click(page, at);
+  const page = await start(downloads, '', job.program);
+  const earlier = server.requests.length;  // each page fetches the part anew
+  const part = () =>
+    server.requests.slice(earlier).filter((r) => /\/(print-pdf\.(js|wasm)|DejaVuSansMono\.ttf)$/.test(r));
+  for (const at of job.steps.slice(0, -1)) await step(page, at);
   assert.deepEqual(part(), [], 'the PDF part is not fetched before the first PDF job');
   const asked = Date.now();
-  await page.mouse.click(CLICKS.at(-1)[0], CLICKS.at(-1)[1] + TOP, {delay: 80});  // Yes: the first PDF job
+  await step(page, job.steps.at(-1), false);  // the first PDF job
   const web = await site.waitForFile(downloads, '.pdf', 60000);
   const took = Date.now() - asked;
   console.log(`first PDF job in the page: ${took} ms from the click to the download`);
-  assert.match(path.basename(web), /^veltmoor-\d{8}-\d{6}(-\d+)?\.pdf$/, 'named as the desktop names a job');
+  assert.match(path.basename(web), new RegExp(`^${job.program}-\\d{8}-\\d{6}(-\\d+)?\\.pdf$`),
+               'named as the desktop names a job');
   assert.ok(!fs.readdirSync(downloads).some((n) => n.endsWith('.txt')), 'no text file beside it');
   // The program's LANG, as emscripten's C library makes it of the browser's language.
   const lang = await page.evaluate(() => (navigator.languages[0] || 'C').replace('-', '_') + '.UTF-8');
-  const desktop = desktopPdf(lang);
+  const desktop = desktopPdf(job, lang);
   assert.equal(part().length, 3, 'the PDF part fetched once: ' + part().join(' '));
 
   const pages = (pdf) => +run('pdfinfo', pdf).match(/^Pages:\s+(\d+)/m)[1];
@@ -108,7 +130,7 @@ test('a print job in the page is the desktop\'s PDF of the same job', async () =
   const size = (pdf) => run('pdfinfo', pdf).match(/^Page size:.*$/m)[0];
   assert.equal(size(web), size(desktop));
   const text = run('pdftotext', '-layout', web, '-');
-  assert.ok(text.trim().length > 200, 'the article\'s text is in the PDF');
+  assert.ok(text.trim().length > 40, 'the text printed is in the PDF');  // not two empty pages
   assert.equal(text, run('pdftotext', '-layout', desktop, '-'));
   const fonts = run('pdffonts', web).split('\n').slice(2).filter(Boolean);
   assert.equal(fonts.length, 1, fonts.join('\n'));
@@ -126,7 +148,7 @@ test('a print job in the page is the desktop\'s PDF of the same job', async () =
   console.log(`first page at 72 dpi: ${differ} pixels differ, by at most ${most}`);
   assert.equal(differ, 0, `${differ} pixels differ, by at most ${most}`);
   await page.close();
-});
+}
 
 // Each file of the part refused in turn: the script, its wasm, the font.
 const REFUSED = [
