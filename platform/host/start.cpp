@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 
 #include "platform/ascii.h"
@@ -197,6 +198,21 @@ HostStart StartHost(const std::vector<std::string>& args, const std::vector<std:
   if (std::string e = ResolveHostDefaults(settings, name); !e.empty()) return refuse(1, e);
   start.next = HostStart::Next::Run;
   return start;
+}
+
+RunResult RunOnHost(Machine& machine, const ProgramInfo& info, const std::function<void()>& entry) {
+  StartClockNow(machine.clock);
+  if (std::string problem = CheckPrinterSetting(machine.settings.printer); !problem.empty()) machine.Tell(problem);
+  try {
+    return RunProgram(machine, entry);
+  } catch (const std::exception& e) {
+    const std::string line = std::string("internal error: ") + e.what();
+    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), VisibleControls(line).c_str());
+    machine.TellHostProblem(line);
+    RunResult result;
+    result.status = 70;
+    return result;
+  }
 }
 
 int RunExport(const HostSettings& settings, const ProgramInfo& info) {

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -175,18 +174,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   auto audio = std::make_unique<sdl::AudioDevice>(audioName);
   audio->onFailure = [&machine](const std::string& line) { machine.Tell(line); };
   machine.audio = std::move(audio);
-  StartClockNow(machine.clock);
-  // Said once at the start; printing then shows the programs' own box.
-  if (std::string problem = CheckPrinterSetting(machine.settings.printer); !problem.empty()) machine.Tell(problem);
-
-  RunResult result;
-  try {
-    result = RunProgram(machine, entry);
-  } catch (const std::exception& e) {
-    Complain(info.name, std::string("internal error: ") + e.what());
-    result.status = 70;
-    machine.TellHostProblem(std::string("internal error: ") + e.what());
-  }
+  RunResult result = RunOnHost(machine, info, entry);
   machine.audio.reset();
   // Over the window's last screen, which stays as the program left it.
   say.Say(EndMessage(say, machine, result, noChooser, cancelled), backend.window());

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -64,16 +63,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     ors_web_download(name.c_str(), pdf ? "application/pdf" : "text/plain; charset=utf-8", data.data(),
                      static_cast<int>(data.size()));
   };
-  StartClockNow(machine.clock);
-  if (std::string problem = CheckPrinterSetting(machine.settings.printer); !problem.empty()) machine.Tell(problem);
-
-  RunResult result;
-  try {
-    result = RunProgram(machine, entry);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: internal error: %s\n", info.name.c_str(), e.what());
-    result.status = 70;
-  }
+  RunResult result = RunOnHost(machine, info, entry);
   backend.SetAudio(nullptr);
   machine.audio.reset();
   std::string text = result.TextToShow();
