@@ -58,20 +58,16 @@ for lib in "${libs[@]}"; do [ -f "$src/$lib/.complete" ] || fetch+=("$lib"); don
 if [ ${#fetch[@]} -gt 0 ]; then
   mkdir -p "$src" "$out/apt/lists/partial" "$out/apt/parts" "$out/apt/cache"
   . /etc/os-release
-  for suite in "$VERSION_CODENAME" "$VERSION_CODENAME-security"; do
-    base=http://deb.debian.org/debian
-    [[ $suite == *-security ]] && base=http://deb.debian.org/debian-security
-    cat >"$out/apt/parts/$suite.sources" <<EOF
-Types: deb-src
-URIs: $base
-Suites: $suite
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  done
+  # The deb-src entries are the machine's own apt sources turned round, so
+  # a mirror, proxy or local archive of the user's serves them too.
+  rm -f "$out/apt/parts/"*.sources
+  python3 scripts/deb_src.py "${WEB_APT_ETC:-/etc/apt}" "$out/apt/parts"
   apt_src=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$out/apt/parts"
     -o "Dir::State::Lists=$out/apt/lists" -o "Dir::Cache=$out/apt/cache" -o APT::Sandbox::User=root)
-  apt-get "${apt_src[@]}" update -q
+  # A source the machine lists may carry no source packages (a vendor's
+  # binaries): its missing index is a warning, and a package that then
+  # cannot be fetched is named below.
+  apt-get "${apt_src[@]}" update -q || echo "web.sh: some apt sources list no source packages" >&2
   for lib in "${fetch[@]}"; do
     rm -rf "$src/$lib" && mkdir -p "$src/$lib"
     # The newest version any suite lists; the security suite's pool lacks
