@@ -166,9 +166,7 @@ bool InUse(const std::string& path, bool folder) {
   return held;
 }
 
-}  // namespace
-
-// The folders to walk up from to see whether path lies in something kept
+// The folder to walk up from to see whether path lies in something kept
 // out: path itself when a folder, else the folder that holds it.
 std::string FolderOf(const std::string& path) {
   struct stat st;
@@ -176,6 +174,8 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
+
+}  // namespace
 
 std::string LocateOutput(const std::string& output, const std::vector<std::string>& keepOut, bool folder, bool force,
                          OutputPlace& place, PlaceError& kind) {
@@ -203,8 +203,11 @@ std::string LocateOutput(const std::string& output, const std::vector<std::strin
   for (const std::string& kept : keepOut) {
     FileId id;
     if (kept.empty() || !IdOf(kept, id)) continue;
-    if (AtOrBelow(place.parent, id) || (finalHas && (finalId == id || AtOrBelow(FolderOf(kept), finalId))))
-      return "--output: " + place.final + " lies in the data location " + kept + " or holds it; choose another place";
+    const char* how = AtOrBelow(place.parent, id)                      ? " lies in the data location "
+                      : finalHas && finalId == id                      ? " is the data location "
+                      : finalHas && AtOrBelow(FolderOf(kept), finalId) ? " holds the data location "
+                                                                       : nullptr;
+    if (how) return "--output: " + place.final + how + kept + "; choose another place";
   }
   kind = PlaceError::None;
   if (!place.exists) return {};

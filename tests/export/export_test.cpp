@@ -843,6 +843,7 @@ struct InsideCase {
   std::string data, output;  // relative to the case's folder
   std::string format;
   bool force;
+  const char* words;  // how the refusal says it
 };
 
 class ExportInsideData : public ::testing::TestWithParam<InsideCase> {};
@@ -869,7 +870,7 @@ TEST_P(ExportInsideData, IsRefusedByWhateverPath) {
   const int status = exporter::Run(settings, exporter::Program::Magazine, "veltmoor");
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 2) << said;
-  EXPECT_NE(said.find("lies in the data location"), std::string::npos) << said;
+  EXPECT_NE(said.find(c.words), std::string::npos) << said;
   std::set<std::string> after;
   for (const auto& e : fs::recursive_directory_iterator(r / "data")) after.insert(e.path().string());
   EXPECT_EQ(before, after);
@@ -878,11 +879,13 @@ TEST_P(ExportInsideData, IsRefusedByWhateverPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportInsideData,
-    ::testing::Values(InsideCase{"IntoTheDataThroughALink", "data", "link/out", "html", false},
-                      InsideCase{"TheDataThroughALinkToIt", "link", "data/out", "html", false},
-                      InsideCase{"ThroughALinkToAFolderInside", "data", "sublink/out", "pdf", false},
-                      InsideCase{"OverTheDataFolderItself", "link", "data", "html", true},
-                      InsideCase{"OverTheArchiveItReads", "two.zip/b-second", "two.zip", "pdf", true}),
+    ::testing::Values(
+        InsideCase{"IntoTheDataThroughALink", "data", "link/out", "html", false, "lies in the data location"},
+        InsideCase{"TheDataThroughALinkToIt", "link", "data/out", "html", false, "lies in the data location"},
+        InsideCase{"ThroughALinkToAFolderInside", "data", "sublink/out", "pdf", false, "lies in the data location"},
+        InsideCase{"OverTheDataFolderItself", "link", "data", "html", true, "is the data location"},
+        InsideCase{"OverTheArchiveItReads", "two.zip/b-second", "two.zip", "pdf", true, "is the data location"},
+        InsideCase{"OverAFolderThatHoldsIt", "sublink", "data", "html", true, "holds the data location"}),
     [](const ::testing::TestParamInfo<InsideCase>& p) { return p.param.name; });
 
 }  // namespace

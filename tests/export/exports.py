@@ -494,7 +494,7 @@ class Places(Base):
                 r = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", data, mount, VELTMOOR, fmt, out],
                                    capture_output=True, text=True, timeout=120)
                 self.assertEqual(r.returncode, 2, r.stderr)
-                self.assertIn("lies in the data location", r.stderr)
+                self.assertIn("lies in the data location " + data, r.stderr)
                 self.assertEqual(sorted(os.listdir(data)), before)
 
     def test_a_folder_of_an_archive(self):

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/datalocation.h"
 #include "platform/host/file_services.h"
 #include "platform/host/host_file.h"
 #include "platform/host/staged_output.h"
@@ -85,20 +86,21 @@ Said InChild(const Environment& e, const fs::path& root) {
   return said;
 }
 
-// Each environment in a child of its own: its limits and mounts end with it.
-bool RunApart(const Environment& e, const fs::path& root, Said& said, std::string& skipped) {
+// body's lines, run in a child of its own (in a mount namespace of its own
+// when asked): its limits and mounts end with it. False with skipped set
+// when no mount namespace can be had.
+bool Apart(bool mounts, const std::function<std::string()>& body, std::vector<std::string>& lines,
+           std::string& skipped) {
   int pipe[2];
   if (::pipe(pipe) != 0) return false;
   const pid_t child = fork();
   if (child == 0) {
     close(pipe[0]);
     std::string text;
-    if (e.mounts && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)) {
-      text = std::string("skip\n") + std::strerror(errno) + "\n\n";
-    } else {
-      const Said s = InChild(e, root);
-      text = "ran\n" + s.writer + "\n" + s.staged + "\n" + s.left;
-    }
+    if (mounts && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
+      text = std::string("skip\n") + std::strerror(errno);
+    else
+      text = "ran\n" + body();
     (void)!write(pipe[1], text.data(), text.size());
     _exit(0);
   }
@@ -109,16 +111,29 @@ bool RunApart(const Environment& e, const fs::path& root, Said& said, std::strin
   close(pipe[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  std::vector<std::string> lines;
+  lines.clear();
   size_t at = 0;
   for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
     lines.push_back(text.substr(at, nl - at));
   lines.push_back(text.substr(at));
-  if (lines.size() < 4) return false;
   if (lines[0] == "skip") {
-    skipped = lines[1];
-    return true;
+    skipped = lines.size() > 1 ? lines[1] : "?";
+    return false;
   }
+  return lines[0] == "ran";
+}
+
+bool RunApart(const Environment& e, const fs::path& root, Said& said, std::string& skipped) {
+  std::vector<std::string> lines;
+  const bool ran = Apart(
+      e.mounts,
+      [&] {
+        const Said s = InChild(e, root);
+        return s.writer + "\n" + s.staged + "\n" + s.left;
+      },
+      lines, skipped);
+  if (!ran) return !skipped.empty();
+  if (lines.size() < 4) return false;
   said = {lines[1], lines[2], lines[3]};
   return true;
 }
@@ -179,6 +194,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileServices,
                                                          return root / "ro";
                                                        }}),
                          [](const ::testing::TestParamInfo<Environment>& p) { return p.param.name; });
+
+// A read-only state home: the overlay folder cannot be made, and the line
+// says why (not what a later look at the path found).
+TEST(FileServiceHelpers, AReadOnlyStateHomeIsSaidAsSuch) {
+  Root root;
+  const fs::path& r = root.path();
+  fs::create_directories(r / "data");
+  std::ofstream(r / "data" / "ARTICLES.VMX") << "x";
+  std::vector<std::string> lines;
+  std::string skipped;
+  const bool ran = Apart(
+      true,
+      [&] {
+        fs::create_directories(r / "state");
+        if (mount("tmpfs", (r / "state").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) return std::string("no tmpfs");
+        std::string told;
+        DataLocationOptions o;
+        o.path = (r / "data").string();
+        o.programName = "veltmoor";
+        o.readOnly = true;
+        o.stateDir = (r / "state").string();
+        o.tell = [&](const std::string& line) { told += line + " "; };
+        DataLocationResult opened = OpenDataLocation(o);
+        if (!opened.location) return opened.error;
+        int fd = -1;
+        opened.location->Open("VMRUN.INI", O_WRONLY | O_CREAT | O_TRUNC, 0644, fd);
+        if (fd >= 0) close(fd);
+        return told;
+      },
+      lines, skipped);
+  if (!skipped.empty()) GTEST_SKIP() << "no mount namespace here: " << skipped;
+  ASSERT_TRUE(ran);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("cannot make the state folder"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(std::strerror(EROFS)), std::string::npos) << lines[1];
+}
 
 // The small services, one meaning each.
 TEST(FileServiceHelpers, EachHasOneMeaning) {
