@@ -9,8 +9,8 @@
 #include <string>
 
 #include "export/load.h"
-#include "export/output.h"
 #include "export/writers.h"
+#include "platform/host/staged_output.h"
 
 #ifndef ORS_SOURCE_DIR
 #define ORS_SOURCE_DIR "."
@@ -19,6 +19,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+class Folder final : public exporter::Target {
+ public:
+  explicit Folder(platform::StagedOutput& out) : out_(out) {}
+  std::string Put(const std::string& name, std::string bytes, bool) override { return out_.Put(name, bytes); }
+
+ private:
+  platform::StagedOutput& out_;
+};
 
 void Export(benchmark::State& state, const std::string& format) {
   platform::HostSettings settings;
@@ -30,16 +39,18 @@ void Export(benchmark::State& state, const std::string& format) {
   for (auto _ : state) {
     fs::path out = work / (format + std::to_string(run++));
     const bool html = format == "html";
-    exporter::Place place;
-    std::string error = exporter::Locate(out.string(), settings.dir, html, false, place);
-    exporter::Output output(place, "veltmoor", format);
+    platform::OutputPlace place;
+    platform::PlaceError kind;
+    std::string error = platform::LocateOutput(out.string(), {settings.dir}, html, false, place, kind);
+    platform::StagedOutput output(place, "veltmoor", format);
     if (error.empty()) error = output.Start();
+    Folder folder(output);
     exporter::Progress progress(exporter::Program::Magazine, stderr, true);
     exporter::Issue issue = exporter::LoadIssue(settings, progress, html);
     exporter::Look look{"Veltmoor", 0};
     std::string file;
     if (error.empty())
-      error = html ? exporter::WriteIssueHtml(issue, look, output) : exporter::WriteIssuePdf(issue, look, file);
+      error = html ? exporter::WriteIssueHtml(issue, look, folder) : exporter::WriteIssuePdf(issue, look, file);
     if (error.empty() && !html) error = output.PutWhole(file);
     if (error.empty()) error = output.Commit();
     if (!error.empty() || !progress.problems().empty()) state.SkipWithError("the export failed");

@@ -3,7 +3,6 @@
 #include <zip.h>
 
 #include <cairo.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <ctime>
@@ -19,7 +18,7 @@ namespace {
 using xhtml::Escape;
 
 // An archive built in memory: the writer hands back its bytes, so the file
-// is written like every other file of the export (export/output.cpp).
+// is written like every other file of the export (platform/host/staged_output.h).
 // libzip rather than libarchive: libarchive's ZIP writer gives every entry
 // extra fields (UT, ux), and the EPUB rules forbid them on the mimetype.
 class Zip {

@@ -1,19 +1,26 @@
 // The export's run: checks the settings, reads the data with the programs'
-// own readers, and writes the output through export/output.h.
+// own readers, and writes the output through the host's staged output
+// (platform/host/staged_output.h).
 #include "export/export.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "export/load.h"
-#include "export/output.h"
 #include "export/writers.h"
+#include "platform/host/datalocation.h"
+#include "platform/host/signals.h"
+#include "platform/host/staged_output.h"
 
 namespace exporter {
 
@@ -85,9 +92,17 @@ constexpr bool WritersMatchTheSetting() {
 }
 static_assert(WritersMatchTheSetting(), "every format --export takes has one writer, in the same order");
 
-}  // namespace
+// The writers' folder is the staged output's.
+class Folder final : public Target {
+ public:
+  explicit Folder(platform::StagedOutput& out) : out_(out) {}
+  std::string Put(const std::string& name, std::string bytes, bool) override { return out_.Put(name, bytes); }
 
-int Run(const platform::HostSettings& settings, Program program, const std::string& programName) {
+ private:
+  platform::StagedOutput& out_;
+};
+
+int Export(const platform::HostSettings& settings, Program program, const std::string& programName) {
   auto usage = [&](const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), message.c_str());
     return 2;
@@ -105,18 +120,26 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
   // of books (one PDF or EPUB per book).
   const bool folder = writer->issueFolder || program == Program::Books;
   if (!settings.data) return usage("no data location open (the host start opens it)");
-  Place place;
-  if (std::string e = Locate(settings.output, settings.dir.empty() ? "." : settings.dir, folder, settings.force, place);
-      !e.empty())
-    return usage(e);
+  // Not into the data, by any path: neither where it is read from nor where
+  // its state files go.
+  const std::vector<std::string> keepOut = {platform::DataSourceOf(settings.dir), settings.data->WritesTo()};
+  platform::OutputPlace place;
+  platform::PlaceError kind = platform::PlaceError::None;
+  if (std::string e = platform::LocateOutput(settings.output, keepOut, folder, settings.force, place, kind);
+      !e.empty()) {
+    if (kind == platform::PlaceError::Usage) return usage(e);
+    std::fprintf(stderr, "%s: export failed, nothing written: %s\n", programName.c_str(), e.c_str());
+    return 1;
+  }
 
-  Output out(place, programName, format);
+  platform::StagedOutput out(place, programName, format);
+  Folder files(out);
   std::string error = out.Start();
   Progress progress(program);
   if (error.empty() && program == Program::Magazine) {
     const Issue issue = LoadIssue(settings, progress, writer->tunes);
     if (writer->issueFolder) {
-      error = writer->issueFiles(issue, look, out);
+      error = writer->issueFiles(issue, look, files);
     } else {
       std::string file;
       error = writer->issueFile(issue, look, file);
@@ -125,7 +148,7 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
   } else if (error.empty()) {
     BookSet books = LoadBooks(settings, progress);
     if (books.books.empty()) progress.Problem("no readable BOOK.* files in " + settings.dir);
-    error = writer->books(books, look, out);
+    error = writer->books(books, look, files);
   }
   progress.Finish();
   if (error.empty()) error = out.Commit();
@@ -141,6 +164,27 @@ int Run(const platform::HostSettings& settings, Program program, const std::stri
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int Run(const platform::HostSettings& settings, Program program, const std::string& programName) {
+  // The result's path goes to standard output: a reader that went away
+  // must not kill the export half way.
+  platform::IgnoreBrokenPipes();
+  auto failed = [&](const std::string& why) {
+    std::fprintf(stderr, "%s: export failed, nothing written: %s\n", programName.c_str(), why.c_str());
+    return 1;
+  };
+  // What cannot be had ends the export as a failure; the staged output
+  // has removed its temporary by then.
+  try {
+    return Export(settings, program, programName);
+  } catch (const std::bad_alloc&) {
+    return failed(std::strerror(ENOMEM));
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
 }
 
 }  // namespace exporter

@@ -7,6 +7,9 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <set>
+#include <stdexcept>
+#include <vector>
 
 #include "bookreader/bookreader.h"
 #include "bookreader/files.h"
@@ -43,7 +46,12 @@ void OnMachine(const platform::HostSettings& hs, const std::function<void()>& bo
   QuietBackend backend;
   platform::Machine m(std::move(s), &backend);
   m.programName = "export";
-  platform::RunProgram(m, body);
+  // The body guards each file; an end outside those (memory for the whole
+  // issue) would leave the rest unread, so it fails the export.
+  const platform::RunResult r = platform::RunProgram(m, body);
+  if (r.runtimeError && r.exitCode == platform::err::HeapOverflow) throw std::bad_alloc();
+  if (r.runtimeError || r.exitCode != 0)
+    throw std::runtime_error("reading the data ended with run-time error " + std::to_string(r.exitCode));
 }
 
 // Runs the reading of one file; a run-time error or a heap overflow ends
@@ -65,6 +73,7 @@ std::string Why(int error) {
   switch (error) {
     case platform::err::FileNotFound: return "file not found";
     case platform::err::PathNotFound: return "path not found";
+    case platform::err::TooManyFiles: return "too many open files (the host's limit of open files)";
     case platform::err::AccessDenied: return "access denied";
     case platform::err::ReadPastEnd: return "read past the end (a short or broken file)";
     case platform::err::HeapOverflow: return "too big";
@@ -75,7 +84,7 @@ std::string Why(int error) {
 // A name from the data as the export shows it.
 std::string Shown(std::string_view dosName) { return ToUtf8(dosName); }
 
-std::string TrimRight(std::string_view s) {
+std::string TrimTrailingSpaces(std::string_view s) {
   size_t end = s.find_last_not_of(' ');
   return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
 }
@@ -84,7 +93,7 @@ std::string TrimRight(std::string_view s) {
 // at its page's edge, the text is what printing sends.
 Line ArticleLine(std::string_view stored) {
   const magazine::LineLook look = magazine::LookOf(stored);
-  return {ToUtf8(TrimRight(look.Content)), look.Highlight, look.Fixed};
+  return {ToUtf8(TrimTrailingSpaces(look.Content)), look.Highlight, look.Fixed};
 }
 
 // One screen shot decoded by the screen-shot viewer's own decoders.
@@ -226,7 +235,7 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
   for (const char* own : {"index", "next", "style", "cover", "nav", "contents", "music", "tunes"})
     names.Unique(own, "");
   OnMachine(settings, [&] {
-    int error = Guarded([&] { issue.identity = ToUtf8(TrimRight(magazine::ReadIdentityLine())); });
+    int error = Guarded([&] { issue.identity = ToUtf8(TrimTrailingSpaces(magazine::ReadIdentityLine())); });
     if (error != 0) progress.Problem("VELTMOOR.CFG: " + Why(error) + "; the issue has no identity line");
 
     std::map<std::string, int> byFile;  // upper-case DOS name -> article, -1 missing
@@ -242,7 +251,7 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
       }
       for (const std::string& raw : index) {
         Entry entry;
-        entry.text = ToUtf8(TrimRight(magazine::ListedText(raw)));
+        entry.text = ToUtf8(TrimTrailingSpaces(magazine::ListedText(raw)));
         const std::string dosFile = magazine::ArticleFileName(raw);
         entry.file = Shown(dosFile);
         auto [seen, fresh] = byFile.try_emplace(platform::UpperAscii(dosFile), -1);
@@ -268,7 +277,7 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
     magazine::ClosingText closing;
     error = Guarded([&] { closing = magazine::ReadClosingText(); });
     if (error == 0) error = closing.Error;
-    for (const std::string& row : closing.Rows) issue.closing.push_back(ToUtf8(TrimRight(row)));
+    for (const std::string& row : closing.Rows) issue.closing.push_back(ToUtf8(TrimTrailingSpaces(row)));
     while (!issue.closing.empty() && issue.closing.back().empty()) issue.closing.pop_back();
     if (error != 0)
       progress.Problem("NEXT.TXT: " + Why(error) +
@@ -277,13 +286,45 @@ Issue LoadIssue(const platform::HostSettings& settings, Progress& progress, bool
   return issue;
 }
 
+namespace {
+
+// "A, B, C and 4 more".
+std::string SomeOf(const std::vector<std::string>& names) {
+  constexpr size_t kShown = 5;
+  std::string t;
+  for (size_t i = 0; i < names.size() && i < kShown; ++i) t += (i ? ", " : "") + names[i];
+  if (names.size() > kShown) t += " and " + std::to_string(names.size() - kShown) + " more";
+  return t;
+}
+
+// The book files past the selection's 50, in the order the search finds
+// them (the selection keeps the first 50 it finds).
+std::vector<std::string> BooksLeftOut(const std::vector<bookreader::BookEntry>& listed) {
+  std::vector<std::string> out;
+  if (listed.size() < bookreader::kMaxBooks) return out;
+  std::set<std::string> kept;
+  for (const auto& entry : listed) kept.insert(entry.FileName);
+  dos::SearchRec rec;
+  for (int found = dos::FindFirst("book.*", dos::attr::Archive, rec); found == 0; found = dos::FindNext(rec)) {
+    const size_t dot = rec.name.find('.');
+    if (dot != std::string::npos && platform::UpperAscii(rec.name.substr(dot + 1)) == "BAK") continue;
+    if (!kept.count(rec.name)) out.push_back(Shown(rec.name));
+  }
+  return out;
+}
+
+}  // namespace
+
 BookSet LoadBooks(const platform::HostSettings& settings, Progress& progress) {
   BookSet set;
   Names names;
   for (const char* own : {"index", "style", "cover", "nav", "contents"}) names.Unique(own, "");
+  // What the reader's limits leave out, said once per kind at the end.
+  std::vector<std::string> longChapters, manyChapters, leftOut;
   OnMachine(settings, [&] {
     std::vector<bookreader::BookEntry> found;
     Guarded([&] { found = bookreader::ScanBooks(); });
+    Guarded([&] { leftOut = BooksLeftOut(found); });
     bookreader::Book book;
     bookreader::AllocateChapters(book);
     for (const auto& entry : found) {
@@ -301,16 +342,18 @@ BookSet LoadBooks(const platform::HostSettings& settings, Progress& progress) {
       }
       Book b;
       b.file = Shown(entry.FileName);
-      b.title = ToUtf8(TrimRight(book.Title));
+      b.title = ToUtf8(TrimTrailingSpaces(book.Title));
       size_t dot = entry.FileName.find('.');
       b.slug = names.Unique("book-" + (dot == std::string::npos ? entry.FileName : entry.FileName.substr(dot + 1)), "");
+      if (book.TooManyChapters) manyChapters.push_back(b.file);
       for (int n = 1; n <= book.ChapterCount; ++n) {
         const bookreader::Chapter& c = book.At(n);
         Chapter chapter;
-        chapter.heading = ToUtf8(TrimRight(c.Heading));
+        chapter.heading = ToUtf8(TrimTrailingSpaces(c.Heading));
+        if (book.Cut(n)) longChapters.push_back(b.file + " \"" + chapter.heading + "\"");
         for (int k = 1; k <= bookreader::kChapterLines; ++k) {
           const bookreader::LineLook look = bookreader::LookOf(c.Line(k));
-          chapter.lines.push_back({ToUtf8(TrimRight(look.Content)), look.Highlight, false});
+          chapter.lines.push_back({ToUtf8(TrimTrailingSpaces(look.Content)), look.Highlight, false});
         }
         while (!chapter.lines.empty() && chapter.lines.back().text.empty()) chapter.lines.pop_back();
         b.chapters.push_back(std::move(chapter));
@@ -320,6 +363,21 @@ BookSet LoadBooks(const platform::HostSettings& settings, Progress& progress) {
       progress.Book();
     }
   });
+  const std::string lines = std::to_string(bookreader::kChapterLines);
+  const std::string chapters = std::to_string(bookreader::kMaxChapters);
+  const std::string books = std::to_string(bookreader::kMaxBooks);
+  if (!longChapters.empty())
+    progress.Problem(std::to_string(longChapters.size()) + " chapter(s) of more than " + lines +
+                     " lines: only the first " + lines + " of each are exported, as the reader shows (" +
+                     SomeOf(longChapters) + ")");
+  if (!manyChapters.empty())
+    progress.Problem(std::to_string(manyChapters.size()) + " book(s) of more than " + chapters +
+                     " chapters: only the first " + chapters + " of each are exported, as the reader uses (" +
+                     SomeOf(manyChapters) + ")");
+  if (!leftOut.empty())
+    progress.Problem(std::to_string(leftOut.size() + size_t(bookreader::kMaxBooks)) + " books: only the " + books +
+                     " the reader lists are exported; " + std::to_string(leftOut.size()) + " left out (" +
+                     SomeOf(leftOut) + ")");
   return set;
 }
 

@@ -1,11 +1,11 @@
 #include "export/progress.h"
 
-#include <unistd.h>
+#include "platform/host/file_services.h"
 
 namespace exporter {
 
 Progress::Progress(Program program, std::FILE* out, bool quiet)
-    : program_(program), out_(out), quiet_(quiet), tty_(!quiet && isatty(fileno(out))) {}
+    : program_(program), out_(out), quiet_(quiet), tty_(!quiet && platform::IsTerminal(out)) {}
 
 std::string Progress::Text() const {
   auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };

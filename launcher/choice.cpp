@@ -11,6 +11,7 @@
 #include "platform/host/archive_formats.h"
 #include "platform/host/chooser.h"
 #include "platform/host/datalocation.h"
+#include "platform/host/file_services.h"
 
 namespace launcher {
 
@@ -44,14 +45,6 @@ Markers MarkersOf(platform::DataLocation& d) {
   Markers m;
   for (const std::string& n : d.Names()) m.Add(n);
   return m;
-}
-
-std::string Absolute(const std::string& path) {
-  char* r = realpath(path.c_str(), nullptr);
-  if (!r) return path;
-  std::string s = r;
-  std::free(r);
-  return s;
 }
 
 void InspectFolder(Inspection& in, std::vector<DataSet>& magazines, std::vector<DataSet>& books) {
@@ -117,7 +110,8 @@ Inspection Inspect(const std::string& path) {
   }
   const bool archive = S_ISREG(st.st_mode) && platform::LooksLikeArchive(path);
   in.archive = archive;
-  in.location = Absolute(archive || S_ISDIR(st.st_mode) ? path : platform::DataLocationFromChoice(path));
+  in.location =
+      platform::RealPathOrAsGiven(archive || S_ISDIR(st.st_mode) ? path : platform::DataLocationFromChoice(path));
   std::vector<DataSet> magazines, books;
   if (archive)
     InspectArchive(in, magazines, books);

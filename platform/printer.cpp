@@ -18,6 +18,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/host/file_services.h"
 #include "platform/host/host_file.h"
 #include "platform/host/module.h"
 #include "platform/host/xdg.h"
@@ -48,19 +49,6 @@ namespace platform {
 namespace {
 
 constexpr int kFault = err::DeviceWriteFault;
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 std::string Reason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 

@@ -27,6 +27,7 @@
 #include "platform/dos.h"
 #include "platform/host/archive_module.h"
 #include "platform/host/datalocation.h"
+#include "platform/host/file_services.h"
 #include "platform/host/module.h"
 #include "platform/machine.h"
 
@@ -331,15 +332,9 @@ ArchiveListing ReadListing(Reader& r, int openRc, bool keepData) {
 int SealedMemoryFile(const std::string& data) {
   int fd = memfd_create("ors-entry", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return -1;
-    }
-    done += static_cast<size_t>(n);
+  if (!WriteAll(fd, data)) {
+    close(fd);
+    return -1;
   }
   fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
   lseek(fd, 0, SEEK_SET);

@@ -17,9 +17,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/ascii.h"
 #include "platform/dos.h"
+#include "platform/host/file_services.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -36,14 +38,6 @@ int OpenErrorFor(int e) {
     case ENFILE: return err::TooManyFiles;
     default: return err::AccessDenied;
   }
-}
-
-std::string RealPath(const std::string& path) {
-  char* r = realpath(path.c_str(), nullptr);
-  if (!r) return path;
-  std::string s = r;
-  std::free(r);
-  return s;
 }
 
 // openat2 with RESOLVE_BENEATH where the kernel has it: -1 and errno, or
@@ -70,7 +64,7 @@ class FolderLocation final : public DataLocation {
  public:
   FolderLocation(std::string path, int dirfd, bool followLinks, std::function<void(const std::string&)> tell)
       : path_(std::move(path)),
-        real_(RealPath(path_)),
+        real_(RealPathOrAsGiven(path_)),
         dirfd_(dirfd),
         followLinks_(followLinks),
         tell_(std::move(tell)) {}
@@ -312,7 +306,7 @@ class Overlay final : public DataLocation {
         break;
       }
       if (n == 0) break;
-      if (write(out, buf, static_cast<size_t>(n)) != n) {
+      if (!WriteAll(out, std::string_view(buf, static_cast<size_t>(n)))) {
         rc = err::WriteError;
         break;
       }
@@ -327,8 +321,6 @@ class Overlay final : public DataLocation {
   std::vector<DataEntry> topList_;
   bool topFresh_ = false;
 };
-
-bool MakeFolders(const std::string& path);
 
 // The first part of path that exists but is no folder, said as such ("...
 // is a link"), or empty. mkdir says "File exists" for either.
@@ -355,10 +347,11 @@ class LazyFolder final : public DataLocation {
   // Makes (or takes) the folder: ours, private, not a link.
   std::string Make() {
     if (inner_) return {};
-    if (!MakeFolders(path_)) {
+    if (!MakePrivateFolders(path_)) {
+      const int why = errno;  // NotAFolder's own calls must not replace it
       if (std::string what = NotAFolder(path_); !what.empty())
         return "cannot make the state folder " + path_ + ": " + what + "; remove it or name another state folder";
-      return "cannot make the state folder " + path_ + ": " + std::strerror(errno);
+      return "cannot make the state folder " + path_ + ": " + std::strerror(why);
     }
     struct stat st;
     if (lstat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
@@ -402,22 +395,6 @@ class LazyFolder final : public DataLocation {
   std::function<void(const std::string&)> tell_;
   std::shared_ptr<DataLocation> inner_;
 };
-
-// mkdir -p with private folders; false and errno on failure.
-bool MakeFolders(const std::string& path) {
-  std::string at;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t slash = path.find('/', i);
-    if (slash == std::string::npos) slash = path.size();
-    at = path.substr(0, slash);
-    i = slash + 1;
-    if (at.empty()) continue;
-    if (mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 uint64_t Fnv1a(uint64_t h, const std::string& s) {
   for (unsigned char c : s) {
@@ -494,6 +471,17 @@ std::string OverlayFolderFor(const std::string& stateBase, const std::string& pr
   return stateBase + "/" + (programName.empty() ? "ors" : programName) + "/overlays/" + clean + "-" + hex;
 }
 
+std::string DataSourceOf(const std::string& path) {
+  std::error_code ec;
+  std::string p = std::filesystem::absolute(path.empty() ? "." : path, ec).lexically_normal();
+  if (ec) p = path.empty() ? "." : path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  struct stat st;
+  if (stat(p.c_str(), &st) == 0) return p;
+  std::string archive, inside;
+  return SplitArchivePath(p, archive, inside) ? archive : std::string();
+}
+
 DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
   DataLocationResult r;
   std::string path = o.path.empty() ? "." : o.path;
@@ -561,7 +549,7 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
     r.error = "data location " + path + " cannot be written and there is no state folder ($XDG_STATE_HOME or $HOME)";
     return r;
   }
-  std::string overlayPath = OverlayFolderFor(stateBase, o.programName, RealPath(path), base->List());
+  std::string overlayPath = OverlayFolderFor(stateBase, o.programName, RealPathOrAsGiven(path), base->List());
   auto top = std::make_shared<LazyFolder>(overlayPath, o.tell);
   struct stat ost;
   if (lstat(overlayPath.c_str(), &ost) == 0) {

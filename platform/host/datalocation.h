@@ -161,6 +161,10 @@ bool FindArchiveFolder(const ArchiveListing& listing, const std::string& folder,
 // "issue.zip/SUB": true with the archive and its sub-folder when path names
 // a folder inside an existing archive or disc image.
 bool SplitArchivePath(const std::string& path, std::string& archive, std::string& folder);
+// The host folder or archive file that a data location named path reads
+// (for ARCHIVE/FOLDER the archive), spelled as the start opens it; empty
+// when there is none.
+std::string DataSourceOf(const std::string& path);
 
 // Takes the kept data of the folder's files from the listing.
 std::shared_ptr<DataLocation> OpenArchiveLocation(const std::string& path, ArchiveListing& listing,

@@ -8,8 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
+
+#include "platform/host/file_services.h"
 
 namespace platform {
 
@@ -22,21 +23,10 @@ std::string StampedStem(const std::string& program) {
   return program + "-" + stamp;
 }
 
-bool MakeFolders(const std::string& path) {
-  if (path.empty()) return false;
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/') continue;
-    std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 HostFileWriter::~HostFileWriter() { Discard(); }
 
 bool HostFileWriter::Fail(const std::string& what, int error) {
-  if (failed_.empty()) failed_ = what + ": " + std::strerror(error);
+  if (failed_.empty()) failed_ = ErrorText(what, error);
   return false;
 }
 
@@ -74,14 +64,7 @@ bool HostFileWriter::Open(const std::string& dir) {
 bool HostFileWriter::Write(const void* data, size_t size) {
   if (fd_ < 0) return Fail(dir_, EBADF);
   if (!ok()) return false;
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd_, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail(dir_, n < 0 ? errno : ENOSPC);
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (!WriteAll(fd_, std::string_view(static_cast<const char*>(data), size))) return Fail(dir_, errno);
   return true;
 }
 

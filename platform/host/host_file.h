@@ -15,9 +15,6 @@ namespace platform {
 // (a print job, a screen shot); the writer adds -2, -3... when it is taken.
 std::string StampedStem(const std::string& program);
 
-// mkdir -p; true when the folder exists afterwards.
-bool MakeFolders(const std::string& path);
-
 class HostFileWriter {
  public:
   HostFileWriter() = default;

@@ -11,8 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
+
+#include "platform/host/file_services.h"
 
 namespace platform::runtime {
 
@@ -80,13 +81,6 @@ std::string BaseFolder(std::string& why, const char* runtimeDir) {
   const std::string base = BaseFolderName(runtimeDir);
   why = MakePrivate(base);
   return why.empty() ? base : std::string();
-}
-
-bool RemoveTree(const std::string& path) {
-  std::error_code ec;
-  // remove_all removes a link itself, never what it points to.
-  std::filesystem::remove_all(path, ec);
-  return !ec;
 }
 
 int RemoveLeftovers(const std::string& base) {

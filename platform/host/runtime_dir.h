@@ -38,9 +38,6 @@ void RemoveProcessFolder();
 // lock is free); returns how many.
 int RemoveLeftovers(const std::string& base);
 
-// Removes a folder and everything below it without following links.
-bool RemoveTree(const std::string& path);
-
 // Ends the run's use of the runtime folder when it goes out of scope.
 class ProcessFolderScope {
  public:

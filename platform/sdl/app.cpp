@@ -10,6 +10,7 @@
 
 #include "platform/host/chooser.h"
 #include "platform/host/datalocation.h"
+#include "platform/host/file_services.h"
 #include "platform/host/runtime_dir.h"
 #include "platform/host/state_guard.h"
 #include "platform/machine.h"
@@ -35,17 +36,6 @@ std::string MissingDataHint(const Machine& m, const RunResult& r, const std::str
 // A line on stderr; its text may carry names from the data.
 void Complain(const std::string& program, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", program.c_str(), VisibleControls(text).c_str());
-}
-
-// A path as the user can find it again: absolute.
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char* cwd = getcwd(nullptr, 0);
-  if (!cwd) return path;
-  std::string here = cwd;
-  std::free(cwd);
-  if (path.empty() || path == ".") return here;
-  return here + "/" + (path.compare(0, 2, "./") == 0 ? path.substr(2) : path);
 }
 
 // Started from the desktop (--ask-data), nobody reads the terminal: what
@@ -92,7 +82,7 @@ std::string EndMessage(const DesktopMessages& say, const Machine& m, const RunRe
   if (!m.dos.dataMissed || !m.settings.data) return first.empty() ? std::string() : say.CannotStart(first);
   if (cancelled) return {};  // the user chose not to open anything
   std::string text = say.CannotStart((first.empty() ? std::string("a file is missing") : first) + " in " +
-                                     Absolute(m.settings.data->Describe()));
+                                     AbsolutePath(m.settings.data->Describe()));
   text += " Open the folder, archive or disc image that holds the data with " + say.title() +
           " from the file manager, or start " + m.programName + " PATH in a terminal.";
   if (noChooser) text += " No file chooser (the desktop portal, zenity or kdialog) was found to ask for it.";

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "bookreader/book.h"
+#include "bookreader/bookreader.h"
 #include "export/export.h"
 #include "export/load.h"
 #include "export/writers.h"
@@ -359,7 +361,8 @@ TEST(ExportOutput, NeverReplacesWithoutForceNorWritesIntoTheData) {
   EXPECT_EQ(exporter::Run(Settings(issue.dir(), "html", issue.dir(), true), magazine, "veltmoor"), 2);
   EXPECT_EQ(exporter::Run(Settings(issue.dir(), "html", ""), magazine, "veltmoor"), 2);
   EXPECT_EQ(exporter::Run(Settings(issue.dir(), "", out.path() / "x"), magazine, "veltmoor"), 2);
-  EXPECT_EQ(exporter::Run(Settings(issue.dir(), "html", out.path() / "no" / "such"), magazine, "veltmoor"), 2);
+  // A folder that is not there is no usage error: the output cannot be made.
+  EXPECT_EQ(exporter::Run(Settings(issue.dir(), "html", out.path() / "no" / "such"), magazine, "veltmoor"), 1);
   EXPECT_FALSE(fs::exists(issue.dir() / "inside"));
 
   // No temporary siblings are left behind.
@@ -693,5 +696,196 @@ TEST(ExportNames, SanitisedAndUnique) {
     EXPECT_EQ(names.Unique(in, ""), out);
   }
 }
+
+}  // namespace
+
+namespace {
+
+// A book file: its title, then one chapter per count, of that many lines.
+std::string BookText(const std::string& title, const std::vector<int>& chapterLines) {
+  std::string t = title + "\r\n";
+  for (size_t c = 0; c < chapterLines.size(); ++c) {
+    t += "@Chapter " + std::to_string(c + 1) + "\r\n";
+    for (int k = 1; k <= chapterLines[c]; ++k) t += "Line " + std::to_string(k) + "\r\n";
+  }
+  return t + "$$END$$\r\n";
+}
+
+void WriteBook(const fs::path& dir, int number, const std::string& title, const std::vector<int>& chapterLines) {
+  char ext[8];
+  std::snprintf(ext, sizeof ext, "%03d", number);
+  std::ofstream(dir / ("BOOK." + std::string(ext)), std::ios::binary) << BookText(title, chapterLines);
+}
+
+struct BookLimitCase {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  // One problem line per kind met, holding these words.
+  std::vector<std::string> lines;
+};
+
+class ExportBookLimits : public ::testing::TestWithParam<BookLimitCase> {};
+
+// The reader cuts a chapter at 40 lines, a book at 100 chapters and the
+// selection at 50 books, saying so in a box; the export takes what the
+// reader shows and says what it left out, one line per kind.
+TEST_P(ExportBookLimits, SaysWhatTheReadersLimitsLeaveOut) {
+  const BookLimitCase& c = GetParam();
+  TempDir data;
+  c.make(data.path());
+  exporter::Progress progress(exporter::Program::Books, stderr, true);
+  exporter::BookSet set = exporter::LoadBooks(Settings(data.path(), "html", "unused"), progress);
+  ASSERT_EQ(progress.problems().size(), c.lines.size()) << ::testing::PrintToString(progress.problems());
+  for (size_t i = 0; i < c.lines.size(); ++i)
+    EXPECT_NE(progress.problems()[i].find(c.lines[i]), std::string::npos) << progress.problems()[i];
+  ASSERT_FALSE(set.books.empty());
+  for (const exporter::Book& b : set.books) {
+    EXPECT_LE(b.chapters.size(), size_t(bookreader::kMaxChapters)) << b.file;
+    for (const exporter::Chapter& chapter : b.chapters) EXPECT_LE(chapter.lines.size(), size_t(40)) << b.file;
+  }
+  EXPECT_LE(set.books.size(), bookreader::kMaxBooks);
+
+  TempDir out;
+  testing::internal::CaptureStderr();
+  const int status =
+      exporter::Run(Settings(data.path(), "html", out.path() / "books"), exporter::Program::Books, "leafmere");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, c.lines.empty() ? 0 : 1) << said;
+  for (const std::string& words : c.lines) EXPECT_NE(said.find(words), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(out.path() / "books" / "index.html"));
+}
+
+const std::vector<int> kFull(3, 40);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportBookLimits,
+    ::testing::Values(BookLimitCase{"AtEveryLimit",
+                                    [](const fs::path& d) {
+                                      WriteBook(d, 1, "Hundred", std::vector<int>(100, 2));
+                                      for (int n = 2; n <= 50; ++n) WriteBook(d, n, "Book " + std::to_string(n), kFull);
+                                    },
+                                    {}},
+                      BookLimitCase{"AChapterOf41Lines",
+                                    [](const fs::path& d) {
+                                      WriteBook(d, 1, "Long", {3, 41, 2});
+                                    },
+                                    {"1 chapter(s) of more than 40 lines"}},
+                      BookLimitCase{"LongChaptersInTwoBooksAreOneLine",
+                                    [](const fs::path& d) {
+                                      WriteBook(d, 1, "First", {50});
+                                      WriteBook(d, 2, "Second", {2, 90});
+                                    },
+                                    {"2 chapter(s) of more than 40 lines"}},
+                      BookLimitCase{"ABookOf101Chapters",
+                                    [](const fs::path& d) { WriteBook(d, 7, "Many", std::vector<int>(101, 1)); },
+                                    {"1 book(s) of more than 100 chapters: only the first 100"}},
+                      BookLimitCase{"FiftyOneBooks",
+                                    [](const fs::path& d) {
+                                      for (int n = 1; n <= 51; ++n) WriteBook(d, n, "Book " + std::to_string(n), {1});
+                                    },
+                                    {"51 books: only the 50 the reader lists are exported; 1 left out"}},
+                      BookLimitCase{"EveryKindAtOnce",
+                                    [](const fs::path& d) {
+                                      WriteBook(d, 1, "Long", {41});
+                                      WriteBook(d, 2, "Many", std::vector<int>(120, 1));
+                                      for (int n = 3; n <= 60; ++n) WriteBook(d, n, "Book " + std::to_string(n), {1});
+                                    },
+                                    {"of more than 40 lines", "of more than 100 chapters", "60 books:"}}),
+    [](const ::testing::TestParamInfo<BookLimitCase>& p) { return p.param.name; });
+
+// A zip archive of the given files (names with "/" for folders).
+void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& files) {
+  int error = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(z, nullptr);
+  for (const auto& [name, bytes] : files) {
+    zip_source_t* source = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+    ASSERT_GE(zip_file_add(z, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string t;
+  for (const std::string& line : lines) t += line + "\r\n";
+  return t;
+}
+
+// An issue in each of two folders of one archive: FOLDER picks one.
+void WriteTwoIssues(const fs::path& zip) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string folder : {"a-first", "b-second"}) {
+    files.push_back({folder + "/VELTMOOR.CFG", Crlf({"Issue " + folder})});
+    files.push_back({folder + "/ARTICLES.VMX", Crlf({IndexLine("Only article", "ONLY")})});
+    files.push_back({folder + "/ONLY.TXT", Crlf({"Only", "Text of " + folder})});
+    files.push_back({folder + "/NEXT.TXT", Crlf({"Next"})});
+    for (const char* empty : {"/REVIEWS.VMX", "/CHEATS.VMX", "/H&T.VMX"}) files.push_back({folder + empty, ""});
+  }
+  WriteZip(zip, files);
+}
+
+// ARCHIVE/FOLDER, the form the terminal proposes for an archive of several
+// issues, exports the issue a run opens.
+TEST(ExportOutput, AFolderOfAnArchiveExportsWhatARunOpens) {
+  TempDir data, out;
+  const fs::path zip = data.path() / "two.zip";
+  WriteTwoIssues(zip);
+  for (const std::string folder : {"a-first", "b-second"}) {
+    SCOPED_TRACE(folder);
+    const fs::path html = out.path() / folder;
+    ASSERT_EQ(exporter::Run(Settings(zip / folder, "html", html), exporter::Program::Magazine, "veltmoor"), 0);
+    EXPECT_NE(ReadFile(html / "only.html").find("Text of " + folder), std::string::npos);
+  }
+}
+
+struct InsideCase {
+  const char* name;
+  std::string data, output;  // relative to the case's folder
+  std::string format;
+  bool force;
+  const char* words;  // how the refusal says it
+};
+
+class ExportInsideData : public ::testing::TestWithParam<InsideCase> {};
+
+// The output never lies in the data location nor replaces it, whatever the
+// path says: a link to it, a link inside it, the archive itself.
+TEST_P(ExportInsideData, IsRefusedByWhateverPath) {
+  const InsideCase& c = GetParam();
+  TempDir root;
+  const fs::path& r = root.path();
+  Issue issue;
+  fs::create_directories(r / "data");
+  for (const auto& e : fs::directory_iterator(issue.dir())) fs::copy(e.path(), r / "data" / e.path().filename());
+  fs::create_directories(r / "data" / "sub");
+  fs::create_directory_symlink(r / "data", r / "link");
+  fs::create_directory_symlink(r / "data" / "sub", r / "sublink");
+  WriteTwoIssues(r / "two.zip");
+  const std::string zipBefore = ReadFile(r / "two.zip");
+  std::set<std::string> before;
+  for (const auto& e : fs::recursive_directory_iterator(r / "data")) before.insert(e.path().string());
+
+  const platform::HostSettings settings = Settings(r / c.data, c.format, r / c.output, c.force);
+  testing::internal::CaptureStderr();
+  const int status = exporter::Run(settings, exporter::Program::Magazine, "veltmoor");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 2) << said;
+  EXPECT_NE(said.find(c.words), std::string::npos) << said;
+  std::set<std::string> after;
+  for (const auto& e : fs::recursive_directory_iterator(r / "data")) after.insert(e.path().string());
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(ReadFile(r / "two.zip"), zipBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportInsideData,
+    ::testing::Values(
+        InsideCase{"IntoTheDataThroughALink", "data", "link/out", "html", false, "lies in the data location"},
+        InsideCase{"TheDataThroughALinkToIt", "link", "data/out", "html", false, "lies in the data location"},
+        InsideCase{"ThroughALinkToAFolderInside", "data", "sublink/out", "pdf", false, "lies in the data location"},
+        InsideCase{"OverTheDataFolderItself", "link", "data", "html", true, "is the data location"},
+        InsideCase{"OverTheArchiveItReads", "two.zip/b-second", "two.zip", "pdf", true, "is the data location"},
+        InsideCase{"OverAFolderThatHoldsIt", "sublink", "data", "html", true, "holds the data location"}),
+    [](const ::testing::TestParamInfo<InsideCase>& p) { return p.param.name; });
 
 }  // namespace

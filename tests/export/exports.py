@@ -411,14 +411,18 @@ class Pdf(Base):
         self.assertEqual(self.outline(pdf), ["Contents", "Source", "Mouth"])
 
 
+ENDING = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+
+
 class Interrupted(Base):
-    """SIGINT, SIGTERM and SIGHUP during an export leave nothing behind: no
-    hidden temporary, no output; the export ends as the signal asks."""
+    """SIGINT, SIGTERM, SIGHUP and SIGQUIT during an export leave nothing
+    behind: no hidden temporary, no output, no core file; the export ends as
+    the signal asks. SIGPIPE is no way to end it."""
     def interrupt(self, fmt, sig, ignore_hup=False, inside=None):
         folder = tempfile.mkdtemp(prefix="signal-", dir=self.tmp)
         out = os.path.join(folder, "out." + fmt)
         p = subprocess.Popen([VELTMOOR, "--dir=" + DEMO_MAGAZINE, "--export=" + fmt, "--output=" + out],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=folder,
                              preexec_fn=(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)) if ignore_hup else None)
         deadline = time.monotonic() + 60
 
@@ -435,14 +439,14 @@ class Interrupted(Base):
 
     def test_each_signal_in_each_format(self):
         for fmt in ("html", "pdf", "epub"):
-            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            for sig in ENDING:
                 with self.subTest(format=fmt, signal=sig.name):
                     status, left, err = self.interrupt(fmt, sig)
                     self.assertEqual(status, -sig, err)
-                    self.assertEqual(left, [], err)
+                    self.assertEqual(left, [], err)  # the current folder too: no core file
                     self.assertIn("nothing written", err)
         # Once the pages are being written (the HTML's tunes are encoded last).
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for sig in ENDING:
             with self.subTest(format="html, writing", signal=sig.name):
                 status, left, err = self.interrupt("html", sig, inside="index.html")
                 self.assertEqual(status, -sig, err)
@@ -452,6 +456,93 @@ class Interrupted(Base):
         status, left, err = self.interrupt("pdf", signal.SIGHUP, ignore_hup=True)
         self.assertEqual(status, 0, err)
         self.assertEqual(left, ["out.pdf"])
+
+    def test_a_closed_pipe_ends_nothing(self):
+        # The reader of standard output is gone before the result's path comes.
+        folder = tempfile.mkdtemp(prefix="pipe-", dir=self.tmp)
+        out = os.path.join(folder, "out.pdf")
+        reader, writer = os.pipe()
+        os.close(reader)
+        p = subprocess.run([VELTMOOR, "--dir=" + self.issue, "--export=pdf", "--output=" + out],
+                           stdout=writer, stderr=subprocess.PIPE, timeout=120)
+        os.close(writer)
+        self.assertIn(p.returncode, (0, 1), p.stderr)  # the fixture marks its missing entry
+        self.assertEqual(sorted(os.listdir(folder)), ["out.pdf"])
+
+
+class Places(Base):
+    """Where an export may write, asked from the command line."""
+    def test_a_missing_output_folder_cannot_be_made(self):
+        out = os.path.join(self.tmp, "no", "such", "out.pdf")
+        r = run(VELTMOOR, "--dir=" + self.issue, "--export=pdf", "--output=" + out)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("does not exist", r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.tmp, "no")))
+
+    def test_not_into_the_data_through_a_bind_mount(self):
+        if shutil.which("unshare") is None or subprocess.run(
+                ["unshare", "-m", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("no mount namespace here (unshare -m)")
+        data = tempfile.mkdtemp(prefix="bound-data-", dir=self.tmp)
+        for name in os.listdir(self.issue):
+            shutil.copy(os.path.join(self.issue, name), data)
+        mount = tempfile.mkdtemp(prefix="bound-at-", dir=self.tmp)
+        before = sorted(os.listdir(data))
+        for fmt, out in (("html", os.path.join(mount, "out")), ("pdf", os.path.join(mount, "out.pdf"))):
+            with self.subTest(format=fmt):
+                script = 'mount --make-rprivate / && mount --bind "$1" "$2" && exec "$3" --dir="$1" "--export=$4" "--output=$5"'
+                r = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", data, mount, VELTMOOR, fmt, out],
+                                   capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn("lies in the data location " + data, r.stderr)
+                self.assertEqual(sorted(os.listdir(data)), before)
+
+    def test_a_folder_of_an_archive(self):
+        archive = os.path.join(self.tmp, "two.zip")
+        with zipfile.ZipFile(archive, "w") as z:
+            for folder in ("a-first", "b-second"):
+                for name in os.listdir(self.issue):
+                    with open(os.path.join(self.issue, name), "rb") as f:
+                        data = f.read()
+                    if name == "VELTMOOR.CFG":
+                        data = crlf(["Issue " + folder])
+                    z.writestr(folder + "/" + name, data)
+        for folder in ("a-first", "b-second"):
+            with self.subTest(folder=folder):
+                out, _ = self.export(VELTMOOR, archive + "/" + folder, "html", "zip-" + folder, 1)
+                with open(os.path.join(out, "index.html"), encoding="utf-8") as f:
+                    self.assertIn("Issue " + folder, f.read())
+
+
+class Scarce(Base):
+    """A memory limit ends an export as a failure with nothing written, or
+    lets it finish; never an abort."""
+    def test_memory_limits(self):
+        import resource
+        failed = 0
+        # Below about 20 MB the dynamic loader itself gives up (status 127).
+        for megabytes in range(24, 112, 4):
+            folder = tempfile.mkdtemp(prefix="limit-", dir=self.tmp)
+            out = os.path.join(folder, "out")
+
+            def limit(mb=megabytes):
+                resource.setrlimit(resource.RLIMIT_AS, (mb << 20, mb << 20))
+            with self.subTest(megabytes=megabytes):
+                r = subprocess.run([VELTMOOR, "--dir=" + DEMO_MAGAZINE, "--read-only", "--export=html",
+                                    "--output=" + out],
+                                   capture_output=True, text=True, preexec_fn=limit, cwd=folder, timeout=120)
+                self.assertIn(r.returncode, (0, 1), r.stderr)
+                left = sorted(os.listdir(folder))
+                if r.returncode == 1 and "export failed" in r.stderr:
+                    failed += 1
+                    self.assertEqual(left, [], r.stderr)
+                elif r.returncode == 1 and left != ["out"]:
+                    # Refused before the export (the module cannot be mapped): one clear line.
+                    self.assertEqual(left, [], r.stderr)
+                    self.assertTrue(r.stderr.strip(), "no word said")
+                else:
+                    self.assertEqual(left, ["out"], r.stderr)
+        self.assertGreater(failed, 0, "no limit made the export itself fail")
 
 
 if __name__ == "__main__":

@@ -1,10 +1,8 @@
-#include "export/output.h"
+#include "platform/host/staged_output.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <limits.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -18,9 +16,11 @@
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <thread>
+#include <string_view>
 
-namespace exporter {
+#include "platform/host/file_services.h"
+
+namespace platform {
 
 namespace {
 
@@ -30,12 +30,6 @@ constexpr const char* kPart = ".part-";               // .<base>.part-XXXXXX: th
 constexpr const char* kOld = ".old";                  // <temporary>.old: an earlier export set aside
 constexpr size_t kMostStampBytes = 16 << 20;
 
-int Removed(const char* path, const struct stat*, int, struct FTW*) { return remove(path) == 0 ? 0 : -1; }
-
-void RemoveTree(const std::string& path) {
-  if (!path.empty()) nftw(path.c_str(), Removed, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 void RemoveAny(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return;
@@ -43,17 +37,6 @@ void RemoveAny(const std::string& path) {
     RemoveTree(path);
   else
     unlink(path.c_str());
-}
-
-std::string Absolute(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (!realpath(path.c_str(), buffer)) return {};
-  return buffer;
-}
-
-bool Inside(const std::string& path, const std::string& folder) {
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            (folder == "/" || path[folder.size()] == '/'));
 }
 
 const char* KindOf(mode_t mode) {
@@ -66,21 +49,16 @@ const char* KindOf(mode_t mode) {
   return "a file";
 }
 
-std::string Error(const std::string& what) { return what + ": " + std::strerror(errno); }
+// The error of the call that just failed, in words.
+std::string Error(const std::string& what) { return ErrorText(what, errno); }
 
-// Writes all of bytes to fd; false with errno set.
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += size_t(n);
-  }
-  return true;
+// Writes bytes to a new file and closes it; false with the first failure's errno.
+bool WriteAndClose(int fd, std::string_view bytes) {
+  const bool ok = WriteAll(fd, bytes);
+  const int why = errno;
+  const bool closed = close(fd) == 0;
+  if (!ok) errno = why;
+  return ok && closed;
 }
 
 // --- The stamp -----------------------------------------------------------------------
@@ -154,92 +132,29 @@ int CheckEntry(const char* path, const struct stat* st, int type, struct FTW*) {
 }
 
 // --- Interruptions --------------------------------------------------------------------
-// SIGINT, SIGTERM and SIGHUP reach a thread through a pipe; it removes the
-// temporary under the same gate every file is written under, then ends the
-// process the way the signal would have.
+// An ending signal removes the temporary under the same gate every file is
+// written under, so it finds a file made or not made, never half.
 
 std::mutex gate;  // held while a file of the output is made
 std::atomic<bool> interrupted{false};
-std::string current;     // the temporary in use, under gate
-int wake[2] = {-1, -1};  // the handler's pipe
-// Never destroyed: a process that ends by exit() during an export must not
-// trip over a thread still running.
-std::thread* watcher = nullptr;
-constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction before[3];
-bool caught[3] = {false, false, false};
+std::string current;          // the temporary in use, under gate
+std::string interruptedLine;  // said on the terminal, under gate
 
-void OnSignal(int sig) {
-  const int saved = errno;
-  const char byte = static_cast<char>(sig);
-  if (wake[1] >= 0) (void)!write(wake[1], &byte, 1);
-  errno = saved;
-}
-
-void Watch() {
-  char byte = 0;
-  for (;;) {
-    ssize_t n = read(wake[0], &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || byte == 0) return;
-    {
-      std::lock_guard<std::mutex> hold(gate);
-      interrupted = true;
-      if (!current.empty()) {
-        RemoveAny(current + kOld);
-        RemoveAny(current);
-        current.clear();
-      }
-      static const char kLine[] = "\nexport interrupted; nothing written\n";
-      (void)!write(2, kLine, sizeof kLine - 1);
-      signal(byte, SIG_DFL);
-      raise(byte);
-    }
-    return;
-  }
-}
-
-void WatchSignals() {
-  {
-    std::lock_guard<std::mutex> hold(gate);
-    current.clear();
-    interrupted = false;
-  }
-  if (pipe2(wake, O_CLOEXEC) != 0) {
-    wake[0] = wake[1] = -1;
-    return;
-  }
-  watcher = new std::thread(Watch);
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int i = 0; i < 3; ++i) {
-    // A signal ignored on purpose (nohup) stays ignored.
-    caught[i] = sigaction(kSignals[i], nullptr, &before[i]) == 0 && before[i].sa_handler != SIG_IGN &&
-                sigaction(kSignals[i], &sa, nullptr) == 0;
-  }
-}
-
-void StopWatching() {
-  if (wake[1] < 0) {
-    std::lock_guard<std::mutex> hold(gate);
-    current.clear();
-    return;
-  }
-  for (int i = 0; i < 3; ++i)
-    if (caught[i]) sigaction(kSignals[i], &before[i], nullptr);
-  {
-    std::lock_guard<std::mutex> hold(gate);
+void RemoveCurrent(int) {
+  // Held until the process ends: nothing is written after this.
+  gate.lock();
+  interrupted = true;
+  if (!current.empty()) {
+    RemoveAny(current + kOld);
+    RemoveAny(current);
     current.clear();
   }
-  const char stop = 0;
-  (void)!write(wake[1], &stop, 1);
-  watcher->join();
-  delete watcher;
-  watcher = nullptr;
-  close(wake[0]);
-  close(wake[1]);
-  wake[0] = wake[1] = -1;
+  (void)!write(2, interruptedLine.data(), interruptedLine.size());
+}
+
+void ForgetCurrent() {
+  std::lock_guard<std::mutex> hold(gate);
+  current.clear();
 }
 
 // A hidden output another export holds is in use; one nobody holds is left over.
@@ -251,9 +166,20 @@ bool InUse(const std::string& path, bool folder) {
   return held;
 }
 
+// The folder to walk up from to see whether path lies in something kept
+// out: path itself when a folder, else the folder that holds it.
+std::string FolderOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path;
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
 }  // namespace
 
-std::string Locate(const std::string& output, const std::string& dataDir, bool folder, bool force, Place& place) {
+std::string LocateOutput(const std::string& output, const std::vector<std::string>& keepOut, bool folder, bool force,
+                         OutputPlace& place, PlaceError& kind) {
+  kind = PlaceError::Usage;
   std::string out = output;
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   size_t slash = out.rfind('/');
@@ -261,30 +187,44 @@ std::string Locate(const std::string& output, const std::string& dataDir, bool f
   place.base = slash == std::string::npos ? out : out.substr(slash + 1);
   place.folder = folder;
   if (place.base.empty() || place.base == "." || place.base == "..") return "--output: not a usable name: " + output;
-  place.parent = Absolute(parent);
-  if (place.parent.empty()) return "--output: the folder " + parent + " does not exist";
+  place.parent = RealPath(parent);
+  if (place.parent.empty()) {
+    const std::string why = errno == ENOENT ? " does not exist" : std::string(": ") + std::strerror(errno);
+    kind = PlaceError::Unusable;
+    return "--output: the folder " + parent + why;
+  }
   place.final = (place.parent == "/" ? "" : place.parent) + "/" + place.base;
-  std::string data = Absolute(dataDir);
-  if (data.empty()) return "the data directory " + dataDir + " does not exist";
   struct stat st;
   place.exists = lstat(place.final.c_str(), &st) == 0;
-  // Nothing is written into the data location, nor replaces it.
-  std::string resolved = place.exists && S_ISDIR(st.st_mode) ? Absolute(place.final) : place.final;
-  if (Inside(place.parent, data) || Inside(data, resolved))
-    return "--output: " + place.final + " is inside the data directory " + data + "; choose another place";
+  // Nothing is written into the data location, nor replaces it or a folder
+  // that holds it, by any path.
+  FileId finalId;
+  const bool finalHas = place.exists && IdOf(place.final, finalId);
+  for (const std::string& kept : keepOut) {
+    FileId id;
+    if (kept.empty() || !IdOf(kept, id)) continue;
+    const char* how = AtOrBelow(place.parent, id)                      ? " lies in the data location "
+                      : finalHas && finalId == id                      ? " is the data location "
+                      : finalHas && AtOrBelow(FolderOf(kept), finalId) ? " holds the data location "
+                                                                       : nullptr;
+    if (how) return "--output: " + place.final + how + kept + "; choose another place";
+  }
+  kind = PlaceError::None;
   if (!place.exists) return {};
+  kind = PlaceError::Usage;
   const std::string& f = place.final;
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
     return "--output: " + f + " is " + KindOf(st.st_mode) + "; not replaced";
   if (!force) return f + " exists; give --force to replace it";
   if (S_ISDIR(st.st_mode) != folder) return f + (folder ? " is not a folder" : " is a folder") + "; not replaced";
   if (folder)
-    if (std::string why = NotAnEarlierExport(f); !why.empty())
+    if (std::string why = NotAnEarlierOutput(f); !why.empty())
       return f + " is a folder this export did not make (" + why + "); not replaced";
+  kind = PlaceError::None;
   return {};
 }
 
-std::string NotAnEarlierExport(const std::string& folder) {
+std::string NotAnEarlierOutput(const std::string& folder) {
   std::map<std::string, uint64_t> files;
   if (!ReadStamp(folder, files)) return std::string("no ") + kStamp + " stamp an export wrote";
   Check c;
@@ -297,7 +237,7 @@ std::string NotAnEarlierExport(const std::string& folder) {
   return c.why;
 }
 
-bool Output::IsOwnHiddenName(const std::string& name, const std::string& base) {
+bool StagedOutput::IsOwnHiddenName(const std::string& name, const std::string& base) {
   const std::string head = "." + base + kPart;
   if (name.size() < head.size() + 6 || name.compare(0, head.size(), head) != 0) return false;
   std::string tail = name.substr(head.size() + 6);
@@ -309,11 +249,12 @@ bool Output::IsOwnHiddenName(const std::string& name, const std::string& base) {
   return true;
 }
 
-Output::Output(Place place, std::string program, std::string format)
+StagedOutput::StagedOutput(OutputPlace place, std::string program, std::string format)
     : place_(std::move(place)), program_(std::move(program)), format_(std::move(format)) {}
 
-Output::~Output() {
-  if (watching_) StopWatching();
+StagedOutput::~StagedOutput() {
+  watch_.Stop();
+  ForgetCurrent();
   if (!temp_.empty()) {
     RemoveAny(temp_ + kOld);
     RemoveAny(temp_);
@@ -321,10 +262,10 @@ Output::~Output() {
   if (lock_ >= 0) close(lock_);
 }
 
-std::string Output::Start() {
-  // What an export killed on the way left behind: its temporary, or an
-  // earlier export it had set aside. An export still running holds a lock
-  // on its own.
+std::string StagedOutput::Start() {
+  // What an output killed on the way left behind: its temporary, or an
+  // earlier output it had set aside. One still being made holds a lock on
+  // its own.
   if (DIR* dir = opendir(place_.parent.c_str())) {
     std::vector<std::string> stale;
     while (dirent* e = readdir(dir))
@@ -340,10 +281,14 @@ std::string Output::Start() {
     }
   }
 
-  // From here on a signal removes what this export makes; it waits for the
-  // gate, so it finds the temporary made or not made, never half.
-  WatchSignals();
-  watching_ = true;
+  {
+    std::lock_guard<std::mutex> hold(gate);
+    current.clear();
+    interrupted = false;
+    interruptedLine = "\n" + program_ + ": interrupted; nothing written\n";
+  }
+  // From here on a signal removes what this output makes.
+  if (std::string e = watch_.Start(RemoveCurrent); !e.empty()) return e;
   std::lock_guard<std::mutex> hold(gate);
   std::string temp = place_.parent + "/." + place_.base + kPart + "XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
@@ -362,17 +307,15 @@ std::string Output::Start() {
   current = temp_;
   if (lock_ < 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0) return Error(temp_);
   if (place_.folder) {
-    // Stamped from the start, so that a killed export's temporary is known as one.
-    std::string stamp = StampText(program_, format_, {});
-    int fd = open((temp_ + "/" + kStamp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return Error(temp_ + "/" + kStamp);
-    bool ok = WriteAll(fd, stamp);
-    if (close(fd) != 0 || !ok) return Error(temp_ + "/" + kStamp);
+    // Stamped from the start, so that a killed output's temporary is known as one.
+    const std::string path = temp_ + "/" + kStamp;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 || !WriteAndClose(fd, StampText(program_, format_, {}))) return Error(path);
   }
   return {};
 }
 
-std::string Output::Put(const std::string& name, std::string bytes, bool) {
+std::string StagedOutput::Put(const std::string& name, const std::string& bytes) {
   std::lock_guard<std::mutex> hold(gate);
   if (interrupted || temp_.empty()) return "interrupted";
   std::string path = temp_ + "/" + name;
@@ -383,49 +326,37 @@ std::string Output::Put(const std::string& name, std::string bytes, bool) {
     if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return Error(dir);
   }
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return Error(path);
-  bool ok = WriteAll(fd, bytes);
-  int why = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    why = errno;
-  }
-  if (!ok) {
-    errno = why;
-    return Error(path);
-  }
+  if (fd < 0 || !WriteAndClose(fd, bytes)) return Error(path);
   written_.emplace_back(name, bytes.size());
   return {};
 }
 
-std::string Output::PutWhole(const std::string& bytes) {
+std::string StagedOutput::PutWhole(const std::string& bytes) {
   std::lock_guard<std::mutex> hold(gate);
   if (interrupted || temp_.empty()) return "interrupted";
   if (!WriteAll(lock_, bytes)) return Error(temp_);
   return {};
 }
 
-std::string Output::Commit() {
+std::string StagedOutput::Commit() {
   if (temp_.empty()) return "nothing to commit";
   std::string error = Settle();
   if (!error.empty()) return error;
   temp_.clear();
-  StopWatching();
-  watching_ = false;
+  watch_.Stop();
+  ForgetCurrent();
   close(lock_);
   lock_ = -1;
   return {};
 }
 
-std::string Output::Settle() {
+std::string StagedOutput::Settle() {
   std::lock_guard<std::mutex> hold(gate);
   if (interrupted) return "interrupted";
   if (place_.folder) {
     std::string path = temp_ + "/" + kStamp;
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Error(path);
-    bool ok = WriteAll(fd, StampText(program_, format_, written_));
-    if (close(fd) != 0 || !ok) return Error(path);
+    if (fd < 0 || !WriteAndClose(fd, StampText(program_, format_, written_))) return Error(path);
   } else if (fsync(lock_) != 0) {
     return Error(temp_);  // a late write error (a full disk) shows here
   }
@@ -449,7 +380,7 @@ std::string Output::Settle() {
     return {};
   }
   if (!S_ISDIR(st.st_mode)) return "--output: " + f + " became " + KindOf(st.st_mode) + "; not replaced";
-  if (std::string why = NotAnEarlierExport(f); !why.empty())
+  if (std::string why = NotAnEarlierOutput(f); !why.empty())
     return f + " changed during the export (" + why + "); not replaced";
   // The earlier export and the new one trade places; the earlier one, now
   // under the temporary name, goes.
@@ -469,4 +400,4 @@ std::string Output::Settle() {
   return {};
 }
 
-}  // namespace exporter
+}  // namespace platform
