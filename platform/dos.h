@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_state.h"
+
 namespace platform {
 
 namespace err {
@@ -28,19 +30,6 @@ constexpr int FileNotFound = 2, PathNotFound = 3, TooManyFiles = 4, AccessDenied
               NotOpenForOutput = 105, BadNumber = 106, WriteProtected = 150, DriveNotReady = 152,
               PrinterOutOfPaper = 159, DeviceWriteFault = 160, DeviceReadFault = 161, HeapOverflow = 203;
 }  // namespace err
-
-struct DosState {
-  bool ioChecking = true;
-  int ioResult = 0;  // pending error (0 = none)
-  int fileMode = 2;  // open mode of Reset for record/byte files: 0 read, 1 write, 2 read/write
-  // Test hook: bytes that may still be written to drive C: (-1 = no limit).
-  int64_t driveCQuota = -1;
-  // Test hook: free space reported for drive C: (-1 = ask the host).
-  int64_t driveCFree = -1;
-  // The last look for a data file found nothing (the host adds a hint to
-  // a start refused for a missing file).
-  bool dataMissed = false;
-};
 
 namespace dos {
 

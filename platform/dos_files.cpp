@@ -97,48 +97,6 @@ int OpenError(int e) {
   }
 }
 
-// --- Printer jobs ---------------------------------------------------------------
-
-int OpenPrinter(Machine& m) {
-  PrinterDevice& p = m.printer;
-  if (!p.sink) {
-    p.told = false;
-    p.sink = MakePrinterSink(m.settings.printer, m.settings.printDir, m.programName);
-    if (!p.sink) {
-      TellPrintFailure(m, "no such printer: " + m.settings.printer);
-      return err::DeviceWriteFault;
-    }
-    if (int rc = p.sink->Begin()) {
-      TellPrintFailure(m, p.sink->why);
-      p.sink.reset();
-      return rc;
-    }
-    ++p.jobs;
-    p.openFiles = 0;
-  }
-  ++p.openFiles;
-  return 0;
-}
-
-int WritePrinter(Machine& m, std::string_view bytes) {
-  PrinterDevice& p = m.printer;
-  if (!p.sink) return err::DeviceWriteFault;
-  if (int rc = p.sink->Write(bytes)) {
-    // No reason: a signal cut the write short, and the job is discarded next.
-    if (!p.sink->why.empty()) TellPrintFailure(m, p.sink->why);
-    return rc;
-  }
-  p.everything.append(bytes);
-  return 0;
-}
-
-int ClosePrinter(Machine& m) {
-  PrinterDevice& p = m.printer;
-  if (!p.sink) return 0;
-  if (--p.openFiles > 0) return 0;
-  return EndPrintJob(m);
-}
-
 // Only regular files are files here (a FIFO or a device node in the data
 // directory would block or misbehave); opened without blocking to find out.
 int KeepRegularFile(int& fd) {

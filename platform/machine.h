@@ -8,15 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/dos_state.h"
 #include "platform/host/settings.h"
-#include "platform/input.h"
+#include "platform/host_hints.h"
+#include "platform/input_state.h"
 #include "platform/printer.h"
-#include "platform/video.h"
+#include "platform/video_state.h"
 
+// The machine holds the devices' state only; their services (dos.h,
+// video.h, input.h, audio.h, host.h) find it through M().
 namespace platform {
+
+namespace audio {
+class Device;
+}  // namespace audio
 
 // How a program ends. Thrown by Halt and RunError, caught by RunProgram.
 struct ProgramEnd {
