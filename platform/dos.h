@@ -24,6 +24,8 @@
 
 namespace platform {
 
+class DataLocation;
+
 namespace err {
 constexpr int FileNotFound = 2, PathNotFound = 3, TooManyFiles = 4, AccessDenied = 5, NoMoreFiles = 18,
               ReadPastEnd = 100, WriteError = 101, NotAssigned = 102, NotOpen = 103, NotOpenForInput = 104,
@@ -162,6 +164,8 @@ struct HostName {
   std::string path;  // host path (for files)
 };
 std::optional<HostName> ResolveName(std::string_view dosName);
+// The drive a resolved file name lives on: the data location or drive C:.
+DataLocation& DriveOf(const HostName& name);
 
 }  // namespace dos
 }  // namespace platform

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace platform {
+
+class DataLocation;
 
 struct DosState {
   bool ioChecking = true;
@@ -17,6 +20,8 @@ struct DosState {
   // The last look for a data file found nothing (the host adds a hint to
   // a start refused for a missing file).
   bool dataMissed = false;
+  // Drive C: behind the drive interface, opened at its first use.
+  std::shared_ptr<DataLocation> driveC;
 };
 
 }  // namespace platform
