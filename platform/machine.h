@@ -1,5 +1,7 @@
 // The emulated PC as one object: every service of platform/ works on the
 // Machine that RunProgram made current. Program code never sees a backend.
+// The machine holds the devices' state only; their services (dos.h,
+// video.h, input.h, audio.h, host.h) find it through M().
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,6 @@
 #include "platform/printer.h"
 #include "platform/video_state.h"
 
-// The machine holds the devices' state only; their services (dos.h,
-// video.h, input.h, audio.h, host.h) find it through M().
 namespace platform {
 
 namespace audio {
