@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.dosParams = {"/SILENT"};
   Script script(steps);
   platform::Machine m(settings, &script);
+  platform::ConnectHostPrinter(m);
   platform::RunProgram(m, magazine::Main);
   return 0;
 }

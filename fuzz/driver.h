@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/png.h"
+#include "platform/host/print_sinks.h"
 #include "platform/host/settings.h"
 #include "platform/host/start.h"
 #include "platform/input.h"

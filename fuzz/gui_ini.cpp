@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzzdrv::Script script({});
   platform::Machine m(scratch.Settings(), &script);
+  platform::ConnectHostPrinter(m);
   platform::RunProgram(m, [] {
     toolkit::ResetState();
     fatal::InstallHandler();

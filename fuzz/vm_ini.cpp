@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Append(steps, Click(344, 430));
   Script script(steps);
   platform::Machine m(scratch.Settings(), &script);
+  platform::ConnectHostPrinter(m);
   platform::RunProgram(m, magazine::Main);
   return 0;
 }

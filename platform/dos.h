@@ -20,7 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_state.h"
+
 namespace platform {
+
+class DataLocation;
 
 namespace err {
 constexpr int FileNotFound = 2, PathNotFound = 3, TooManyFiles = 4, AccessDenied = 5, NoMoreFiles = 18,
@@ -28,19 +32,6 @@ constexpr int FileNotFound = 2, PathNotFound = 3, TooManyFiles = 4, AccessDenied
               NotOpenForOutput = 105, BadNumber = 106, WriteProtected = 150, DriveNotReady = 152,
               PrinterOutOfPaper = 159, DeviceWriteFault = 160, DeviceReadFault = 161, HeapOverflow = 203;
 }  // namespace err
-
-struct DosState {
-  bool ioChecking = true;
-  int ioResult = 0;  // pending error (0 = none)
-  int fileMode = 2;  // open mode of Reset for record/byte files: 0 read, 1 write, 2 read/write
-  // Test hook: bytes that may still be written to drive C: (-1 = no limit).
-  int64_t driveCQuota = -1;
-  // Test hook: free space reported for drive C: (-1 = ask the host).
-  int64_t driveCFree = -1;
-  // The last look for a data file found nothing (the host adds a hint to
-  // a start refused for a missing file).
-  bool dataMissed = false;
-};
 
 namespace dos {
 
@@ -173,6 +164,8 @@ struct HostName {
   std::string path;  // host path (for files)
 };
 std::optional<HostName> ResolveName(std::string_view dosName);
+// The drive a resolved file name lives on: the data location or drive C:.
+DataLocation& DriveOf(const HostName& name);
 
 }  // namespace dos
 }  // namespace platform

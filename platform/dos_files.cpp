@@ -1,5 +1,5 @@
-// Text files and record files with the run-time's semantics, and the
-// printer device behind LPT1 and PRN.
+// Text files and record files with the run-time's semantics on the drives
+// behind DOS names (platform/host/datalocation.h) and the printer port.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,59 +86,6 @@ bool Proceed() {
   return false;
 }
 
-int OpenError(int e) {
-  switch (e) {
-    case ENOENT:
-    case ENOTDIR: return err::FileNotFound;
-    case EMFILE:
-    case ENFILE: return err::TooManyFiles;
-    default:  // EACCES, EROFS, EPERM, ELOOP (a link where a file is made), EISDIR
-      return err::AccessDenied;
-  }
-}
-
-// --- Printer jobs ---------------------------------------------------------------
-
-int OpenPrinter(Machine& m) {
-  PrinterDevice& p = m.printer;
-  if (!p.sink) {
-    p.told = false;
-    p.sink = MakePrinterSink(m.settings.printer, m.settings.printDir, m.programName);
-    if (!p.sink) {
-      TellPrintFailure(m, "no such printer: " + m.settings.printer);
-      return err::DeviceWriteFault;
-    }
-    if (int rc = p.sink->Begin()) {
-      TellPrintFailure(m, p.sink->why);
-      p.sink.reset();
-      return rc;
-    }
-    ++p.jobs;
-    p.openFiles = 0;
-  }
-  ++p.openFiles;
-  return 0;
-}
-
-int WritePrinter(Machine& m, std::string_view bytes) {
-  PrinterDevice& p = m.printer;
-  if (!p.sink) return err::DeviceWriteFault;
-  if (int rc = p.sink->Write(bytes)) {
-    // No reason: a signal cut the write short, and the job is discarded next.
-    if (!p.sink->why.empty()) TellPrintFailure(m, p.sink->why);
-    return rc;
-  }
-  p.everything.append(bytes);
-  return 0;
-}
-
-int ClosePrinter(Machine& m) {
-  PrinterDevice& p = m.printer;
-  if (!p.sink) return 0;
-  if (--p.openFiles > 0) return 0;
-  return EndPrintJob(m);
-}
-
 // Only regular files are files here (a FIFO or a device node in the data
 // directory would block or misbehave); opened without blocking to find out.
 int KeepRegularFile(int& fd) {
@@ -150,27 +97,6 @@ int KeepRegularFile(int& fd) {
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return 0;
-}
-
-// Opens a host file (drive C:).
-int OpenHost(const std::string& path, int flags, mode_t mode, int& fd) {
-  fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-  if (fd < 0) {
-    const int e = errno;
-    // Drive C: is ours: a file it cannot make is a fault of the host.
-    if ((flags & O_CREAT) && e != EEXIST && e != ELOOP)
-      M().TellHostProblem("cannot make " + path + " (drive C:): " + std::strerror(e));
-    return OpenError(e);
-  }
-  return KeepRegularFile(fd);
-}
-
-// A file of the data location, with the same rule.
-int OpenData(const std::string& name, int flags, mode_t mode, int& fd) {
-  int rc = Data().Open(name, flags | O_NONBLOCK, mode, fd);
-  M().dos.dataMissed = rc == err::FileNotFound;
-  if (rc) return rc;
-  return KeepRegularFile(fd);
 }
 
 enum class Access { Read, Write, ReadWrite };
@@ -198,9 +124,11 @@ int OpenFile(std::string_view name, Access access, bool create, bool append, std
   if (create || append) flags |= O_NOFOLLOW;
   if (create) flags |= O_CREAT | O_TRUNC;
   if (append) flags |= O_APPEND;
-  mode_t mode = f->driveC ? 0600 : 0644;
-  if (int rc = f->driveC ? OpenHost(host->path, flags, mode, f->fd) : OpenData(host->path, flags, mode, f->fd))
-    return rc;
+  // O_NONBLOCK until KeepRegularFile has seen what it is.
+  int rc = DriveOf(*host).Open(host->path, flags | O_NONBLOCK, 0644, f->fd);
+  if (host->kind == HostName::DataFile) m.dos.dataMissed = rc == err::FileNotFound;
+  if (rc == 0) rc = KeepRegularFile(f->fd);
+  if (rc) return rc;
   if (access == Access::Read) f->limit = SizeLimitOf(name);
   out = std::move(f);
   return 0;

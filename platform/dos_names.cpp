@@ -1,13 +1,10 @@
 // DOS error state, names and where they land, directory search, free space,
 // environment and parameters.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/ascii.h"
 #include "platform/dos.h"
@@ -20,6 +17,17 @@ DataLocation& Data() {
   HostSettings& s = M().settings;
   if (!s.data) s.data = MakeMissingLocation(s.dir.empty() ? "." : s.dir);
   return *s.data;
+}
+
+DataLocation& DriveC() {
+  Machine& m = M();
+  // Opened again should the settings name another folder.
+  if (!m.dos.driveC || m.dos.driveC->Describe() != m.settings.driveC)
+    m.dos.driveC = OpenWritableFolder(m.settings.driveC, [](const std::string& line) {
+      // Drive C: is ours: a file it cannot make is a fault of the host.
+      if (HaveMachine()) M().TellHostProblem(line);
+    });
+  return *m.dos.driveC;
 }
 
 }  // namespace platform
@@ -69,43 +77,6 @@ bool PlainName(std::string_view n) {
   return true;
 }
 
-std::string Join(const std::string& dir, std::string_view name) {
-  std::string p = dir.empty() ? std::string(".") : dir;
-  if (p.back() != '/') p += '/';
-  p += name;
-  return p;
-}
-
-// Exact spelling first, then the first name in byte order that matches
-// without regard to case, else the name as spelled (for creating it).
-std::string FindInDirectory(const std::string& dir, std::string_view name) {
-  std::string exact = Join(dir, name);
-  struct stat st;
-  if (lstat(exact.c_str(), &st) == 0) return exact;
-  std::string best;
-  if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string_view n = e->d_name;
-      if (SameIgnoringCase(n, name) && (best.empty() || n < best)) best = n;
-    }
-    closedir(d);
-  }
-  return best.empty() ? exact : Join(dir, best);
-}
-
-// The data location's name for a DOS name: exact spelling first, then the
-// first in byte order that matches without regard to case, else the name as
-// spelled (for creating it).
-std::string FindInData(DataLocation& data, std::string_view name) {
-  std::string exact(name);
-  DataEntry e;
-  if (data.Find(exact, e)) return exact;
-  std::string best;
-  for (const std::string& n : data.Names())
-    if (SameIgnoringCase(n, name) && (best.empty() || n < best)) best = n;
-  return best.empty() ? exact : best;
-}
-
 }  // namespace
 
 std::optional<HostName> ResolveName(std::string_view dosName) {
@@ -116,25 +87,22 @@ std::optional<HostName> ResolveName(std::string_view dosName) {
   if (upper.size() > 3 && upper.compare(0, 3, "C:\\") == 0) {
     std::string_view rest = dosName.substr(3);
     if (!PlainName(rest) || s.driveC.empty()) return std::nullopt;
-    return HostName{HostName::DriveCFile, FindInDirectory(s.driveC, rest)};
+    return HostName{HostName::DriveCFile, FindName(DriveC(), rest)};
   }
   if (!PlainName(dosName)) return std::nullopt;
-  return HostName{HostName::DataFile, FindInData(Data(), dosName)};
+  return HostName{HostName::DataFile, FindName(Data(), dosName)};
 }
+
+DataLocation& DriveOf(const HostName& name) { return name.kind == HostName::DriveCFile ? DriveC() : Data(); }
 
 bool CanOpen(std::string_view name) {
   auto host = ResolveName(name);
   if (!host) return false;
   if (host->kind == HostName::Printer) return true;
   int fd = -1;
-  if (host->kind == HostName::DataFile) {
-    int rc = Data().Open(host->path, O_RDONLY | O_NONBLOCK, 0, fd);
-    M().dos.dataMissed = rc == err::FileNotFound;
-    if (rc != 0) return false;
-  } else {
-    fd = open(host->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  }
-  if (fd < 0) return false;
+  int rc = DriveOf(*host).Open(host->path, O_RDONLY | O_NONBLOCK, 0, fd);
+  if (host->kind == HostName::DataFile) M().dos.dataMissed = rc == err::FileNotFound;
+  if (rc != 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
@@ -150,30 +118,16 @@ void Erase(std::string_view name) {
   auto host = ResolveName(name);
   if (!host) return Fail(err::FileNotFound);
   if (host->kind == HostName::Printer) return Fail(err::AccessDenied);
-  if (host->kind == HostName::DataFile) {
-    if (int rc = Data().Erase(host->path)) Fail(rc);
-    return;
-  }
-  struct stat st;
-  if (lstat(host->path.c_str(), &st) != 0) return Fail(err::FileNotFound);
-  if (S_ISDIR(st.st_mode)) return Fail(err::AccessDenied);
-  if (unlink(host->path.c_str()) != 0) Fail(errno == ENOENT ? err::FileNotFound : err::AccessDenied);
+  if (int rc = DriveOf(*host).Erase(host->path)) Fail(rc);
 }
 
 int64_t DiskFree(int drive) {
   Machine& m = M();
   m.Work();
-  std::string dir;
-  if (drive == 0) {
-    return Data().FreeBytes();
-  } else if (drive == 3) {
-    if (m.dos.driveCFree >= 0) return m.dos.driveCFree;
-    dir = m.settings.driveC;
-  }
-  if (dir.empty()) return -1;
-  struct statvfs vfs;
-  if (statvfs(dir.c_str(), &vfs) != 0) return -1;
-  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  if (drive == 0) return Data().FreeBytes();
+  if (drive != 3) return -1;
+  if (m.dos.driveCFree >= 0) return m.dos.driveCFree;
+  return m.settings.driveC.empty() ? -1 : DriveC().FreeBytes();
 }
 
 // --- Directory search -------------------------------------------------------------

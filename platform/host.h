@@ -9,15 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_hints.h"
+
 namespace platform::host {
-
-// Lines of code page 437 text, read when the user copies.
-using CopyLines = std::function<std::vector<std::string>()>;
-
-struct CopySource {
-  std::function<std::string()> what;  // code page 437, for the terminal: "the article \"Amber Keys\""
-  CopyLines lines;
-};
 
 // What is copyable while a screen is shown: the previous source comes back
 // when the scope ends, so a list's source returns when an article closes.
@@ -36,13 +30,6 @@ class CopyScope {
 
 // The window title hint, in code page 437 ("Veltmoor - Issue 7 - Amber Keys").
 void SetTitleHint(std::string_view title);
-
-// The host side's record on the machine.
-struct Hints {
-  CopySource copy;
-  std::string title;  // UTF-8; empty: the program's own name
-  uint64_t titleGeneration = 0;
-};
 
 // The copy source's text as the desktop expects it: UTF-8, one LF after
 // every line, trailing blanks of each line dropped. Empty when nothing is

@@ -5,23 +5,11 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/input_state.h"
+
 namespace platform {
 
 class Machine;
-
-// A BIOS-style key buffer of (character, scan code) pairs. An extended key
-// has character 0; reading it gives 0, then the scan code.
-struct Keyboard {
-  struct Key {
-    uint8_t character = 0;
-    uint8_t scan = 0;
-  };
-  std::deque<Key> buffer;
-  bool pendingScan = false;  // the 0 of an extended key was read; its scan code is next
-  uint8_t scan = 0;
-  bool breakCheck = true;                  // Ctrl+Break checking
-  static constexpr size_t kCapacity = 15;  // a full buffer drops further keys
-};
 
 // Scan codes and characters the programs compare with.
 namespace keys {
@@ -29,19 +17,6 @@ constexpr uint8_t F1 = 59, Up = 72, PgUp = 73, Left = 75, Right = 77, Down = 80,
                   CtrlPgDn = 118, CtrlPgUp = 132;
 constexpr uint8_t Backspace = 8, Enter = 13, Esc = 27, Space = 32;
 }  // namespace keys
-
-struct MouseState {
-  bool installed = true;  // a mouse driver is loaded (host setting --no-mouse clears it)
-  int x = 320, y = 240;   // driver coordinates, 0..639 / 0..479 after clamping to the range
-  int buttons = 0;        // bit 0 left, bit 1 right, bit 2 middle
-  int showCounter = -1;   // the driver draws its pointer while this is 0
-  bool wheelOn = true;    // a wheel-aware driver (host setting --wheel)
-  int wheel = 0;          // notches since the last read: + towards the user, - away
-  uint64_t looks = 0;     // service 3 calls: how a host knows the program has seen a press
-  int minX = 0, maxX = 639, minY = 0, maxY = 479;
-
-  bool PointerShown() const { return installed && showCounter >= 0; }
-};
 
 // --- Keyboard services ------------------------------------------------------
 bool KeyPressed();  // a key is waiting (or the scan code of an extended key)

@@ -1,5 +1,7 @@
 // The machine object, program ends and the run of one program entry.
 #include "platform/machine.h"
+#include "platform/audio.h"
+#include "platform/dos.h"
 
 #include <atomic>
 #include <cmath>
@@ -12,6 +14,7 @@
 
 #include "platform/ascii.h"
 #include "platform/terminal_text.h"
+#include "platform/video.h"
 
 namespace platform {
 

@@ -1,5 +1,7 @@
 // The emulated PC as one object: every service of platform/ works on the
 // Machine that RunProgram made current. Program code never sees a backend.
+// The machine holds the devices' state only; their services (dos.h,
+// video.h, input.h, audio.h, host.h) find it through M().
 #pragma once
 
 #include <cstdint>
@@ -8,15 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/dos_state.h"
 #include "platform/host/settings.h"
-#include "platform/input.h"
+#include "platform/host_hints.h"
+#include "platform/input_state.h"
 #include "platform/printer.h"
-#include "platform/video.h"
+#include "platform/video_state.h"
 
 namespace platform {
+
+namespace audio {
+class Device;
+}  // namespace audio
 
 // How a program ends. Thrown by Halt and RunError, caught by RunProgram.
 struct ProgramEnd {

@@ -1,10 +1,9 @@
-// The printer behind LPT1 and PRN. A job runs from the device's opening to
-// its closing and goes to one sink (host setting --printer).
+// The printer port behind LPT1 and PRN. A job runs from the device's
+// opening to its closing and goes to one sink; which sinks there are is the
+// host's business (platform/host/print_sinks.h connects them).
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,11 +24,10 @@ class PrinterSink {
   std::string why;
 };
 
-// pdf, text, lp, file:PATH, none
-std::unique_ptr<PrinterSink> MakePrinterSink(std::string_view setting, const std::string& printDir,
-                                             const std::string& programName);
-
 struct PrinterDevice {
+  // Makes the sink of a new job; null when the setting names no printer.
+  // Unset, nothing is connected and every job fails.
+  std::function<std::unique_ptr<PrinterSink>()> connect;
   std::unique_ptr<PrinterSink> sink;  // the job in progress, if any
   std::string everything;             // all bytes printed in this run (for tests)
   int jobs = 0;
@@ -41,20 +39,18 @@ struct PrinterDevice {
 
 class Machine;
 
+// The DOS side of the port: a file opened on the device starts a job (or
+// joins the one running), its bytes go to the sink, the last close ends
+// it. Each returns 0 or the DOS error.
+int OpenPrinter(Machine& m);
+int WritePrinter(Machine& m, std::string_view bytes);
+int ClosePrinter(Machine& m);
+
 // Ends the job in progress: finished and its file named on the terminal,
 // or, while the program is being asked to end (window closed, SIGTERM),
 // discarded with a line saying so. Returns 0 or the DOS error.
 int EndPrintJob(Machine& m);
 // Puts one line on the terminal saying why the job failed (once per job).
 void TellPrintFailure(Machine& m, const std::string& why);
-
-// What is wrong with a printer setting before anything is printed (a file:
-// path in a folder that does not exist, no lp on PATH); empty when nothing.
-std::string CheckPrinterSetting(std::string_view setting);
-
-// The default print folder: the XDG documents folder, under the program's
-// name; of the process's environment, or of the one given.
-std::string DefaultPrintDir(const std::string& programName);
-std::string DefaultPrintDir(const std::string& programName, const std::map<std::string, std::string>& environment);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "platform/video.h"
 
 namespace platform::con {
 

@@ -17,7 +17,9 @@
 #include "platform/graph.h"
 #include "platform/host/datalocation.h"
 #include "platform/host/png.h"
+#include "platform/host/print_sinks.h"
 #include "platform/host/start.h"
+#include "platform/input.h"
 
 namespace platform::headless {
 
@@ -218,6 +220,7 @@ Session::Session(Options options, std::function<void()> entry) : impl_(std::make
 
   s.machine = std::make_unique<Machine>(std::move(settings), &s);
   s.machine->programName = s.options.programName;
+  ConnectHostPrinter(*s.machine);
   for (const std::string& line : s.toldEarly) s.machine->Tell(line);
   auto& c = s.machine->clock;
   c.startYear = s.options.year;

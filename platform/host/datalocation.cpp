@@ -200,6 +200,82 @@ class FolderLocation final : public DataLocation {
   std::vector<std::string> told_;
 };
 
+// Drive C:: a host folder of the program's own, by path. Links are followed
+// to read, never to make a file (the DOS layer opens with O_NOFOLLOW for
+// that); its files are private to the user. A file it cannot make is a
+// fault of the host, said through problem.
+class WritableFolder final : public DataLocation {
+ public:
+  WritableFolder(std::string path, std::function<void(const std::string&)> problem)
+      : path_(std::move(path)), problem_(std::move(problem)) {}
+
+  std::string Describe() const override { return path_; }
+
+  std::vector<DataEntry> List() override {
+    std::vector<DataEntry> out;
+    for (const std::string& n : Names()) {
+      DataEntry entry;
+      if (Find(n, entry)) out.push_back(std::move(entry));
+    }
+    return out;
+  }
+
+  std::vector<std::string> Names() override {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(path_.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n != "." && n != "..") out.emplace_back(n);
+      }
+      closedir(d);
+    }
+    return out;
+  }
+
+  bool Find(const std::string& name, DataEntry& out) override {
+    struct stat st;
+    const std::string path = Join(name);
+    if (lstat(path.c_str(), &st) != 0) return false;
+    out =
+        DataEntry{name, S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size), access(path.c_str(), W_OK) != 0, false};
+    return true;
+  }
+
+  int Open(const std::string& name, int flags, mode_t /*mode*/, int& fd) override {
+    const std::string path = Join(name);
+    fd = open(path.c_str(), flags | O_CLOEXEC, 0600);
+    if (fd >= 0) return 0;
+    const int e = errno;
+    if ((flags & O_CREAT) && e != EEXIST && e != ELOOP && problem_)
+      problem_("cannot make " + path + " (drive C:): " + std::strerror(e));
+    return e == EXDEV ? err::AccessDenied : OpenErrorFor(e);
+  }
+
+  int Erase(const std::string& name) override {
+    const std::string path = Join(name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return err::FileNotFound;
+    if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+    if (unlink(path.c_str()) != 0) return errno == ENOENT ? err::FileNotFound : err::AccessDenied;
+    return 0;
+  }
+
+  int64_t FreeBytes() override {
+    struct statvfs vfs;
+    if (statvfs(path_.c_str(), &vfs) != 0) return -1;
+    return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  }
+
+  bool Writable() override { return access(path_.c_str(), W_OK) == 0; }
+  std::string WritesTo() const override { return path_; }
+
+ private:
+  std::string Join(const std::string& name) const { return path_.back() == '/' ? path_ + name : path_ + "/" + name; }
+
+  std::string path_;
+  std::function<void(const std::string&)> problem_;
+};
+
 // Base beneath overlay. Names match without regard to case across both, so
 // that VM.INI written in the overlay shadows a vm.ini on the medium.
 class Overlay final : public DataLocation {
@@ -442,6 +518,21 @@ std::shared_ptr<DataLocation> OpenFolderLocation(const std::string& path, bool f
   int fd = open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   return std::make_shared<FolderLocation>(path.empty() ? "." : path, fd, followLinks, std::move(tell));
+}
+
+std::shared_ptr<DataLocation> OpenWritableFolder(const std::string& path,
+                                                 std::function<void(const std::string&)> problem) {
+  return std::make_shared<WritableFolder>(path.empty() ? "." : path, std::move(problem));
+}
+
+std::string FindName(DataLocation& drive, std::string_view name) {
+  std::string exact(name);
+  DataEntry e;
+  if (drive.Find(exact, e)) return exact;
+  std::string best;
+  for (const std::string& n : drive.Names())
+    if (SameIgnoringCase(n, name) && (best.empty() || n < best)) best = n;
+  return best.empty() ? exact : best;
 }
 
 std::shared_ptr<DataLocation> MakeOverlay(std::shared_ptr<DataLocation> base, std::shared_ptr<DataLocation> overlay) {

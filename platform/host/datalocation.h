@@ -1,6 +1,8 @@
-// Where a program's data lives: a host folder, an archive or disc image
-// (read-only, through libarchive), or either of those beneath a private
-// writable overlay. The DOS file services see only this interface.
+// The drives of the emulated PC, one interface for every kind: the data
+// location (a host folder, an archive or disc image read-only through
+// libarchive, or either of those beneath a private writable overlay) and
+// drive C: (a writable host folder of the program's own). The DOS file
+// services see only this interface.
 //
 // Names given to a location are single names inside its one data folder
 // (the DOS layer has already refused anything with a separator or "..").
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -61,6 +64,19 @@ class DataLocation {
 // for a machine made without a start (tests of the emulated PC alone) a
 // folder that is not there.
 DataLocation& Data();
+
+// Drive C: of the running machine: the writable folder of its settings.
+DataLocation& DriveC();
+
+// The drive's name for a DOS name: the exact spelling when it is there,
+// else the first name in byte order that matches without regard to case,
+// else the name as spelled (for creating it).
+std::string FindName(DataLocation& drive, std::string_view name);
+
+// A writable host folder by path (drive C:): links are followed to read;
+// a file it cannot make is told through problem (the host's fault).
+std::shared_ptr<DataLocation> OpenWritableFolder(const std::string& path,
+                                                 std::function<void(const std::string&)> problem);
 
 // Stands for a folder that is not there: nothing in it, nothing made.
 std::shared_ptr<DataLocation> MakeMissingLocation(const std::string& path);

@@ -16,9 +16,9 @@
 #include "platform/host/chooser.h"
 #include "platform/host/datalocation.h"
 #include "platform/host/module.h"
+#include "platform/host/print_sinks.h"
 #include "platform/host/runtime_dir.h"
 #include "platform/machine.h"
-#include "platform/printer.h"
 #include "platform/terminal_text.h"
 
 namespace platform {
@@ -202,6 +202,7 @@ HostStart StartHost(const std::vector<std::string>& args, const std::vector<std:
 
 RunResult RunOnHost(Machine& machine, const ProgramInfo& info, const std::function<void()>& entry) {
   StartClockNow(machine.clock);
+  ConnectHostPrinter(machine);
   if (std::string problem = CheckPrinterSetting(machine.settings.printer); !problem.empty()) machine.Tell(problem);
   try {
     return RunProgram(machine, entry);

@@ -82,8 +82,8 @@ class Machine;
 struct RunResult;
 
 // The run a host makes of its machine once the start said Run: the clock set
-// to now, the printer setting checked (said once, before the program's own
-// boxes), the program run. An exception that escapes it ends the run as an
+// to now, the printer port connected to the host's sinks and its setting
+// checked (said once, before the program's own boxes), the program run. An exception that escapes it ends the run as an
 // internal error (status 70), said on stderr and kept as the host's problem.
 RunResult RunOnHost(Machine& machine, const ProgramInfo& info, const std::function<void()>& entry);
 

@@ -15,6 +15,7 @@
 
 #include "platform/audio.h"
 #include "platform/host/settings.h"
+#include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/pacing.h"
 #include "platform/video.h"

@@ -14,7 +14,6 @@
 #include "platform/keymap.h"
 #include "platform/pacing.h"
 #include "platform/present.h"
-#include "platform/printer.h"
 #include "platform/video.h"
 
 extern "C" {

@@ -1,4 +1,5 @@
 // The calculator window worked from the keyboard and the mouse.
+#include "platform/input.h"
 #include "tests/bookreader/leafmere_session.h"
 
 namespace leaftest {

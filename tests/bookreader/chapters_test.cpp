@@ -1,6 +1,7 @@
 // The chapter list, the page, and the help and about windows.
 #include <set>
 
+#include "platform/input.h"
 #include "tests/bookreader/leafmere_session.h"
 
 namespace leaftest {

@@ -1,4 +1,5 @@
 // Loading books: what the reader sees for each kind of file, and the warnings.
+#include "platform/input.h"
 #include "tests/bookreader/leafmere_session.h"
 
 namespace leaftest {

@@ -1,4 +1,5 @@
 // Starting leafmere: parameters, the pointer, the start screen, the main loop's ways out.
+#include "platform/input.h"
 #include "tests/bookreader/leafmere_session.h"
 
 namespace leaftest {

@@ -9,6 +9,7 @@
 
 #include "fatal/fatal.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/headless/harness.h"
 #include "platform/headless/screen_dump.h"
 #include "toolkit/toolkit.h"

@@ -6,6 +6,7 @@
 #include "magazine/magazine.h"
 #include "music/music.h"
 #include "platform/console.h"
+#include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "toolkit/toolkit.h"

@@ -14,6 +14,7 @@
 
 #include "music/music.h"
 #include "music/player.h"
+#include "platform/audio.h"
 #include "platform/host/settings.h"
 #include "platform/host/start.h"
 #include "platform/machine.h"

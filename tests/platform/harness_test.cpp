@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/headless/harness.h"
 #include "platform/headless/screen_dump.h"

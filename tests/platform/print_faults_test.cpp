@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "platform/dos.h"
+#include "platform/host/print_sinks.h"
 #include "platform/host/start.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
@@ -60,6 +61,7 @@ class PrintFaults : public ::testing::Test {
     }
     machine_ = std::make_unique<Machine>(settings_, nullptr);
     machine_->programName = "veltmoor";
+    ConnectHostPrinter(*machine_);
     int error = -1;
     RunProgram(*machine_, [&] {
       dos::IoCheckOff off;

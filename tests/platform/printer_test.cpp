@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/host/print_sinks.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
 
@@ -33,6 +34,7 @@ class PrinterTest : public ::testing::Test {
   RunResult Print(const char* device, const std::vector<std::string>& lines, int* error, Machine** keep = nullptr) {
     machine_ = std::make_unique<Machine>(settings_, nullptr);
     machine_->programName = "leafmere";
+    ConnectHostPrinter(*machine_);
     if (keep) *keep = machine_.get();
     return RunProgram(*machine_, [&] {
       dos::IoCheckOff off;
@@ -87,6 +89,7 @@ TEST_F(PrinterTest, FailingSinksReportDeviceWriteFault) {
   // With checking on, the fault is a run-time error.
   settings_.printer = "none";
   Machine m(settings_, nullptr);
+  ConnectHostPrinter(m);
   RunResult r = RunProgram(m, [] {
     dos::TextFile f;
     f.Assign("PRN");
@@ -157,6 +160,7 @@ TEST_F(PrinterTest, AJobLeftOpenIsFinishedAtTheEnd) {
   settings_.printer = "text";
   Machine m(settings_, nullptr);
   m.programName = "veltmoor";
+  ConnectHostPrinter(m);
   static dos::TextFile* leftOpen = nullptr;  // like a global file never closed
   RunResult r = RunProgram(m, [] {
     leftOpen = new dos::TextFile;

@@ -1,6 +1,7 @@
 // The modal boxes: their answers by mouse, key and Esc, and the screen
 // under them put back exactly.
 #include "desktop_session.h"
+#include "platform/input.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Panels, text buttons, picture buttons and icon tiles, worked with the
 // mouse and the keyboard.
 #include "desktop_session.h"
+#include "platform/input.h"
 
 namespace {
 

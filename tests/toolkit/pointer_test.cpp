@@ -1,6 +1,7 @@
 // The pointer and the key reader: the keyboard pointer's keys, the buttons,
 // the shortcut rule, showing and hiding, the shapes and the clock.
 #include "desktop_session.h"
+#include "platform/input.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "desktop_session.h"
+#include "platform/input.h"
 
 namespace {
 

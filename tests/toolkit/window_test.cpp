@@ -1,5 +1,6 @@
 // The older window style: the date line, the "Close" gadget and flat buttons.
 #include "desktop_session.h"
+#include "platform/input.h"
 
 namespace {
 

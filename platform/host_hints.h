@@ -1,0 +1,27 @@
+// What the machine keeps of the program's hints to the host: the copy
+// source and the title hint (set through host.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::host {
+
+// Lines of code page 437 text, read when the user copies.
+using CopyLines = std::function<std::vector<std::string>()>;
+
+struct CopySource {
+  std::function<std::string()> what;  // code page 437, for the terminal: "the article \"Amber Keys\""
+  CopyLines lines;
+};
+
+// The host side's record on the machine.
+struct Hints {
+  CopySource copy;
+  std::string title;  // UTF-8; empty: the program's own name
+  uint64_t titleGeneration = 0;
+};
+
+}  // namespace platform::host
