@@ -54,6 +54,7 @@ class BenchShelf : public shelf::ShelfSource {
  public:
   std::vector<shelf::ShelfSet> Sets() override {
     std::vector<shelf::ShelfSet> sets;
+    sets.reserve(1200);
     for (int i = 0; i < 1200; ++i)
       sets.push_back({i < 1000 ? "magazine" : "books", "Set " + std::to_string(i), "/shelf/" + std::to_string(i), 20});
     return sets;

@@ -73,6 +73,11 @@ class ShelfWindow {
     sets_ = source_.Sets();
     DrawAll();
     toolkit::FocusTextField(field_, true);
+    // Without a mouse the cursor keys also reach the lists (the field has
+    // every character, so these only stand for the keys' scan codes).
+    const char moves[] = {static_cast<char>(keys::Up), static_cast<char>(keys::Down), static_cast<char>(keys::PgUp),
+                          static_cast<char>(keys::PgDn), 0};
+    toolkit::KeepKeys(moves);
     auto& tk = toolkit::S();
     for (;;) {
       toolkit::CheckCloseBox(kX1, kY1);
@@ -82,6 +87,8 @@ class ShelfWindow {
       CheckList(List::Hits);
       if (toolkit::TakeKey(keys::Up)) Step(-1);
       if (toolkit::TakeKey(keys::Down)) Step(1);
+      if (toolkit::TakeKey(keys::PgUp)) Step(-Rows(Active()));
+      if (toolkit::TakeKey(keys::PgDn)) Step(Rows(Active()));
       if (tk.EscPressed) {
         // Esc empties the field; the window stays (the close box ends it).
         tk.EscPressed = false;
@@ -246,12 +253,31 @@ class ShelfWindow {
     if (oldList != List::None && (oldList != list || old != i)) DrawRowOf(oldList, old);
   }
 
+  static int Rows(List list) { return list == List::Sets ? kSetRows : kHitRows; }
+
+  // The list the keys move in: the chosen row's, else the hits when there are any.
+  List Active() const {
+    if (chosenList_ != List::None) return chosenList_;
+    return hits_.empty() ? List::Sets : List::Hits;
+  }
+
+  // Scrolls a list by rows (the wheel), the choice left where it is.
+  void Scroll(List list, int by) {
+    int& top = list == List::Sets ? setsTop_ : hitsTop_;
+    const int most = std::max(0, Count(list) - Rows(list));
+    const int to = std::clamp(top + by, 0, most);
+    if (to == top) return;
+    top = to;
+    list == List::Sets ? DrawSets() : DrawHits();
+  }
+
   void Step(int by) {
-    List list = chosenList_;
-    if (list == List::None) list = hits_.empty() ? List::Sets : List::Hits;
+    const List list = Active();
     const int n = Count(list);
     if (n == 0) return;
-    const int at = chosenList_ == List::None ? (by > 0 ? 0 : n - 1) : std::clamp(chosen_ + by, 0, n - 1);
+    // From no choice a step starts before the first row (or after the last).
+    const int from = chosenList_ != List::None ? chosen_ : by > 0 ? -1 : n;
+    const int at = std::clamp(from + by, 0, n - 1);
     Choose(list, at);
   }
 
@@ -309,10 +335,12 @@ class ShelfWindow {
     const int y1 = list == List::Sets ? kSetsY1 + 1 : kHitsY1 + 1;
     const int pitch = list == List::Sets ? kSetPitch : kHitPitch;
     const int rows = list == List::Sets ? kSetRows : kHitRows;
-    const int top = list == List::Sets ? setsTop_ : hitsTop_;
     if (tk.PointerX < kListX1 || tk.PointerX > kListX2 || tk.PointerY < y1 || tk.PointerY >= y1 + rows * pitch) return;
+    // Each wheel notch over a list scrolls it three rows.
+    while (toolkit::detail::WheelStep(toolkit::Scroll::Down, 3)) Scroll(list, 1);
+    while (toolkit::detail::WheelStep(toolkit::Scroll::Up, 3)) Scroll(list, -1);
     const int r = (tk.PointerY - y1) / pitch;
-    const int i = top + r;
+    const int i = (list == List::Sets ? setsTop_ : hitsTop_) + r;
     if (i >= Count(list)) return;
     const int ry = y1 + r * pitch;
     if (!toolkit::Press(toolkit::PressArea{kListX1, ry, kListX2, ry + pitch - 1, true}, toolkit::kPressTab,

@@ -109,7 +109,8 @@ struct ShelfSession {
   win::Launch launch = launches.Function();
   std::unique_ptr<Session> session;
 
-  explicit ShelfSession(std::vector<std::string> hostArgs = {}) {
+  explicit ShelfSession(std::vector<std::string> hostArgs = {}, std::vector<shelf::ShelfSet> sets = {}) {
+    if (!sets.empty()) shelf.sets = std::move(sets);
     Options o;
     o.dir = dir.path();
     o.hostArgs = std::move(hostArgs);
@@ -274,6 +275,59 @@ TEST(ShelfWindow, TheArrowKeysMoveTheChoice) {
   w.Enter();
   ASSERT_EQ(w.launches.Taken().size(), 1u);
   EXPECT_EQ(w.launches.Taken()[0].program, "leafmere");
+}
+
+// A shelf longer than its list: sets named by their number.
+std::vector<shelf::ShelfSet> ManySets(int n) {
+  std::vector<shelf::ShelfSet> sets;
+  sets.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    sets.push_back({"magazine", "Set " + std::to_string(i), "/nowhere/" + std::to_string(i), 3});
+  return sets;
+}
+
+TEST(ShelfWindow, ALongShelfScrollsWithTheWheelAndTheKeys) {
+  ShelfSession w({}, ManySets(25));
+  DumpScreenOnFailure dump(w.s());
+  ASSERT_TRUE(w.s().WaitIdle());
+  w.s().MoveTo(300, SetRowTop(5));
+  w.s().Wheel(1);
+  w.s().WaitIdle();
+  EXPECT_TRUE(w.s().TextAt(kTitleX, SetTextY(0), "Set 3", 0, 1, 0)) << "a notch scrolls three rows";
+  w.s().Wheel(10);
+  w.s().WaitIdle();
+  EXPECT_TRUE(w.s().TextAt(kTitleX, SetTextY(9), "Set 24", 0, 1, 0)) << "the wheel stops at the last set";
+  w.s().Wheel(-20);
+  w.s().WaitIdle();
+  EXPECT_TRUE(w.s().TextAt(kTitleX, SetTextY(0), "Set 0", 0, 1, 0));
+  // The keys move the choice and keep it in view.
+  w.s().ExtendedKey(keys::PgDn);
+  w.s().WaitIdle();
+  w.s().ExtendedKey(keys::Down);
+  w.s().WaitIdle();
+  EXPECT_TRUE(w.s().TextAt(kTitleX, SetTextY(9), "Set 10", 0, 1, 0));
+  EXPECT_TRUE(w.Chosen(SetRowTop(9)));
+  w.Enter();
+  EXPECT_EQ(w.launches.Taken(), (std::vector<win::Command>{{"veltmoor", {"--ask-data", "--dir=/nowhere/10"}}}));
+}
+
+TEST(ShelfWindow, WithoutAMouseTheKeysSearchChooseAndOpen) {
+  ShelfSession w({"--no-mouse"});
+  DumpScreenOnFailure dump(w.s());
+  ASSERT_TRUE(w.s().WaitIdle());
+  w.Type("wall 42");  // digits and blanks are text here, no pointer steps or presses
+  w.Enter();
+  {
+    std::lock_guard<std::mutex> hold(w.shelf.lock);
+    EXPECT_EQ(w.shelf.searched, std::vector<std::string>{"wall 42"});
+  }
+  EXPECT_TRUE(w.Chosen(HitRowTop(0)));
+  w.s().ExtendedKey(keys::Down);
+  w.s().WaitIdle();
+  EXPECT_TRUE(w.Chosen(HitRowTop(1)));
+  w.Enter();
+  EXPECT_EQ(w.launches.Taken(),
+            (std::vector<win::Command>{{"leafmere", {"--ask-data", "--open=001:3", "--dir=/nowhere/books"}}}));
 }
 
 TEST(ShelfWindow, AProgramThatCannotStartIsSaidOnTheStatusLine) {
