@@ -208,6 +208,31 @@ TEST(ShelfWindow, NewWordsAfterASearchAreSearchedAtTheirEnter) {
             (std::vector<std::string>{"wall", "wall garden", "wall garden nothing", "wall garden nothing"}));
 }
 
+TEST(ShelfWindow, EscEmptiesTheFieldAndTheWindowStays) {
+  ShelfSession w;
+  DumpScreenOnFailure dump(w.s());
+  ASSERT_TRUE(w.s().WaitIdle());
+  w.Type("wall");
+  w.s().Key(keys::Esc);
+  w.s().WaitIdle();
+  EXPECT_FALSE(w.s().Ended());
+  EXPECT_EQ(w.s().Pixel(kFieldTextX + 3, kFieldTextY + 3), 15) << "the field is empty again";
+  w.Type("x");
+  w.Enter();
+  std::lock_guard<std::mutex> hold(w.shelf.lock);
+  EXPECT_EQ(w.shelf.searched, std::vector<std::string>{"x"});
+}
+
+TEST(ShelfWindow, ATitleTooLongForItsRowIsCutWithDots) {
+  ShelfSession w({}, {{"books", std::string(80, 'T'), "/nowhere/long", 2}});
+  ASSERT_TRUE(w.s().WaitIdle());
+  w.s().MoveTo(630, 470);
+  w.s().WaitIdle();
+  // Up to the entries column: 51 columns, the last three of them dots.
+  EXPECT_TRUE(w.s().TextAt(kTitleX, SetTextY(0), std::string(48, 'T') + "...", 0, 1, 0));
+  EXPECT_TRUE(w.s().TextAt(kListX2 - 4 - 8 * 10, SetTextY(0), "2 chapters", 0, 1, 8));
+}
+
 TEST(ShelfWindow, TypedCodePageLettersAreSearchedAsUtf8) {
   ShelfSession w;
   ASSERT_TRUE(w.s().WaitIdle());
