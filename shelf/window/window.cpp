@@ -3,6 +3,7 @@
 // the toolkit on the emulated PC like the programs' screens; its only ways
 // out of the machine are the index it was given and the Launch function.
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -70,7 +71,7 @@ class ShelfWindow {
   ShelfWindow(ShelfSource& source, const Launch& launch) : source_(source), launch_(launch) {}
 
   void Run() {
-    sets_ = source_.Sets();
+    status_ = Ask([&] { sets_ = source_.Sets(); });
     DrawAll();
     toolkit::FocusTextField(field_, true);
     // Without a mouse the cursor keys also reach the lists (the field has
@@ -102,6 +103,18 @@ class ShelfWindow {
   }
 
  private:
+  // The index is a host file that may fail to answer (gone, damaged,
+  // locked): that is a line on the status line, and the window goes on.
+  template <class Question>
+  static Text Ask(Question&& question) {
+    try {
+      question();
+      return {};
+    } catch (const std::exception& e) {
+      return "The index cannot answer: " + ScreenText(e.what());
+    }
+  }
+
   // --- Drawing ---------------------------------------------------------------------
 
   void DrawAll() {
@@ -284,7 +297,11 @@ class ShelfWindow {
   void Search() {
     query_ = field_.text;
     searched_ = !query_.empty();
-    hits_ = searched_ ? source_.Search(platform::Cp437GlyphsToUtf8(query_), kMostHits) : std::vector<ShelfHit>{};
+    hits_.clear();
+    if (searched_) {
+      status_ = Ask([&] { hits_ = source_.Search(platform::Cp437GlyphsToUtf8(query_), kMostHits); });
+      DrawStatus();
+    }
     hitsTop_ = 0;
     // A search chooses anew: its first hit, or nothing.
     const List was = chosenList_;

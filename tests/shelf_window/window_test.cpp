@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/headless/harness.h"
@@ -69,15 +70,20 @@ class FakeShelf : public shelf::ShelfSource {
       {"/nowhere/issue7", "veltmoor", "CAFE", "Caf\xC3\xA9", "its \x01wall\x02"},
   };
 
-  std::vector<shelf::ShelfSet> Sets() override { return sets; }
+  std::vector<shelf::ShelfSet> Sets() override {
+    if (broken) throw std::runtime_error("database disk image is malformed");
+    return sets;
+  }
   std::vector<shelf::ShelfHit> Search(const std::string& words, std::size_t limit) override {
     std::lock_guard<std::mutex> hold(lock);
+    if (broken) throw std::runtime_error("database disk image is malformed");
     searched.push_back(words);
     limits.push_back(limit);
     if (words.find("nothing") != std::string::npos) return {};
     return hits;
   }
 
+  bool broken = false;  // every question throws, as a damaged index does
   std::mutex lock;
   std::vector<std::string> searched;
   std::vector<std::size_t> limits;
@@ -109,8 +115,10 @@ struct ShelfSession {
   win::Launch launch = launches.Function();
   std::unique_ptr<Session> session;
 
-  explicit ShelfSession(std::vector<std::string> hostArgs = {}, std::vector<shelf::ShelfSet> sets = {}) {
+  explicit ShelfSession(std::vector<std::string> hostArgs = {}, std::vector<shelf::ShelfSet> sets = {},
+                        bool broken = false) {
     if (!sets.empty()) shelf.sets = std::move(sets);
+    shelf.broken = broken;
     Options o;
     o.dir = dir.path();
     o.hostArgs = std::move(hostArgs);
@@ -365,6 +373,20 @@ TEST(ShelfWindow, AProgramThatCannotStartIsSaidOnTheStatusLine) {
   w.Enter();
   EXPECT_TRUE(w.s().TextAt(kTextX - 2, kStatusY, "Cannot start veltmoor: No such file or directory", 0, 1, 0));
   EXPECT_FALSE(w.s().Ended()) << "the shelf stays";
+}
+
+TEST(ShelfWindow, AnIndexThatCannotAnswerIsSaidAndTheWindowGoesOn) {
+  ShelfSession w({}, {}, true);
+  DumpScreenOnFailure dump(w.s());
+  ASSERT_TRUE(w.s().WaitIdle());
+  const std::string said = "The index cannot answer: database disk image is malformed";
+  EXPECT_TRUE(w.s().TextAt(kTextX - 2, kStatusY, said, 0, 1, 0));
+  EXPECT_TRUE(w.s().TextAt(kTextX - 2, kSetsLabelY, "The shelf is empty", 0, 1, 0));
+  w.Type("wall");
+  w.Enter();
+  EXPECT_FALSE(w.s().Ended());
+  EXPECT_TRUE(w.s().TextAt(kTextX - 2, kStatusY, said, 0, 1, 0));
+  EXPECT_TRUE(w.s().TextAt(kTextX - 2, kHitsLabelY, "No hits for \"wall\".", 0, 1, 0));
 }
 
 TEST(ShelfWindow, TheCloseBoxEndsIt) {
