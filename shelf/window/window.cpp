@@ -409,6 +409,7 @@ toolkit::Text ScreenText(const std::string& utf8) {
 
 void Main(ShelfSource& source, const Launch& launch) {
   toolkit::StartDesktop();
+  toolkit::S().ClockOn = false;  // as in both programs: the title bar is the panel's
   ShelfWindow(source, launch).Run();
   toolkit::ShutdownDesktop();
 }

@@ -154,6 +154,7 @@ TEST(ShelfWindow, TheFirstScreenShowsTheSetsThroughTheCodePage) {
   EXPECT_TRUE(w.s().TextAt(kTitleX, SetTextY(1), "The Garden Books", 0, 1, 0));
   EXPECT_TRUE(w.s().TextAt(kListX2 - 4 - 8 * 9, SetTextY(1), "1 chapter", 0, 1, 8));
   EXPECT_TRUE(w.s().TextAt(kTextX - 2, kSetsLabelY, "Sets on the shelf: 2", 0, 1, 0));
+  EXPECT_EQ(w.s().Pixel(560, 15), 1) << "the title bar holds no clock, as in both programs";
   EXPECT_TRUE(w.launches.Taken().empty());
   std::lock_guard<std::mutex> hold(w.shelf.lock);
   EXPECT_TRUE(w.shelf.searched.empty()) << "typing alone searches nothing";
