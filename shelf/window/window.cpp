@@ -264,6 +264,12 @@ class ShelfWindow {
       DrawRowOf(list, i);
     }
     if (oldList != List::None && (oldList != list || old != i)) DrawRowOf(oldList, old);
+    // Where the chosen one is, its end kept when the line is too short.
+    const auto at = static_cast<size_t>(i);
+    Text where = ScreenText(list == List::Sets ? sets_[at].location : hits_[at].location);
+    if (where.size() > kColumns) where = "..." + where.substr(where.size() - (kColumns - 3));
+    status_ = where;
+    DrawStatus();
   }
 
   static int Rows(List list) { return list == List::Sets ? kSetRows : kHitRows; }

@@ -232,11 +232,15 @@ TEST(ShelfWindow, EscEmptiesTheFieldAndTheWindowStays) {
   EXPECT_EQ(w.shelf.searched, std::vector<std::string>{"x"});
 }
 
-TEST(ShelfWindow, ATitleTooLongForItsRowIsCutWithDots) {
-  ShelfSession w({}, {{"books", std::string(80, 'T'), "/nowhere/long", 2}});
+TEST(ShelfWindow, ATitleTooLongForItsRowAndALongLocationAreCutWithDots) {
+  const std::string deep = "/nowhere/" + std::string(70, 'd') + "/end";
+  ShelfSession w({}, {{"books", std::string(80, 'T'), deep, 2}});
   ASSERT_TRUE(w.s().WaitIdle());
+  w.s().Click(300, SetRowTop(0) + 4);
   w.s().MoveTo(630, 470);
   w.s().WaitIdle();
+  // A location too long for the status line keeps its end.
+  EXPECT_TRUE(w.s().TextAt(kTextX - 2, kStatusY, "..." + deep.substr(deep.size() - 71), 0, 1, 0));
   // Up to the entries column: 51 columns, the last three of them dots.
   EXPECT_TRUE(w.s().TextAt(kTitleX, SetTextY(0), std::string(48, 'T') + "...", 0, 1, 0));
   EXPECT_TRUE(w.s().TextAt(kListX2 - 4 - 8 * 10, SetTextY(0), "2 chapters", 0, 1, 8));
@@ -262,6 +266,7 @@ TEST(ShelfWindow, ADoubleClickOnASetOpensItAndOneClickOnlyChoosesIt) {
   const int booksY = SetRowTop(1) + 4;
   w.s().Click(300, booksY);
   EXPECT_TRUE(w.Chosen(SetRowTop(1)));
+  EXPECT_TRUE(w.s().TextAt(kTextX - 2, kStatusY, "/nowhere/books", 0, 1, 0)) << "where the chosen set is";
   EXPECT_TRUE(w.launches.Taken().empty());
   // A second click long after is another single click.
   w.s().RunFor(1000);
