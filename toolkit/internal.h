@@ -20,6 +20,10 @@ struct Internal {
   std::string KeptKeys;  // see KeepKeys
   uint8_t KeptKey = 0;
   int WheelSteps = 0;  // arrow steps left of the notch in use (+ down, - up)
+  // A focused text field takes every typed character (toolkit/textfield.h):
+  // the polls keep them here for its next check.
+  bool Typing = false;
+  std::string Typed;
 };
 Internal& Own();
 

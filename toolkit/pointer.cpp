@@ -77,6 +77,13 @@ bool ReadOneKey() {
   uint8_t k = platform::ReadKey();
   s.LastKey = k;
   if (k == keys::Esc) s.EscPressed = true;
+  detail::Internal& own = detail::Own();
+  if (own.Typing && k != 0 && k != keys::Esc) {
+    // Typed into the focused field: no shortcut, no pointer step.
+    own.Typed.push_back(static_cast<char>(k));
+    s.LastKey = '*';
+    return false;
+  }
   ApplyShortcut(k);
   if (k != 0) return false;
   s.LastKey = platform::ReadKey();
