@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "desktop_session.h"
+#include "platform/input.h"
 #include "toolkit/textfield.h"
 
 namespace {
