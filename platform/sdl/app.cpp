@@ -143,6 +143,8 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     if (start.status == 1) say.Say(say.CannotStart(start.why));
     return start.status;
   }
+  // From the lock on, every way of asking the run to end is an orderly end.
+  sdl::InstallQuitSignals();
   HostSettings settings = std::move(start.parsed.settings);
   StateGuard stateGuard;
   if (settings.data) {
@@ -157,7 +159,6 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     settings.data = std::move(data);
   }
 
-  sdl::InstallQuitSignals();
   sdl::Backend backend;
   std::string why;
   if (!backend.Open(info.title.empty() ? info.name : info.title, settings, why)) {

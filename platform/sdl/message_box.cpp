@@ -52,6 +52,8 @@ int InChild(Show show) {
     setpgid(0, 0);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
     // Should the program die (SIGKILL), the box goes with it: SDL's own box
     // process is in this group too.
     signal(SIGHUP, EndGroup);
