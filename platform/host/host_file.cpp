@@ -30,7 +30,9 @@ bool MakeFolders(const std::string& path) {
     if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
   }
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) errno = ENOTDIR;  // a file of that name, not the EEXIST of its mkdir
+  return S_ISDIR(st.st_mode);
 }
 
 HostFileWriter::~HostFileWriter() { Discard(); }

@@ -185,6 +185,8 @@ HostStart StartHost(const std::vector<std::string>& args, const std::vector<std:
     // What a run or an export would use, made nowhere.
     parsed.location = opened.empty() ? settings.data->Describe() : "not opened: " + opened;
     if (!parsed.origins.count("drive-c")) parsed.values["drive-c"] = DefaultDriveC(name, settings.environment);
+    if (std::string note = runtime::RuntimeDirNote(RuntimeDirOf(settings.environment)); !note.empty())
+      start.err += name + ": " + note + "\n";
     if (!parsed.origins.count("print-dir")) parsed.values["print-dir"] = DefaultPrintDir(name, settings.environment);
     settings.data.reset();
     start.out = PrintedSettings(parsed);

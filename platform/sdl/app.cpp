@@ -27,7 +27,8 @@ namespace {
 // After a start refused for a missing file, the faithful DOS text is
 // followed by where we looked and how to name another place.
 std::string MissingDataHint(const Machine& m, const RunResult& r, const std::string& name) {
-  if (r.status != 1 || r.runtimeError || !m.dos.dataMissed || !m.settings.data) return {};
+  // A host fault (a folder that cannot be read) was said already, and is the cause.
+  if (r.status != 1 || r.runtimeError || !m.dos.dataMissed || !m.settings.data || !m.hostProblem.empty()) return {};
   return name + ": looked in " + m.settings.data->Describe() + "; name the folder, archive or disc image " +
          "that holds the data: " + name + " PATH (or --dir=PATH)";
 }
