@@ -162,7 +162,8 @@ TEST_F(StateGuardTest, TheSecondWindowGetsCopiesAndSaysSo) {
   EXPECT_FALSE(books.holder());
 
   // Another runtime folder, or none, meets the same lock.
-  for (const char* runtimeDir : {(root_ / "run2").c_str(), static_cast<const char*>(nullptr)}) {
+  const std::string run2 = (root_ / "run2").string();
+  for (const char* runtimeDir : {run2.c_str(), static_cast<const char*>(nullptr)}) {
     if (runtimeDir) {
       fs::create_directories(runtimeDir);
       setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
