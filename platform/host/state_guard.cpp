@@ -215,6 +215,10 @@ std::shared_ptr<DataLocation> StateGuard::Guard(std::shared_ptr<DataLocation> da
   if (r == FolderLock::Result::Taken) return data;
   std::string names;
   for (const std::string& n : files.names) names += (names.empty() ? "" : ", ") + n;
+  // A folder that cannot even be made holds no state files to disturb; the
+  // first write there says why.
+  struct stat st;
+  if (r == FolderLock::Result::Failed && stat(place.c_str(), &st) != 0) return data;
   if (r == FolderLock::Result::Failed) {
     line = "cannot lock the state files (" + names + ") of " + data->Describe() + ": " + why +
            "; another window on the same data may disturb them";
