@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 #include "platform/host/archive_formats.h"
 #include "platform/host/chooser.h"
@@ -125,6 +127,43 @@ Inspection Inspect(const std::string& path) {
 std::string DataArgument(const Inspection& in, const DataSet& set) {
   if (set.folder.empty() || (in.archive && set.programsOwnPick)) return in.location;
   return in.location + "/" + set.folder;
+}
+
+std::string ShellQuoted(const std::string& a) {
+  auto plain = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("@%+=:,./_-").find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  bool quiet = !a.empty(), control = false;
+  for (unsigned char c : a) {
+    quiet = quiet && plain(c);
+    control = control || c < 0x20 || c == 0x7f;
+  }
+  if (quiet) return a;
+  std::string out;
+  if (!control) {
+    out = "'";
+    for (char c : a) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+  out = "$'";
+  for (unsigned char c : a) {
+    if (c == '\\' || c == '\'') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "'";
 }
 
 }  // namespace launcher

@@ -39,4 +39,10 @@ const char* ProgramName(Program p);
 // ARCHIVE/SUBFOLDER.
 std::string DataArgument(const Inspection& in, const DataSet& set);
 
+// One argument as a POSIX shell reads it back unchanged: as it is when it
+// holds only characters no shell treats specially, else in single quotes
+// ('\'' for a quote), or as $'...' when it holds control characters, so
+// that the command stays one line.
+std::string ShellQuoted(const std::string& argument);
+
 }  // namespace launcher

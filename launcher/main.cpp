@@ -77,7 +77,8 @@ void Usage(FILE* to) {
       "archive or a disc image; without it the desktop's file chooser asks. When PATH holds\n"
       "more than one, a box asks which; when it holds neither, a box says so.\n\n"
       "  --print    print the command for each choice instead of starting one\n"
-      "  --help     print this help and exit\n",
+      "  --help     print this help and exit\n"
+      "  --version  print the version and exit\n",
       to);
 }
 
@@ -90,6 +91,10 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--help") {
       Usage(stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("orvane-open %s\n", ORS_BUILD_VERSION);
       return 0;
     }
     if (a == "--print") {
@@ -131,8 +136,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (print) {
+    // Each a line a shell runs as it is, whatever the names hold.
     for (const launcher::DataSet& s : in.found)
-      std::printf("%s --ask-data --dir=%s\n", launcher::ProgramName(s.program), launcher::DataArgument(in, s).c_str());
+      std::printf("%s --ask-data %s\n", launcher::ProgramName(s.program),
+                  launcher::ShellQuoted("--dir=" + launcher::DataArgument(in, s)).c_str());
     return 0;
   }
   if (in.found.size() == 1) return Start(in, in.found.front());

@@ -2,11 +2,13 @@
 # Installs the Debian packages the build, the tests and the demo need.
 # With --build-only: only what building and running the programs needs;
 # with --package: that and what scripts/package-check.sh checks with.
+# The compiler's packages are the distribution's defaults (clang, its
+# runtime libclang-rt-dev), whichever version that is.
 set -euo pipefail
 build_packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev
   libvorbis-dev libzip-dev libarchive-dev libdbus-1-dev)
-test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format
+test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev clang-tidy clang-format
   xvfb xdotool imagemagick x11-utils poppler-utils python3 appstream
   epubcheck python3-html5lib chromium dbus-daemon)
 package_packages=(lintian desktop-file-utils libglib2.0-bin appstream xvfb xdotool)

@@ -19,7 +19,9 @@ if [ "${LINT_FORMAT:-0}" = 1 ]; then
 fi
 
 echo "lint: clang-tidy"
-tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14 || true)
+# The default version's runner, else the newest versioned one installed.
+tidy=$(command -v run-clang-tidy || compgen -c run-clang-tidy- | sort -V | tail -n 1 || true)
+[ -n "$tidy" ] && tidy=$(command -v "$tidy" || true)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 src="^$PWD/(platform|toolkit|fatal|magazine|music|bookreader|images|export|launcher|tools|tests|bench|fuzz)/"

@@ -24,6 +24,24 @@ sudo=""
 # --reinstall: the package just built, even over one of the same version.
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -q "$deb"
 
+# Hardened as the distribution builds: PIE, full RELRO with immediate
+# binding, the stack protector and the fortified calls in the programs.
+hardened() {
+  local f=$1 what=$2
+  readelf -hW "$f" | grep -qE 'Type: +DYN' || { echo "$f is not position-independent" >&2; return 1; }
+  readelf -lW "$f" | grep -q GNU_RELRO || { echo "$f has no RELRO segment" >&2; return 1; }
+  readelf -dW "$f" | grep -qE 'BIND_NOW|FLAGS.*[^A-Z_]NOW' || { echo "$f binds lazily (no BIND_NOW)" >&2; return 1; }
+  if [ "$what" = program ]; then
+    readelf -sW --dyn-syms "$f" | grep -q '__stack_chk_fail' || { echo "$f has no stack protector" >&2; return 1; }
+    readelf -sW --dyn-syms "$f" | grep -qE ' __[a-z_]+_chk@' || { echo "$f calls no fortified function" >&2; return 1; }
+  fi
+  echo "hardened: $f"
+}
+for p in veltmoor leafmere orvane-open; do hardened "/usr/bin/$p" program; done
+modules=$(dpkg -L orvane | grep -E '/orvane/orvane-[a-z]+\.so$')
+test -n "$modules"
+for m in $modules; do hardened "$m" module; done
+
 for f in /usr/share/metainfo/org.orvane.*.metainfo.xml; do appstreamcli validate --no-net "$f"; done
 desktop-file-validate /usr/share/applications/{veltmoor,leafmere,veltmoor-demo,leafmere-demo,orvane-open}.desktop
 # The launcher is what the desktop opens archives and disc images with.

@@ -22,6 +22,7 @@
 #include "platform/ascii.h"
 #include "platform/dos.h"
 #include "platform/host/file_services.h"
+#include "platform/host/archive_formats.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -86,9 +87,13 @@ class FolderLocation final : public DataLocation {
   std::vector<std::string> Names() override {
     std::vector<std::string> out;
     int fd = openat(dirfd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return out;
+    if (fd < 0) {
+      TellUnreadable(errno);
+      return out;
+    }
     DIR* d = fdopendir(fd);
     if (!d) {
+      TellUnreadable(errno);
       close(fd);
       return out;
     }
@@ -193,11 +198,24 @@ class FolderLocation final : public DataLocation {
           " is a link that leads out of the data folder; treated as missing (--follow-links allows it)");
   }
 
+  // A folder that cannot be read (EMFILE, EIO...) looks empty to the
+  // program, which then says a file is missing: the host says why, once.
+  void TellUnreadable(int e) {
+    if (unreadableTold_) return;
+    unreadableTold_ = true;
+    const std::string line = "cannot read the data folder " + path_ + ": " + std::strerror(e);
+    if (HaveMachine())
+      M().TellHostProblem(line);
+    else if (tell_)
+      tell_(line);
+  }
+
   std::string path_, real_;
   int dirfd_;
   bool followLinks_;
   std::function<void(const std::string&)> tell_;
   std::vector<std::string> told_;
+  bool unreadableTold_ = false;
 };
 
 // Drive C:: a host folder of the program's own, by path. Links are followed
@@ -582,7 +600,7 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
     const int e = errno;
     std::string archivePath;
     if (!SplitArchivePath(path, archivePath, inside) || stat(archivePath.c_str(), &st) != 0) {
-      r.error = "data location " + path + ": " + std::strerror(e);
+      r.error = e == ENOENT ? "no such file or folder: " + path : "data location " + path + ": " + std::strerror(e);
       return r;
     }
     path = archivePath;
@@ -604,6 +622,9 @@ DataLocationResult OpenDataLocation(const DataLocationOptions& o) {
       // The library's words for an archive whose very names are behind a password.
       if (listing.error.find("encrypted") != std::string::npos)
         r.error = path + ": the archive is encrypted (its names too); the programs cannot read encrypted archives";
+      else if (!LooksLikeArchive(path))
+        r.error =
+            path + " is not a folder, archive or disc image (cannot read it as an archive: " + listing.error + ")";
       else
         r.error = path + ": cannot read it as an archive: " + listing.error;
       return r;

@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -63,8 +65,12 @@ void Open(const std::string& name, Entry& e) {
     if (!std::filesystem::exists(path, ec)) continue;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
+      const int cause = errno;
       const char* err = dlerror();
-      lastError = err ? err : "cannot be opened";
+      lastError = "cannot open the " + name + " module " + path.string() + ": " + (err ? err : "cannot be opened");
+      // The loader's words for a failed mapping do not say it was memory.
+      if (cause == ENOMEM || cause == EMFILE || cause == ENFILE)
+        lastError += std::string(" (") + std::strerror(cause) + ")";
       continue;
     }
     auto entry = reinterpret_cast<const void* (*)()>(dlsym(handle, symbol.c_str()));

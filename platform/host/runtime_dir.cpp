@@ -70,11 +70,28 @@ bool LockFree(const std::string& path, int& held) {
 
 }  // namespace
 
-std::string BaseFolderName(const char* runtimeDir) {
+std::string RuntimeDirProblem(const char* runtimeDir) {
+  if (!runtimeDir || !*runtimeDir) return {};
+  const std::string dir = runtimeDir;
+  if (dir[0] != '/') return "is not an absolute path";
   struct stat st;
-  if (runtimeDir && runtimeDir[0] == '/' && stat(runtimeDir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
-    return std::string(runtimeDir) + "/orvane";
+  if (lstat(runtimeDir, &st) != 0) return errno == ENOENT ? "does not exist" : std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "is a file, not a folder";
+  if (st.st_uid != getuid()) return "belongs to another user";
+  return {};
+}
+
+std::string BaseFolderName(const char* runtimeDir) {
+  if (runtimeDir && *runtimeDir && RuntimeDirProblem(runtimeDir).empty()) return std::string(runtimeDir) + "/orvane";
   return "/tmp/orvane-" + std::to_string(getuid());
+}
+
+std::string RuntimeDirNote(const char* runtimeDir) {
+  const std::string problem = RuntimeDirProblem(runtimeDir);
+  if (problem.empty()) return {};
+  return std::string("XDG_RUNTIME_DIR ") + runtimeDir + " " + problem + "; the runtime folder (drive C:, a second " +
+         "window's state files) is " + BaseFolderName(runtimeDir);
 }
 
 std::string BaseFolder(std::string& why, const char* runtimeDir) {

@@ -14,6 +14,12 @@ namespace platform::runtime {
 // names a folder of ours, else /tmp/orvane-<uid>; only the name.
 std::string BaseFolderName(const char* runtimeDir);
 
+// What keeps a set runtimeDir from holding our folder ("is a symbolic
+// link", "does not exist"...); empty when it is fine or not set.
+std::string RuntimeDirProblem(const char* runtimeDir);
+// The terminal line saying so and where the folder goes instead, or empty.
+std::string RuntimeDirNote(const char* runtimeDir);
+
 // BaseFolderName, made mode 0700, checked to be ours and not a link. Empty
 // with why on failure.
 std::string BaseFolder(std::string& why, const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"));

@@ -479,6 +479,10 @@ std::string PrintedSettings(const ParseResult& parsed) {
       left += ' ';
     t += left + "(" + (o != parsed.origins.end() ? o->second : std::string("default")) + ")\n";
   }
+  // What the program's own command line would hold, each parameter quoted.
+  std::string dos;
+  for (const std::string& p : parsed.settings.dosParams) dos += " \"" + p + "\"";
+  t += "DOS parameters:" + (dos.empty() ? std::string(" none") : dos) + "\n";
   return t;
 }
 
@@ -500,6 +504,19 @@ bool NamesDataLocation(const std::string& a) {
     return SplitArchivePath(a, archive, folder) && LooksLikeArchive(archive);
   }
   return S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && LooksLikeArchive(a));
+}
+
+bool TakenAsDataLocation(const std::string& a, bool bookExtensions) {
+  if (a.empty() || IsDosSwitch(a)) return false;
+  if (NamesDataLocation(a)) return true;
+  // A book extension ("001") is the book reader's DOS parameter, even where
+  // a file of that name is here.
+  const bool extension = bookExtensions && a.size() <= 3 && a.find_first_of("./\\") == std::string::npos;
+  struct stat st;
+  if (stat(a.c_str(), &st) == 0) return !extension;
+  // Names nothing: only what no DOS parameter looks like is meant as a
+  // path, so that its opening says it is missing.
+  return a.find('/', 1) != std::string::npos || LooksLikeArchive(a);
 }
 
 std::string HostSettingsHelp(const std::string& programName, const std::vector<DosParameterHelp>& dosParameters) {
@@ -543,7 +560,8 @@ std::string HostSettingsHelp(const std::string& programName, const std::vector<D
   t += "except that without --dir a first argument naming an existing folder, archive or disc image is\n";
   t += "the data location; more settings may follow it, then the DOS parameters. A DOS switch (a / and\n";
   t += "up to eight letters or digits, such as /M or /SB) stays a DOS parameter even where a host path\n";
-  t += "of that name exists.\n";
+  t += "of that name exists. A first argument that cannot be a DOS parameter (a / past its first\n";
+  t += "character, an archive suffix, an existing file) is the data location, refused when it is none.\n";
   // The suffixes, wrapped as the lines above.
   std::string line = "Archives and disc images, by suffix:";
   std::string suffixes = ArchiveSuffixList();

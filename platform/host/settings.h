@@ -73,6 +73,13 @@ using FirstArgumentRule = std::function<bool(const std::string& argument, const 
 bool NamesDataLocation(const std::string& argument);
 // A DOS switch, by the shape above.
 bool IsDosSwitch(const std::string& argument);
+// The first argument is the data location, to be opened (and refused by
+// name when it is none): what NamesDataLocation says, and also an existing
+// file that is no DOS parameter (for the book reader, bookExtensions, an
+// extension of up to three characters is one), and a path that names
+// nothing but cannot be a DOS parameter (a "/" past its first character,
+// or an archive suffix).
+bool TakenAsDataLocation(const std::string& argument, bool bookExtensions);
 
 // args excludes the program name; env is the host environment ("NAME=value").
 // Reads no settings file.

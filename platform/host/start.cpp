@@ -94,9 +94,9 @@ std::function<void(const std::string&)> TellOrPrint(const std::string& programNa
 
 FirstArgumentRule FirstArgumentRuleFor(const ProgramInfo& info) {
   if (info.kind != DataKind::Books)
-    return [](const std::string& a, const std::string&) { return NamesDataLocation(a); };
+    return [](const std::string& a, const std::string&) { return TakenAsDataLocation(a, false); };
   return [](const std::string& a, const std::string& fallbackDir) {
-    return NamesDataLocation(a) && !BookFilePresent(a, fallbackDir);
+    return TakenAsDataLocation(a, true) && !BookFilePresent(a, fallbackDir);
   };
 }
 
@@ -185,6 +185,8 @@ HostStart StartHost(const std::vector<std::string>& args, const std::vector<std:
     // What a run or an export would use, made nowhere.
     parsed.location = opened.empty() ? settings.data->Describe() : "not opened: " + opened;
     if (!parsed.origins.count("drive-c")) parsed.values["drive-c"] = DefaultDriveC(name, settings.environment);
+    if (std::string note = runtime::RuntimeDirNote(RuntimeDirOf(settings.environment)); !note.empty())
+      start.err += name + ": " + note + "\n";
     if (!parsed.origins.count("print-dir")) parsed.values["print-dir"] = DefaultPrintDir(name, settings.environment);
     settings.data.reset();
     start.out = PrintedSettings(parsed);
@@ -196,6 +198,9 @@ HostStart StartHost(const std::vector<std::string>& args, const std::vector<std:
     return start;
   }
   if (std::string e = ResolveHostDefaults(settings, name); !e.empty()) return refuse(1, e);
+  // Said once: a runtime folder we cannot use is not quietly replaced.
+  if (std::string note = runtime::RuntimeDirNote(RuntimeDirOf(settings.environment)); !note.empty())
+    start.err += name + ": " + note + "\n";
   start.next = HostStart::Next::Run;
   return start;
 }

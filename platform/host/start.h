@@ -55,7 +55,7 @@ struct HostStart {
 HostStart StartHost(const std::vector<std::string>& args, const std::vector<std::string>& env, const ProgramInfo& info,
                     const StartHooks& hooks = {});
 
-// The first-argument rule of a program: NamesDataLocation; for books, an
+// The first-argument rule of a program: TakenAsDataLocation; for books, an
 // extension whose BOOK.* file is in the data location otherwise used stays
 // DOS parameter 1 (leafmere 001 beside a folder 001).
 FirstArgumentRule FirstArgumentRuleFor(const ProgramInfo& info);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,10 +91,41 @@ std::string CopyFile(DataLocation& from, DataLocation& to, const std::string& na
   return ok ? std::string() : "cannot write " + to.Describe() + "/" + name + ": " + std::strerror(errno);
 }
 
-uint64_t Fnv1a(const std::string& s) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h;
+// The pid the system lists as holding a flock on the file (st_dev, st_ino),
+// empty when it does not say (no /proc, another pid namespace).
+std::string FlockHolder(const struct stat& st) {
+  std::FILE* f = std::fopen("/proc/locks", "re");
+  if (!f) return {};
+  char id[64];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::string holder;
+  char line[256];
+  // "1: FLOCK  ADVISORY  WRITE 4242 08:01:131075 0 EOF"; waiters ("->") are not holders.
+  while (holder.empty() && std::fgets(line, sizeof line, f)) {
+    char kind[16], mode[16], access[16], device[64];
+    long pid = 0;
+    if (std::sscanf(line, "%*s %15s %15s %15s %ld %63s", kind, mode, access, &pid, device) == 5 &&
+        std::strcmp(kind, "FLOCK") == 0 && std::strcmp(device, id) == 0 && pid > 0)
+      holder = std::to_string(pid);
+  }
+  std::fclose(f);
+  return holder;
+}
+
+// mkdir -p, the folders made private; the first folder made comes back in
+// made (empty when all were there). False with errno on failure.
+bool MakeFolders(const std::string& path, std::string& made) {
+  made.clear();
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string at = path.substr(0, slash);
+    if (mkdir(at.c_str(), 0700) == 0) {
+      if (made.empty()) made = at;
+    } else if (errno != EEXIST) {
+      return false;
+    }
+    if (slash == std::string::npos) return true;
+  }
 }
 
 }  // namespace
@@ -116,60 +148,60 @@ std::shared_ptr<DataLocation> MakePrivateStateView(std::shared_ptr<DataLocation>
   return std::make_shared<PrivateStateView>(std::move(base), std::move(own), std::move(upper));
 }
 
-FileLock::Result FileLock::Take(const std::string& path, std::string& holder, std::string& why) {
+FolderLock::Result FolderLock::Take(const std::string& folder, std::string& holder, std::string& why) {
   Release();
   holder.clear();
   why.clear();
-  // The holder removes the file as it lets go, so a lock taken on a file
-  // that is no longer at path is no lock: open again.
+  // A folder removed or replaced between the open and the lock (a holder
+  // ending) is made and locked again.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      why = "cannot open " + path + ": " + std::strerror(errno);
+    std::string made;
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 && errno == ENOENT && !MakeFolders(folder, made)) {
+      why = "cannot make " + folder + ": " + std::strerror(errno);
       return Result::Failed;
     }
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      why = "cannot open " + folder + ": " + std::strerror(errno);
+      return Result::Failed;
+    }
+    struct stat mine;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      int e = errno;
-      if (e == EWOULDBLOCK) {
-        char buf[32] = {};
-        ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
-        if (n > 0) holder.assign(buf, static_cast<size_t>(n));
-        while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
-      }
+      const int e = errno;
+      if (e == EWOULDBLOCK && fstat(fd, &mine) == 0) holder = FlockHolder(mine);
       close(fd);
       if (e == EWOULDBLOCK) return Result::Held;
-      why = "cannot lock " + path + ": " + std::strerror(e);
+      why = "cannot lock " + folder + ": " + std::strerror(e);
       return Result::Failed;
     }
-    struct stat mine, there;
-    if (fstat(fd, &mine) == 0 && stat(path.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+    struct stat there;
+    if (fstat(fd, &mine) == 0 && stat(folder.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
         mine.st_ino == there.st_ino) {
-      // The pid is only for the other window's message.
-      std::string pid = std::to_string(getpid()) + "\n";
-      ssize_t written = ftruncate(fd, 0) == 0 ? pwrite(fd, pid.data(), pid.size(), 0) : -1;
-      (void)written;
-      path_ = path;
       fd_ = fd;
+      folder_ = folder;
+      made_ = made;
       return Result::Taken;
     }
     close(fd);
   }
-  why = "cannot lock " + path + ": it keeps being replaced";
+  why = "cannot lock " + folder + ": it keeps being replaced";
   return Result::Failed;
 }
 
-void FileLock::Release() {
+void FolderLock::Release() {
   if (fd_ < 0) return;
-  unlink(path_.c_str());
+  // Only the folders Take made, and only while nothing is in them (rmdir
+  // refuses a folder that is not empty): a run that wrote nothing leaves
+  // no trace.
+  if (!made_.empty())
+    for (std::string at = folder_; at.size() >= made_.size() && rmdir(at.c_str()) == 0;)
+      at = at.substr(0, at.rfind('/'));
   close(fd_);
   fd_ = -1;
-  path_.clear();
-}
-
-std::string StateLockPath(const std::string& lockFolder, const std::string& writesTo) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(writesTo)));
-  return lockFolder + "/state-" + hex + ".lock";
+  folder_.clear();
+  made_.clear();
 }
 
 std::shared_ptr<DataLocation> StateGuard::Guard(std::shared_ptr<DataLocation> data, const StateFiles& files,
@@ -178,17 +210,16 @@ std::shared_ptr<DataLocation> StateGuard::Guard(std::shared_ptr<DataLocation> da
   lock_.Release();
   const std::string place = data ? data->WritesTo() : std::string();
   if (files.names.empty() || place.empty()) return data;
-  std::string why;
-  std::string base = runtime::BaseFolder(why);
-  std::string locks = base.empty() ? std::string() : base + "/locks";
-  if (!locks.empty() && mkdir(locks.c_str(), 0700) != 0 && errno != EEXIST)
-    why = "cannot make " + locks + ": " + std::strerror(errno);
-  std::string holder;
-  FileLock::Result r = why.empty() ? lock_.Take(StateLockPath(locks, place), holder, why) : FileLock::Result::Failed;
-  if (r == FileLock::Result::Taken) return data;
+  std::string why, holder;
+  const FolderLock::Result r = lock_.Take(place, holder, why);
+  if (r == FolderLock::Result::Taken) return data;
   std::string names;
   for (const std::string& n : files.names) names += (names.empty() ? "" : ", ") + n;
-  if (r == FileLock::Result::Failed) {
+  // A folder that cannot even be made holds no state files to disturb; the
+  // first write there says why.
+  struct stat st;
+  if (r == FolderLock::Result::Failed && stat(place.c_str(), &st) != 0) return data;
+  if (r == FolderLock::Result::Failed) {
     line = "cannot lock the state files (" + names + ") of " + data->Describe() + ": " + why +
            "; another window on the same data may disturb them";
     return data;

@@ -4,6 +4,8 @@
 // view of the data in which those files are its own copies, kept in its
 // runtime folder until it ends. So no window takes another's live running
 // marker for a crash, deletes the other's VM.INI, or removes its marker.
+// The lock is on the folder the state files are written to, so one data set
+// has one lock however it is reached.
 #pragma once
 
 #include <memory>
@@ -26,24 +28,28 @@ std::shared_ptr<DataLocation> MakePrivateStateView(std::shared_ptr<DataLocation>
                                                    std::shared_ptr<DataLocation> own, const StateFiles& files,
                                                    std::string& why);
 
-// An exclusive lock on a file (flock), taken without waiting.
-class FileLock {
+// An exclusive lock (flock) on a folder itself, taken without waiting. The
+// lock is the folder's, not a name's: every path to it, through links or
+// bind mounts, from any runtime folder or none, meets the same lock, and no
+// file is left anywhere when a holder is killed.
+class FolderLock {
  public:
-  FileLock() = default;
-  ~FileLock() { Release(); }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
+  FolderLock() = default;
+  ~FolderLock() { Release(); }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
 
   enum class Result { Taken, Held, Failed };
-  // Takes the lock of path (made when missing). Held: another process has
-  // it; holder then names its pid. Failed: why says what went wrong.
-  Result Take(const std::string& path, std::string& holder, std::string& why);
-  // Removes the lock file and lets the lock go.
+  // Takes the lock of folder (made, private, when missing). Held: another
+  // process has it; holder then names its pid when the system says. Failed:
+  // why says what went wrong.
+  Result Take(const std::string& folder, std::string& holder, std::string& why);
+  // Lets the lock go; a folder Take made is removed again if still empty.
   void Release();
   bool taken() const { return fd_ >= 0; }
 
  private:
-  std::string path_;
+  std::string folder_, made_;
   int fd_ = -1;
 };
 
@@ -59,10 +65,7 @@ class StateGuard {
   bool holder() const { return lock_.taken(); }
 
  private:
-  FileLock lock_;
+  FolderLock lock_;
 };
-
-// The lock file of the state files written to folder (a real path).
-std::string StateLockPath(const std::string& lockFolder, const std::string& writesTo);
 
 }  // namespace platform

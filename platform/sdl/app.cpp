@@ -28,7 +28,8 @@ namespace {
 // After a start refused for a missing file, the faithful DOS text is
 // followed by where we looked and how to name another place.
 std::string MissingDataHint(const Machine& m, const RunResult& r, const std::string& name) {
-  if (r.status != 1 || r.runtimeError || !m.dos.dataMissed || !m.settings.data) return {};
+  // A host fault (a folder that cannot be read) was said already, and is the cause.
+  if (r.status != 1 || r.runtimeError || !m.dos.dataMissed || !m.settings.data || !m.hostProblem.empty()) return {};
   return name + ": looked in " + m.settings.data->Describe() + "; name the folder, archive or disc image " +
          "that holds the data: " + name + " PATH (or --dir=PATH)";
 }
@@ -133,6 +134,8 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     if (start.status == 1) say.Say(say.CannotStart(start.why));
     return start.status;
   }
+  // From the lock on, every way of asking the run to end is an orderly end.
+  sdl::InstallQuitSignals();
   HostSettings settings = std::move(start.parsed.settings);
   StateGuard stateGuard;
   if (settings.data) {
@@ -147,7 +150,6 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
     settings.data = std::move(data);
   }
 
-  sdl::InstallQuitSignals();
   sdl::Backend backend;
   std::string why;
   if (!backend.Open(info.title.empty() ? info.name : info.title, settings, why)) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/sdl/backend.h"
@@ -89,13 +90,18 @@ void CloseLater(SDL_AudioDeviceID dev, bool subsystem) {
     std::lock_guard<std::mutex> lock(c.mutex);
     ++c.running;
   }
-  std::thread([dev, subsystem, &c] {
+  auto close = [dev, subsystem, &c] {
     SDL_CloseAudioDevice(dev);
     if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     std::lock_guard<std::mutex> lock(c.mutex);
     --c.running;
     c.done.notify_all();
-  }).detach();
+  };
+  try {
+    std::thread(close).detach();
+  } catch (const std::system_error&) {
+    close();  // no thread to be had (a memory limit): the drain is waited for here
+  }
 }
 
 void WaitForCloses() {

@@ -37,30 +37,6 @@ using view::WindowToScreen;
 
 namespace {
 
-// The signal handler may only write a byte; a watcher thread turns it into
-// a wake of the main loop, which may be asleep for up to a second.
-int quitPipe[2] = {-1, -1};
-
-void OnQuitSignal(int) {
-  QuitSignal().store(true);
-  if (quitPipe[1] >= 0) {
-    const int saved = errno;
-    [[maybe_unused]] ssize_t n = write(quitPipe[1], "q", 1);
-    errno = saved;
-  }
-}
-
-void WatchQuitPipe() {
-  char byte;
-  for (;;) {
-    ssize_t n = read(quitPipe[0], &byte, 1);
-    if (n == 1)
-      audio::WakeProgram();
-    else if (n == 0 || errno != EINTR)
-      return;
-  }
-}
-
 // The event the music thread pushes to end an idle sleep.
 Uint32 wakeEvent = 0;
 void PushWake() {
@@ -70,25 +46,6 @@ void PushWake() {
 }
 
 }  // namespace
-
-std::atomic<bool>& QuitSignal() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-
-void InstallQuitSignals() {
-  if (quitPipe[0] < 0 && pipe2(quitPipe, O_CLOEXEC) == 0) {
-    fcntl(quitPipe[1], F_SETFL, O_NONBLOCK);
-    std::thread(WatchQuitPipe).detach();
-  }
-  struct sigaction sa {};
-  sa.sa_handler = OnQuitSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  // An archive read before the program runs stops unpacking when asked to end.
-  SetQuitProbe([] { return QuitSignal().load(); });
-}
 
 std::filesystem::path PicturesDir(const std::string& programName) {
   return std::filesystem::path(xdg::UserDir("PICTURES", "Pictures")) / programName;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/audio.h"
+#include "platform/host/run_signals.h"
 #include "platform/host/settings.h"
 #include "platform/input.h"
 #include "platform/machine.h"
@@ -26,9 +27,10 @@ class Presenter;
 
 namespace platform::sdl {
 
-// Set by the SIGINT/SIGTERM handler; the backend turns it into a quit request.
-std::atomic<bool>& QuitSignal();
-void InstallQuitSignals();
+// Set by the quit signals (platform/host/run_signals.h); the backend turns
+// it into a quit request.
+using platform::InstallQuitSignals;
+using platform::QuitSignal;
 
 // Where Ctrl+F5 screenshots of a program go: the XDG pictures folder, under
 // the program's name.

@@ -3,6 +3,7 @@
 // process group we can end as a whole.
 #include "platform/sdl/message_box.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/sdl/backend.h"
+#include "platform/sdl/x_display.h"
 
 namespace platform::sdl {
 
@@ -41,8 +43,14 @@ void EndGroup(int) { kill(0, SIGKILL); }
 
 // Runs show in a child process group of its own and returns its exit
 // status (0..254), or -1 when it could not run or a quit request ended it.
+// The child inherits the window's X connection: SDL's box code writes to it
+// (it raises the window that had the focus when the box ends), and requests
+// the window's own connection did not count leave it waiting for replies
+// and events that never match (the window hangs in its close). In the
+// child that connection goes to /dev/null; the box has one of its own.
 template <typename Show>
-int InChild(Show show) {
+int InChild(Show show, SDL_Window* over = nullptr) {
+  const int shared = XConnectionFd(over);
   InstallQuitSignals();
   if (QuitSignal().load()) return -1;
   const pid_t parent = getpid();
@@ -50,8 +58,15 @@ int InChild(Show show) {
   if (child < 0) return -1;
   if (child == 0) {
     setpgid(0, 0);
+    if (shared >= 0) {
+      const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (null >= 0) dup2(null, shared);
+      if (null >= 0 && null != shared) close(null);
+    }
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
     // Should the program die (SIGKILL), the box goes with it: SDL's own box
     // process is in this group too.
     signal(SIGHUP, EndGroup);
@@ -79,12 +94,14 @@ int InChild(Show show) {
 }  // namespace
 
 bool ShowMessageBox(const std::string& title, const std::string& text, SDL_Window* over) {
-  return InChild([&] {
-           int rc = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), over);
-           if (rc != 0 && over)
-             rc = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
-           return rc == 0 ? 0 : kNoBox;
-         }) == 0;
+  return InChild(
+             [&] {
+               int rc = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), over);
+               if (rc != 0 && over)
+                 rc = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+               return rc == 0 ? 0 : kNoBox;
+             },
+             over) == 0;
 }
 
 int AskWithButtons(const std::string& title, const std::string& text, const std::vector<std::string>& buttons) {

@@ -56,4 +56,17 @@ bool WatchXDisplay(SDL_Window* window) {
   return ok;
 }
 
+int XConnectionFd(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    return -1;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return -1;
+  auto number = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XConnectionNumber"));
+  const int fd = number ? number(info.info.x11.display) : -1;
+  dlclose(x11);
+  return fd;
+}
+
 }  // namespace platform::sdl

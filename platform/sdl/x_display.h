@@ -17,4 +17,7 @@ std::atomic<bool>& DisplayGone();
 // (before 1.7) to let the end be taken over.
 bool WatchXDisplay(SDL_Window* window);
 
+// The socket of the window's X connection, or -1 when it is not on X.
+int XConnectionFd(SDL_Window* window);
+
 }  // namespace platform::sdl

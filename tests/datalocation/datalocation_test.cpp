@@ -93,6 +93,7 @@ TEST(FirstArgument, NamesTheDataLocationOnlyWhenItIsOne) {
   ASSERT_EQ(archivewriter::Write((t.path / "issue.zip").string(), "zip", IssueEntries()), "");
   ASSERT_EQ(archivewriter::Write((t.path / "shelf.zip").string(), "zip", {{Entry::File, "set/BOOK.002", "x", {}}}), "");
   { std::ofstream(t.path / "notes.txt") << "x"; }
+  { std::ofstream(t.path / "003") << "x"; }
   for (const char* name : {"issue.tar.lz4", "issue.tar.Z", "ISSUE.TZST"}) std::ofstream(t.path / name) << "x";
   const std::string root = t.path.string();
   fs::path saved = fs::current_path();
@@ -116,8 +117,21 @@ TEST(FirstArgument, NamesTheDataLocationOnlyWhenItIsOne) {
       {"veltmoor", {"ISSUE.TZST"}, {}, "ISSUE.TZST", {}},
       {"veltmoor", {"/tmp"}, {}, ".", {"/tmp"}},                            // a DOS switch, though /tmp exists
       {"veltmoor", {"/M", root + "/mag"}, {}, ".", {"/M", root + "/mag"}},  // only the first argument
-      {"veltmoor", {root + "/missing"}, {}, ".", {root + "/missing"}},
-      {"veltmoor", {root + "/notes.txt"}, {}, ".", {root + "/notes.txt"}},  // a file that is no archive
+      // What cannot be a DOS parameter is the data location, and its opening
+      // says what is wrong: a path that names nothing (a "/" past the first
+      // character, or an archive suffix) ...
+      {"veltmoor", {root + "/missing"}, {}, root + "/missing", {}},
+      {"veltmoor", {"sub/missing"}, {}, "sub/missing", {}},
+      {"veltmoor", {"/SB/M"}, {}, "/SB/M", {}},
+      {"leafmere", {"missing.zip", "001"}, {}, "missing.zip", {"001"}},
+      // ... or an existing file that is no DOS parameter of the program.
+      {"veltmoor", {root + "/notes.txt"}, {}, root + "/notes.txt", {}},
+      {"leafmere", {"notes.txt"}, {}, "notes.txt", {}},
+      {"veltmoor", {"003"}, {}, "003", {}},
+      // Names nothing and may be a DOS parameter: it is one.
+      {"veltmoor", {"sb"}, {}, ".", {"sb"}},
+      {"leafmere", {"004"}, {}, ".", {"004"}},
+      {"leafmere", {"003"}, {}, ".", {"003"}},  // a file, but a book extension
       {"veltmoor", {"--dir=" + root, root + "/mag"}, {}, root, {root + "/mag"}},
       {"veltmoor", {"--", root + "/mag"}, {}, ".", {root + "/mag"}},
       // A book extension stays the book reader's DOS parameter where its

@@ -4,10 +4,12 @@ none is needed: a folder named as the first argument with nothing in it
 (the DOS refusal, then one host line naming it by its absolute path, also
 when it was named relative), a cut-short archive (one line, status 1,
 before any window opens), the export from the data named first or in the
-settings file, a FIFO for a settings file, and the rule and the DOS
-parameters in --help.
+settings file, a FIFO for a settings file, the rule and the DOS
+parameters in --help, and a table of first arguments: what cannot be a DOS
+parameter is refused by name when it is no data location, what may be one
+is passed on, as --print-settings says.
 
-Usage: data_location_cli.py VELTMOOR DEMO_ZIP"""
+Usage: data_location_cli.py VELTMOOR DEMO_ZIP LEAFMERE"""
 
 import os
 import subprocess
@@ -33,8 +35,49 @@ def run(argv, cwd, config=None):
     return p.returncode, p.stdout, p.stderr
 
 
+def first_arguments(veltmoor, leafmere, demo_zip, work):
+    """The first argument, as a table: (program, arguments, status, the last
+    line of stderr or the DOS parameters --print-settings lists)."""
+    here = os.path.join(work, "args")
+    os.makedirs(here)
+    with open(os.path.join(here, "notes.txt"), "w") as f:
+        f.write("a text file\n")
+    with open(os.path.join(here, "001"), "w") as f:
+        f.write("a file named like a book extension\n")
+    programs = {"veltmoor": veltmoor, "leafmere": leafmere}
+    downloads = os.path.join(here, "Downloads", "issue8.zip")
+    refused = [
+        ("veltmoor", [downloads], f"veltmoor: no such file or folder: {downloads}"),
+        ("veltmoor", ["Downloads/issue8.zip"], f"veltmoor: no such file or folder: {downloads}"),
+        ("leafmere", ["missing.zip"], f"leafmere: no such file or folder: {here}/missing.zip"),
+        ("veltmoor", ["--dir=missing.zip"], f"veltmoor: no such file or folder: {here}/missing.zip"),
+        ("veltmoor", ["notes.txt"], f"veltmoor: {here}/notes.txt is not a folder, archive or disc image "
+                                    "(cannot read it as an archive: Unrecognized archive format)"),
+        ("leafmere", ["notes.txt", "001"], f"leafmere: {here}/notes.txt is not a folder, archive or disc image "
+                                           "(cannot read it as an archive: Unrecognized archive format)"),
+        ("veltmoor", ["001"], f"veltmoor: {here}/001 is not a folder, archive or disc image "
+                              "(cannot read it as an archive: Unrecognized archive format)"),
+    ]
+    for program, args, line in refused:
+        what = f"{program} {' '.join(args)}"
+        status, out, err = run([programs[program], "--audio=none"] + args, here)
+        last = err.strip().split("\n")[-1]
+        check(status == 1 and last == line and out == "", f"{what}: status {status}, {err!r}, {out!r}")
+    passed = [
+        ("veltmoor", [demo_zip, "/SB", "/M"], 'DOS parameters: "/SB" "/M"'),
+        ("veltmoor", ["sb", "/M"], 'DOS parameters: "sb" "/M"'),
+        ("veltmoor", ["/M", "notes.txt"], 'DOS parameters: "/M" "notes.txt"'),
+        ("leafmere", ["001", "/XT"], 'DOS parameters: "001" "/XT"'),
+        ("leafmere", [], "DOS parameters: none"),
+    ]
+    for program, args, line in passed:
+        what = f"{program} {' '.join(args)}"
+        status, out, err = run([programs[program], "--print-settings"] + args, here)
+        check(status == 0 and out.strip().split("\n")[-1] == line, f"{what}: status {status}, {out!r}, {err!r}")
+
+
 def main():
-    veltmoor, demo_zip = sys.argv[1:3]
+    veltmoor, demo_zip, leafmere = sys.argv[1:4]
     with tempfile.TemporaryDirectory(prefix="ors-cli-") as work:
         empty = os.path.join(work, "empty")
         os.makedirs(empty)
@@ -98,6 +141,7 @@ def main():
               "--help does not give the first-argument rule")
         for switch in ("/M ", "/SB ", "/SP ", "/SILENT "):
             check(("\n  " + switch) in out, f"--help does not list the DOS parameter {switch.strip()}")
+        first_arguments(veltmoor, leafmere, demo_zip, work)
     if failures:
         return 1
     print("ok")

@@ -131,7 +131,7 @@ def two_windows(x, program, issue, work):
     x.check(a.wait_exit(10) == 0, "the first window did not end with status 0 on SIGTERM")
     x.check(not os.path.exists(os.path.join(data, "VMRUN.INI")), "the first window left its marker")
     x.check(folders(run) == [], f"folders left under the runtime folder: {folders(run)}")
-    x.check(os.listdir(os.path.join(run, "orvane", "locks")) == [], "a lock file was left")
+    x.check(os.listdir(os.path.join(run, "orvane")) == [], "something was left in the runtime folder")
 
     # A window killed outright leaves its folder; the next start removes it.
     killed = subprocess.Popen(argv, env={**a.env, **env, "ORS_NO_SETTINGS_FILE": "1"},

@@ -145,3 +145,47 @@ TEST(LauncherChoice, WhatTheProgramIsToldAndWhatIsRefused) {
 }
 
 }  // namespace
+
+// What --print writes, read back by a shell as the one argument it was: a
+// folder named to run a command, quotes, control characters.
+TEST(ShellQuoted, EachArgumentReadsBackUnchanged) {
+  Fixture f;
+  struct Case {
+    const char* what;
+    std::string argument;
+    bool plain;  // written as it is
+  };
+  const std::vector<Case> cases = {
+      {"a plain path", "--dir=/home/u/issue-7/mags.zip", true},
+      {"a command in the name", "--dir=/tmp/a b;rm -rf ~\nx", false},
+      {"quotes", "--dir=it's \"here\" `now` $HOME", false},
+      {"a backslash and a quote with a newline", "a\\'\n\\", false},
+      {"control characters",
+       "tab\tbell\x07"
+       "del\x7f"
+       "1esc\x1b[1m",
+       false},
+      {"a glob and a tilde", "~/*.zip", false},
+      {"empty", "", false},
+      {"UTF-8", "--dir=/home/u/Zeitschrift \xc3\xa4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string quoted = launcher::ShellQuoted(c.argument);
+    EXPECT_EQ(quoted == c.argument, c.plain) << quoted;
+    EXPECT_EQ(quoted.find('\n'), std::string::npos) << "not one line: " << quoted;
+    const fs::path script = f.root / "read-back.sh";
+    std::ofstream(script) << "printf '%s\\0' " << quoted << "\n";
+    for (const char* shell : {"bash", "sh"}) {
+      // sh need not read $'...'; what has no control character is plain POSIX.
+      if (std::string(shell) == "sh" && quoted.compare(0, 2, "$'") == 0) continue;
+      std::FILE* p = popen((std::string(shell) + " " + script.string()).c_str(), "r");
+      ASSERT_NE(p, nullptr);
+      std::string got;
+      char buf[256];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) got.append(buf, n);
+      EXPECT_EQ(pclose(p), 0) << shell;
+      EXPECT_EQ(got, c.argument + '\0') << shell << " read back " << quoted;
+    }
+  }
+}

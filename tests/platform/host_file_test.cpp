@@ -94,6 +94,11 @@ TEST_P(HostFile, AFolderThatCannotBeMadeIsTheReason) {
   EXPECT_FALSE(w.Open((root_ / "file" / "sub").string()));
   EXPECT_EQ(w.why(), (root_ / "file" / "sub").string() + ": Not a directory");
   EXPECT_FALSE(w.Write("x"));
+  // The folder named is itself a file (--print-dir=FILE): said so, not "File exists".
+  HostFileWriter v;
+  v.unnamed = GetParam();
+  EXPECT_FALSE(v.Open((root_ / "file").string()));
+  EXPECT_EQ(v.why(), (root_ / "file").string() + ": Not a directory");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HostFile, ::testing::Values(true, false),

@@ -150,5 +150,36 @@ TEST_F(RuntimeDir, WithoutARuntimeFolderThePrivateOneUnderTmp) {
   }
 }
 
+// A runtime folder that cannot hold ours is said, with where ours goes
+// instead; an unset one is the normal case of a session without one.
+TEST_F(RuntimeDir, AnUnusableRuntimeFolderIsSaid) {
+  fs::create_directories(root_ / "real");
+  fs::create_symlink(root_ / "real", root_ / "link");
+  std::ofstream(root_ / "file") << "";
+  const std::string tmp = "/tmp/orvane-" + std::to_string(getuid());
+  struct Case {
+    std::string value;
+    std::string problem;  // empty: used as it is
+  };
+  for (const Case& c : std::initializer_list<Case>{{run_.string(), ""},
+                                                   {(root_ / "missing").string(), "does not exist"},
+                                                   {(root_ / "file").string(), "is a file, not a folder"},
+                                                   {(root_ / "link").string(), "is a symbolic link"},
+                                                   {"run/user", "is not an absolute path"}}) {
+    EXPECT_EQ(runtime::RuntimeDirProblem(c.value.c_str()), c.problem) << c.value;
+    const std::string note = runtime::RuntimeDirNote(c.value.c_str());
+    if (c.problem.empty()) {
+      EXPECT_EQ(runtime::BaseFolderName(c.value.c_str()), c.value + "/orvane");
+      EXPECT_EQ(note, "") << c.value;
+    } else {
+      EXPECT_EQ(runtime::BaseFolderName(c.value.c_str()), tmp) << c.value;
+      EXPECT_EQ(note, "XDG_RUNTIME_DIR " + c.value + " " + c.problem +
+                          "; the runtime folder (drive C:, a second window's state files) is " + tmp);
+    }
+  }
+  EXPECT_EQ(runtime::RuntimeDirNote(nullptr), "");
+  EXPECT_EQ(runtime::RuntimeDirNote(""), "");
+}
+
 }  // namespace
 }  // namespace platform

@@ -56,22 +56,46 @@ class StateGuardTest : public RuntimeFolderTest {
   fs::path data_;
 };
 
-TEST_F(StateGuardTest, TheLockIsOneHoldersAndNamesItsPid) {
-  const std::string path = (root_ / "one.lock").string();
-  FileLock first, second;
+TEST_F(StateGuardTest, TheLockIsTheFoldersHoweverItIsNamed) {
+  fs::create_symlink(data_, root_ / "link");
+  fs::create_directories(root_ / "sub");
+  FolderLock first, second;
   std::string holder, why;
-  ASSERT_EQ(first.Take(path, holder, why), FileLock::Result::Taken) << why;
-  // Another open of the same file is refused as another process would be.
-  EXPECT_EQ(second.Take(path, holder, why), FileLock::Result::Held);
-  EXPECT_EQ(holder, std::to_string(getpid()));
+  ASSERT_EQ(first.Take(data_.string(), holder, why), FolderLock::Result::Taken) << why;
+  // Another open of the same folder, by a link or a longer way round, is
+  // refused as another process would be.
+  for (const fs::path& other : {root_ / "link", root_ / "sub" / ".." / "issue"}) {
+    EXPECT_EQ(second.Take(other.string(), holder, why), FolderLock::Result::Held) << other;
+    EXPECT_EQ(holder, std::to_string(getpid())) << other;
+  }
   first.Release();
-  EXPECT_FALSE(fs::exists(path));
-  EXPECT_EQ(second.Take(path, holder, why), FileLock::Result::Taken) << why;
-  // A folder where the lock file goes: a failure with its reason.
-  fs::create_directories(root_ / "dir.lock");
-  FileLock third;
-  EXPECT_EQ(third.Take((root_ / "dir.lock").string(), holder, why), FileLock::Result::Failed);
-  EXPECT_NE(why.find("dir.lock"), std::string::npos);
+  EXPECT_EQ(second.Take((root_ / "link").string(), holder, why), FolderLock::Result::Taken) << why;
+  // Nothing was written for the lock.
+  EXPECT_EQ(std::distance(fs::directory_iterator(data_), {}), 3);
+}
+
+TEST_F(StateGuardTest, AMissingFolderIsMadeAndGoesAgainWhenNothingWasWritten) {
+  const fs::path unused = root_ / "state" / "veltmoor" / "overlays" / "a";
+  const fs::path written = root_ / "state" / "veltmoor" / "overlays" / "b";
+  FolderLock a, b;
+  std::string holder, why;
+  ASSERT_EQ(a.Take(unused.string(), holder, why), FolderLock::Result::Taken) << why;
+  ASSERT_EQ(b.Take(written.string(), holder, why), FolderLock::Result::Taken) << why;
+  EXPECT_EQ(fs::status(unused).permissions() & fs::perms::all, fs::perms::owner_all);
+  Write(written / "VM.INI", "6000\r\n");
+  a.Release();
+  EXPECT_FALSE(fs::exists(unused));
+  b.Release();
+  EXPECT_TRUE(fs::exists(written / "VM.INI"));
+  // A folder that was there before is never removed, empty or not.
+  fs::create_directories(root_ / "empty");
+  ASSERT_EQ(a.Take((root_ / "empty").string(), holder, why), FolderLock::Result::Taken) << why;
+  a.Release();
+  EXPECT_TRUE(fs::is_directory(root_ / "empty"));
+  // A file where the folder goes: a failure with its name and reason.
+  Write(root_ / "file", "");
+  EXPECT_EQ(a.Take((root_ / "file").string(), holder, why), FolderLock::Result::Failed);
+  EXPECT_NE(why.find("file: Not a directory"), std::string::npos) << why;
 }
 
 TEST_F(StateGuardTest, ThePrivateViewKeepsTheSharedFilesWhole) {
@@ -136,6 +160,23 @@ TEST_F(StateGuardTest, TheSecondWindowGetsCopiesAndSaysSo) {
   StateGuard books;
   EXPECT_EQ(books.Guard(plain, StateFiles{}, "leafmere", line), plain);
   EXPECT_FALSE(books.holder());
+
+  // Another runtime folder, or none, meets the same lock.
+  const std::string run2 = (root_ / "run2").string();
+  for (const char* runtimeDir : {run2.c_str(), static_cast<const char*>(nullptr)}) {
+    if (runtimeDir) {
+      fs::create_directories(runtimeDir);
+      setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    runtime::RemoveProcessFolder();
+    StateGuard elsewhereToo;
+    auto copies = elsewhereToo.Guard(Folder(), kMagazine, "veltmoor", line);
+    EXPECT_FALSE(elsewhereToo.holder()) << (runtimeDir ? runtimeDir : "no runtime folder");
+    EXPECT_NE(line.find("copies of its own"), std::string::npos) << line;
+  }
+  runtime::RemoveProcessFolder();
 
   // Once the first window has ended, the next one holds the lock again.
   first.reset();
