@@ -122,6 +122,8 @@ void Machine::Sync(Wait why) {
   seenVideo_ = video.generation;
   seenInput_ = inputGeneration_;
   seenWork_ = workGeneration_;
+  // --open: the next of the user's steps once the program rests, in every backend alike.
+  if (nextHostStep_ < settings.openSteps.size() && Resting(why)) GiveHostStep(settings.openSteps[nextHostStep_++]);
   if (backend)
     backend->Sync(*this, why);
   else if (why == Wait::KeyWait)
