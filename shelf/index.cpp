@@ -1,10 +1,13 @@
 // The index's tables: containers (what was read, and its stamp), sets (one
-// per data set found) and docs (FTS5, one row per article or chapter, its
-// rowid the set's id times 65536 plus its place).
+// per data set found), doc_store (one row per article or chapter, its id the
+// set's id times 65536 plus its place, the text kept compressed) and docs,
+// the FTS5 index over it (external content: the text is held once,
+// compressed, and unpacked only for the snippets of the hits shown).
 #include "shelf/index.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <map>
 #include <set>
@@ -16,7 +19,7 @@ namespace shelf {
 
 namespace {
 
-constexpr int kSchema = 1;
+constexpr int kSchema = 2;
 constexpr int64_t kDocsPerSet = int64_t{1} << 16;
 
 const char* const kTables =
@@ -25,8 +28,37 @@ const char* const kTables =
     "CREATE TABLE IF NOT EXISTS sets(id INTEGER PRIMARY KEY, container TEXT NOT NULL, kind TEXT NOT NULL,"
     " location TEXT NOT NULL, title TEXT NOT NULL, entries INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS sets_container ON sets(container);"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS docs USING fts5(title, body, entry UNINDEXED,"
-    " tokenize='unicode61 remove_diacritics 2');";
+    "CREATE TABLE IF NOT EXISTS doc_store(id INTEGER PRIMARY KEY, title TEXT NOT NULL, body BLOB NOT NULL,"
+    " entry TEXT NOT NULL);"
+    "CREATE VIEW IF NOT EXISTS doc_text AS SELECT id, title, shelf_unpack(body) AS body, entry FROM doc_store;"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS docs USING fts5(title, body, entry UNINDEXED, content='doc_text',"
+    " content_rowid='id', tokenize='unicode61 remove_diacritics 2');";
+
+// A body as stored: its length (4 bytes, little-endian), then zlib's stream.
+std::string Pack(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string out(4 + size, '\0');
+  const uint32_t n = static_cast<uint32_t>(text.size());
+  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
+  if (compress2(reinterpret_cast<Bytef*>(&out[4]), &size, reinterpret_cast<const Bytef*>(text.data()),
+                static_cast<uLong>(text.size()), 6) != Z_OK)
+    return {};
+  out.resize(4 + size);
+  return out;
+}
+
+void Unpack(sqlite3_context* context, int, sqlite3_value** args) {
+  const auto* data = static_cast<const unsigned char*>(sqlite3_value_blob(args[0]));
+  const int bytes = sqlite3_value_bytes(args[0]);
+  if (!data || bytes < 4) return sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+  uLongf size = uLongf{data[0]} | uLongf{data[1]} << 8 | uLongf{data[2]} << 16 | uLongf{data[3]} << 24;
+  // No article or chapter comes near this: a damaged cache, not a reason to allocate.
+  if (size > (uLongf{64} << 20)) return sqlite3_result_error(context, "a damaged entry", -1);
+  std::string text(size, '\0');
+  if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, data + 4, static_cast<uLong>(bytes - 4)) != Z_OK)
+    return sqlite3_result_error(context, "a damaged entry", -1);
+  sqlite3_result_text(context, text.data(), static_cast<int>(size), SQLITE_TRANSIENT);
+}
 
 // One prepared statement, finalised however the scope ends.
 class Statement {
@@ -38,6 +70,10 @@ class Statement {
   bool ok() const { return st_ != nullptr; }
   Statement& Bind(int i, const std::string& text) {
     sqlite3_bind_text(st_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& BindBlob(int i, const std::string& bytes) {
+    sqlite3_bind_blob(st_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Statement& Bind(int i, int64_t value) {
@@ -83,6 +119,7 @@ sqlite3* OpenDb(const std::string& path, std::string& why) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, 10000);
+  sqlite3_create_function(db, "shelf_unpack", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Unpack, nullptr, nullptr);
   return db;
 }
 
@@ -160,9 +197,14 @@ bool Index::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullp
 void Index::DropContainer(const std::string& path) {
   Statement ids(db_, "SELECT id FROM sets WHERE container = ?");
   ids.Bind(1, path);
-  Statement docs(db_, "DELETE FROM docs WHERE rowid >= ? AND rowid < ?");
+  // An external-content index forgets a row only when told its words again.
+  Statement forget(db_,
+                   "INSERT INTO docs(docs, rowid, title, body, entry) SELECT 'delete', id, title, body, entry "
+                   "FROM doc_text WHERE id >= ? AND id < ?");
+  Statement docs(db_, "DELETE FROM doc_store WHERE id >= ? AND id < ?");
   while (ids.Step() == SQLITE_ROW) {
     const int64_t id = ids.Int(0);
+    forget.Bind(1, id * kDocsPerSet).Bind(2, (id + 1) * kDocsPerSet).Run();
     docs.Bind(1, id * kDocsPerSet).Bind(2, (id + 1) * kDocsPerSet).Run();
   }
   Statement sets(db_, "DELETE FROM sets WHERE container = ?");
@@ -195,8 +237,9 @@ void Index::WriteContainer(const std::string& source, const Container& c, const 
   if (!Exec("BEGIN IMMEDIATE")) return;
   DropContainer(c.path);
   Statement set(db_, "INSERT INTO sets(container, kind, location, title, entries) VALUES(?, ?, ?, ?, ?)");
+  Statement store(db_, "INSERT INTO doc_store(id, title, body, entry) VALUES(?, ?, ?, ?)");
   Statement doc(db_, "INSERT INTO docs(rowid, title, body, entry) VALUES(?, ?, ?, ?)");
-  bool ok = set.ok() && doc.ok();
+  bool ok = set.ok() && store.ok() && doc.ok();
   for (const Read& r : read) {
     if (!ok) break;
     const size_t entries = std::min<size_t>(r.text.docs.size(), kDocsPerSet);
@@ -209,11 +252,10 @@ void Index::WriteContainer(const std::string& source, const Container& c, const 
     const int64_t id = sqlite3_last_insert_rowid(db_);
     for (size_t n = 0; ok && n < entries; ++n) {
       const Doc& d = r.text.docs[n];
-      ok = doc.Bind(1, id * kDocsPerSet + static_cast<int64_t>(n))
-               .Bind(2, d.title)
-               .Bind(3, d.body)
-               .Bind(4, d.entry)
-               .Run();
+      const int64_t rowid = id * kDocsPerSet + static_cast<int64_t>(n);
+      const std::string packed = Pack(d.body);
+      ok = !packed.empty() && store.Bind(1, rowid).Bind(2, d.title).BindBlob(3, packed).Bind(4, d.entry).Run() &&
+           doc.Bind(1, rowid).Bind(2, d.title).Bind(3, d.body).Bind(4, d.entry).Run();
     }
     ++report.sets;
   }
@@ -300,26 +342,41 @@ std::vector<ShelfHit> Index::Search(const std::string& words, std::size_t limit,
     if (error) *error = "nothing to search for";
     return hits;
   }
+  // The best rows first, by rank alone; the snippets then only for them
+  // (in one query a sorter would make a snippet for every match).
+  Statement best(db_, "SELECT rowid FROM docs WHERE docs MATCH ? ORDER BY bm25(docs, 4.0, 1.0) LIMIT ?");
+  best.Bind(1, query).Bind(2, static_cast<int64_t>(limit));
+  std::vector<int64_t> rows;
+  int rc;
+  while ((rc = best.Step()) == SQLITE_ROW) rows.push_back(best.Int(0));
+  if (rc != SQLITE_DONE) {
+    if (error) *error = sqlite3_errmsg(db_);
+    return hits;
+  }
   static const std::string kSql =
       std::string("SELECT s.location, s.kind, d.entry, d.title, snippet(docs, -1, '") + kMarkOpen + "', '" +
       kMarkClose +
-      "', '…', 12) FROM docs AS d JOIN sets AS s ON s.id = d.rowid / 65536 WHERE docs MATCH ? ORDER BY bm25(docs, 4.0, "
-      "1.0) LIMIT ?";
-  Statement find(db_, kSql.c_str());
-  find.Bind(1, query).Bind(2, static_cast<int64_t>(limit));
-  int rc;
-  while ((rc = find.Step()) == SQLITE_ROW)
-    hits.push_back(
-        {find.Text(0), find.Text(1) == "magazine" ? "veltmoor" : "leafmere", find.Text(2), find.Text(3), find.Text(4)});
-  if (rc != SQLITE_DONE && error) *error = sqlite3_errmsg(db_);
+      "', '…', 12) FROM docs AS d JOIN sets AS s ON s.id = d.rowid / 65536 WHERE docs MATCH ? AND d.rowid = ?";
+  Statement one(db_, kSql.c_str());
+  for (const int64_t row : rows) {
+    one.Bind(1, query).Bind(2, row);
+    if (one.Step() == SQLITE_ROW)
+      hits.push_back(
+          {one.Text(0), one.Text(1) == "magazine" ? "veltmoor" : "leafmere", one.Text(2), one.Text(3), one.Text(4)});
+    one.Reset();
+  }
   return hits;
 }
 
 uint64_t Index::TextBytes() {
-  Statement sum(db_, "SELECT coalesce(sum(length(CAST(title AS BLOB)) + length(CAST(body AS BLOB))), 0) FROM docs");
+  Statement sum(db_, "SELECT coalesce(sum(length(CAST(title AS BLOB)) + length(CAST(body AS BLOB))), 0) FROM doc_text");
   return sum.Step() == SQLITE_ROW ? static_cast<uint64_t>(sum.Int(0)) : 0;
 }
 
-void Index::Optimize() { Exec("INSERT INTO docs(docs) VALUES('optimize')"); }
+void Index::Optimize() {
+  // The merge leaves the old segments' pages free: given back at once.
+  Exec("INSERT INTO docs(docs) VALUES('optimize')");
+  Exec("VACUUM");
+}
 
 }  // namespace shelf

@@ -210,6 +210,7 @@ TEST_P(QueryCaseTest, FindsTheEntriesBestFirst) {
   const auto hits = index_->Search(c.words, 10, &error);
   EXPECT_EQ(error, "");
   std::vector<std::string> entries;
+  entries.reserve(hits.size());
   for (const auto& h : hits) entries.push_back(h.program + ":" + h.entry);
   EXPECT_EQ(entries, c.entries);
   if (!hits.empty()) {
