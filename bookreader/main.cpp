@@ -1,5 +1,6 @@
 // leafmere, the book reader.
 #include "bookreader/bookreader.h"
+#include "open/open_entry.h"
 #include "platform/app.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
       {"/XT", "first or second: the mouse driver draws the pointer (over /M)"},
       {"/M", "the program draws its own pointer instead of the mouse driver's"},
   };
+  info.openEntry = opening::OpenBook;
   return platform::HostMain(argc, argv, info, bookreader::Main);
 }

@@ -1,5 +1,6 @@
 // veltmoor, the disk-magazine reader.
 #include "magazine/magazine.h"
+#include "open/open_entry.h"
 #include "platform/app.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
       {"/SILENT", "no music"},
   };
   info.stateFiles = {{"VMRUN.INI", "VM.INI"}, "VMRUN.INI"};
+  info.openEntry = opening::OpenArticle;
   return platform::HostMain(argc, argv, info, magazine::Main);
 }

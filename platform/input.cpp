@@ -182,6 +182,17 @@ void HostMouseWheel(int notches) {
   m.InputChanged();
 }
 
+void GiveHostStep(const HostStep& step) {
+  const MouseState& ms = M().mouse;
+  switch (step.kind) {
+    case HostStep::Kind::Move: HostMouse(step.x, step.y, ms.buttons); break;
+    case HostStep::Kind::Press: HostMouse(step.x, step.y, ms.buttons | 1); break;
+    case HostStep::Kind::Release: HostMouse(step.x, step.y, ms.buttons & ~1); break;
+    case HostStep::Kind::Wheel: HostMouseWheel(step.notches); break;
+    case HostStep::Kind::Key: PushKey(step.character, step.scan); break;
+  }
+}
+
 // --- Host buttons ------------------------------------------------------------
 
 void HostButtons::Press(const Machine& m, int bit) {

@@ -10,6 +10,7 @@
 namespace platform {
 
 class Machine;
+struct HostStep;
 
 // Scan codes and characters the programs compare with.
 namespace keys {
@@ -57,6 +58,8 @@ bool MousePointerShown();
 void HostMouse(int x, int y, int buttons);
 // Host side: the wheel turned by `notches` (positive towards the user).
 void HostMouseWheel(int notches);
+// Host side: one step of input given in the user's place (--open).
+void GiveHostStep(const HostStep& step);
 
 // The host's buttons as a polling program must see them, for every backend:
 // a press, however short, is kept down until the program has looked at the

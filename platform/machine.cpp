@@ -2,6 +2,7 @@
 #include "platform/machine.h"
 #include "platform/audio.h"
 #include "platform/dos.h"
+#include "platform/input.h"
 
 #include <atomic>
 #include <cmath>
@@ -125,6 +126,8 @@ void Machine::Sync(Wait why) {
   seenVideo_ = video.generation;
   seenInput_ = inputGeneration_;
   seenWork_ = workGeneration_;
+  // --open: the next of the user's steps once the program rests, in every backend alike.
+  if (nextHostStep_ < settings.openSteps.size() && Resting(why)) GiveHostStep(settings.openSteps[nextHostStep_++]);
   if (backend)
     backend->Sync(*this, why);
   else if (why == Wait::KeyWait)

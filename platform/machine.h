@@ -182,6 +182,7 @@ class Machine {
   uint64_t seenWork_ = 0, workGeneration_ = 0;
   bool quitRequested_ = false;
   bool quitting_ = false;
+  size_t nextHostStep_ = 0;  // of settings.openSteps
 };
 
 // The machine of the running program.

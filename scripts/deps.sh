@@ -7,7 +7,7 @@
 set -euo pipefail
 build_packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev libcairo2-dev fonts-dejavu-core libpng-dev
-  libvorbis-dev libzip-dev libarchive-dev libdbus-1-dev)
+  libvorbis-dev libzip-dev libarchive-dev libdbus-1-dev libsqlite3-dev libxxhash-dev nlohmann-json3-dev)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev clang-tidy clang-format
   xvfb xdotool imagemagick x11-utils poppler-utils python3 appstream
   epubcheck python3-html5lib chromium dbus-daemon)

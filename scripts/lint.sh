@@ -24,7 +24,7 @@ tidy=$(command -v run-clang-tidy || compgen -c run-clang-tidy- | sort -V | tail 
 [ -n "$tidy" ] && tidy=$(command -v "$tidy" || true)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-src="^$PWD/(platform|toolkit|fatal|magazine|music|bookreader|images|export|launcher|tools|tests|bench|fuzz)/"
+src="^$PWD/(platform|toolkit|fatal|magazine|music|bookreader|images|export|launcher|shelf|open|tools|tests|bench|fuzz)/"
 if [ -n "$tidy" ]; then
   "$tidy" -p "$build" -j "$(nproc)" -quiet "$src" >"$log" 2>&1 || true
 else

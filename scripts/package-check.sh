@@ -57,6 +57,12 @@ test "$chosen" = "veltmoor --ask-data --dir=/usr/share/orvane/demo/veltmoor-demo
 chosen=$(/usr/bin/orvane-open --print /usr/share/orvane/demo/books)
 test "$chosen" = "leafmere --ask-data --dir=/usr/share/orvane/demo/books"
 zcat /usr/share/man/man6/orvane-open.6.gz | grep -q "^.SH NAME"
+# The shelf finds the demo books and their words, in a home of its own.
+shelf_home=$(mktemp -d)
+HOME=$shelf_home XDG_CONFIG_HOME= XDG_CACHE_HOME= /usr/bin/orvane-shelf --add /usr/share/orvane/demo/books >/dev/null
+HOME=$shelf_home XDG_CONFIG_HOME= XDG_CACHE_HOME= /usr/bin/orvane-shelf --search --json potatoes | grep -q '"program":"leafmere"'
+rm -rf "$shelf_home"
+zcat /usr/share/man/man6/orvane-shelf.6.gz | grep -q "^.SH NAME"
 
 expected="veltmoor $(sed -n 's/^project(orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 version=$(/usr/bin/veltmoor --version)

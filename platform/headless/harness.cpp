@@ -198,6 +198,7 @@ Session::Session(Options options, std::function<void()> entry) : impl_(std::make
   if (!stateNamed) env.push_back("XDG_STATE_HOME=" + (temp() / "state").string());
   ProgramInfo info;
   info.name = s.options.programName;
+  info.openEntry = s.options.openEntry;
   StartHooks hooks;
   // Lines of the data location go to the session's terminal, those said
   // before the machine exists as soon as it does.

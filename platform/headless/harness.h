@@ -22,6 +22,8 @@ struct Options {
   std::vector<std::string> hostArgs;  // extra host settings ("--no-mouse", "--printer=none")
   std::vector<std::string> env;       // DOS environment ("BLASTER=A220 I5 D1")
   std::string programName = "test";
+  // The program's --open (ProgramInfo::openEntry); null: none.
+  std::function<std::string(HostSettings&, const std::string&)> openEntry;
   // Time of day and date the emulated clock starts at.
   int year = 1995, month = 8, day = 21, dayOfWeek = 1, hour = 10, minute = 0;
 };

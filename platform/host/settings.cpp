@@ -74,6 +74,9 @@ constexpr Setting kSettings[] = {
     {"ask-data", Kind::Flag, nullptr,
      "started from the desktop: with no data named or found, ask with the file chooser, and say in a message box why a start cannot go on",
      true, "no"},
+    {"open", Kind::Text, "ENTRY",
+     "open at an entry as if chosen: an article (veltmoor --open=BRICKCOD), a book or its chapter (leafmere --open=001, --open=001:3)",
+     false},
     {"help", Kind::Flag, nullptr, "print this help and exit", false},
     {"version", Kind::Flag, nullptr, "print the version and exit", false},
 };
@@ -192,6 +195,11 @@ std::string Apply(HostSettings& out, const Setting& s, const std::string& value,
   }
   if (n == "audio") {
     out.audio = value;
+    return {};
+  }
+  if (n == "open") {
+    if (value.empty()) return where + " needs an entry";
+    out.openEntry = value;
     return {};
   }
   return where + ": not understood";

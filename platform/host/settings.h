@@ -2,6 +2,7 @@
 // the settings file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,16 @@
 namespace platform {
 
 class DataLocation;
+
+// Input the host gives in the user's place, one step each time the program
+// rests (Machine::Resting): how --open comes from the first screen to an
+// entry with the program's own clicks and keys.
+struct HostStep {
+  enum class Kind : uint8_t { Move, Press, Release, Wheel, Key } kind = Kind::Move;
+  int x = 0, y = 0;                 // Move, Press, Release: where the pointer is
+  int notches = 0;                  // Wheel: towards the user when positive
+  uint8_t character = 0, scan = 0;  // Key
+};
 
 struct HostSettings {
   std::string dir = ".";        // data directory (DOS current directory)
@@ -44,7 +55,11 @@ struct HostSettings {
   // null before the start, and for a machine made without one.
   std::shared_ptr<DataLocation> data;
 
-  std::vector<std::string> dosParams;              // DOS parameters 1..n
+  std::vector<std::string> dosParams;  // DOS parameters 1..n
+  // --open=ENTRY (arguments only): the entry, and the steps the program's
+  // opener found to reach it (none: the normal start).
+  std::string openEntry;
+  std::vector<HostStep> openSteps;
   std::map<std::string, std::string> environment;  // DOS environment (from the host)
 };
 

@@ -197,6 +197,10 @@ HostStart StartHost(const std::vector<std::string>& args, const std::vector<std:
     start.next = HostStart::Next::Export;
     return start;
   }
+  if (!settings.openEntry.empty()) {
+    const std::string why = info.openEntry ? info.openEntry(settings, settings.openEntry) : "opens no entries";
+    if (!why.empty()) tell("--open=" + settings.openEntry + ": " + why + "; starting as usual");
+  }
   if (std::string e = ResolveHostDefaults(settings, name); !e.empty()) return refuse(1, e);
   // Said once: a runtime folder we cannot use is not quietly replaced.
   if (std::string note = runtime::RuntimeDirNote(RuntimeDirOf(settings.environment)); !note.empty())

@@ -27,6 +27,11 @@ struct ProgramInfo {
   // The files it writes beside its data, kept apart for a second window on
   // the same data (platform/host/state_guard.h); none: nothing to guard.
   StateFiles stateFiles;
+  // --open=ENTRY: looks the entry up in the open data location with the
+  // program's own reader and fills in the steps (settings.openSteps) and
+  // DOS parameters a user would give to reach it; returns why it cannot
+  // (the normal start follows). Null: the program opens no entries.
+  std::function<std::string(HostSettings& settings, const std::string& entry)> openEntry;
 };
 
 struct StartHooks {

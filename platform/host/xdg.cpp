@@ -59,6 +59,10 @@ std::string HomeDir() { return Home(FromProcess); }
 std::string HomeDir(const Environment& env) { return Home(From(env)); }
 std::string ConfigHome() { return Config(FromProcess); }
 std::string ConfigHome(const Environment& env) { return Config(From(env)); }
+std::string CacheHome(const Environment& env) {
+  std::string cache = From(env)("XDG_CACHE_HOME");
+  return !cache.empty() && cache[0] == '/' ? cache : HomeDir(env) + "/.cache";
+}
 std::string UserDir(std::string_view name, std::string_view fallback) { return User(name, fallback, FromProcess); }
 std::string UserDir(std::string_view name, std::string_view fallback, const Environment& env) {
   return User(name, fallback, From(env));

@@ -18,6 +18,8 @@ std::string HomeDir(const Environment& env);
 // $XDG_CONFIG_HOME when absolute, else ~/.config.
 std::string ConfigHome();
 std::string ConfigHome(const Environment& env);
+// $XDG_CACHE_HOME when absolute, else ~/.cache.
+std::string CacheHome(const Environment& env);
 // The user directory XDG_<name>_DIR ("DOCUMENTS", "PICTURES"): the variable
 // when set to an absolute path, else its line in user-dirs.dirs ("$HOME/..."
 // or absolute), else ~/fallback.

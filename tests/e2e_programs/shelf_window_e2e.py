@@ -116,7 +116,7 @@ def main():
     takes_open = "--open" in subprocess.run([os.path.join(os.path.dirname(demo), "leafmere"), "--help"],
                                             capture_output=True, text=True).stdout
     if takes_open:
-        x.check(program_window(x, "Leafmere") is not None, "Enter on a chapter's hit opened no Leafmere window")
+        x.check(program_window(x, "Leafmere( - .*)?") is not None, "Enter on a chapter's hit opened no Leafmere window")
     else:
         x.check("--open" in x.stderr(), "Enter on a hit started no program with --open")
         print("note: leafmere does not take --open here; its refusal was checked instead of its window")
