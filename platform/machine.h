@@ -2,6 +2,7 @@
 // Machine that RunProgram made current. Program code never sees a backend.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +78,8 @@ struct Clock {
 // Starts the emulated clock at the host's local date and time (the
 // programs' hosts; the harness sets a fixed one).
 void StartClockNow(Clock& c);
+// Minutes since midnight of the emulated day 0 (what the desktop's clock shows).
+int64_t MinuteOfDay(const Clock& c);
 
 // Emulated cost of one input poll (key waiting, mouse state): an INT 16h or
 // INT 33h call with the run-time's wrapper on a mid-1990s PC.
@@ -151,6 +154,11 @@ class Machine {
     if (wakeByUs_ != 0 && wakeByUs_ <= clock.nowUs) wakeByUs_ = 0;
     return wakeByUs_;
   }
+  // Something the program polls for may have changed behind its back (the
+  // music thread: a song's end, a new position). The next hand-over counts
+  // as a change, as input does, so a resting program runs its loop through
+  // and sees it. Thread-safe.
+  void Wake() { woken_.store(true, std::memory_order_release); }
 
   // Host asks the program to end the normal way (window closed, SIGTERM).
   void RequestQuit() { quitRequested_ = true; }
@@ -171,6 +179,8 @@ class Machine {
   friend struct RunState;
   uint64_t idlePolls_ = 0;
   uint64_t wakeByUs_ = 0;
+  std::atomic<bool> woken_{false};
+  int64_t seenMinute_ = -1;  // of the emulated time of day, at the last hand-over
   uint64_t changedAtUs_ = 0;
   uint64_t lastSyncUs_ = 0;
   uint64_t seenVideo_ = 0, seenInput_ = 0, inputGeneration_ = 0;
@@ -182,6 +192,8 @@ class Machine {
 // The machine of the running program.
 Machine& M();
 bool HaveMachine();
+// Machine::Wake of the running program's machine, if any; from any thread.
+void WakeRunningMachine();
 
 // The exit handler (the fatal error reporter installs one): called once at
 // the end of every run with the exit code; it may use the text screen and

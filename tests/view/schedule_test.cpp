@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/view/schedule.h"
@@ -99,7 +100,9 @@ class FakeHost final : public platform::Backend, public platform::view::Surface 
     while (next < events.size() && events[next].atUs <= now) {
       const HostEvent& e = events[next++];
       if (e.kind == HostEvent::Wake) {
+        // The music thread: its state first, then the wake.
         woken = true;
+        platform::audio::WakeProgram();
         continue;
       }
       ++inputs;
@@ -125,6 +128,7 @@ struct Seen {
   std::vector<uint64_t> buttonEmulatedUs;
   int64_t woken = -1;  // the music's change
   int64_t timedDue = -1;
+  int64_t minuteShown = -1;
   uint64_t endEmulatedUs = 0;
 };
 
@@ -138,6 +142,7 @@ struct Case {
   std::vector<HostEvent> events;
   int64_t timedSongEndUs = 0;  // the program asks to be woken (a song without a device)
   int64_t soundWakeUs = 0;
+  int64_t startSecondOfDay = 10 * 3600;
   std::function<void(const FakeHost&, const Seen&)> check;
 };
 
@@ -149,6 +154,11 @@ constexpr int64_t kMotionUs = 22 * kMs;
 const ScheduleOptions kWindow{.yieldUs = 0, .maxRestUs = kSecond};
 const ScheduleOptions kPage{.yieldUs = 16 * kMs, .maxRestUs = kSecond};
 
+// Polls of one pass of the program's loop: the mouse is read at each, the
+// music, the clock and what it timed once a pass (as the magazine's
+// contents screen runs its music panel).
+constexpr int kPollsPerPass = 60;
+
 // The program: a screen drawn once, then a loop that polls the mouse and
 // shows what changed; or a long read that draws its progress.
 Seen RunCase(const Case& c, FakeHost& host) {
@@ -157,13 +167,15 @@ Seen RunCase(const Case& c, FakeHost& host) {
   Machine m(settings, &host);
   host.events = c.events;
   host.soundWakeUs = c.soundWakeUs;
+  m.clock.startSecondOfDay = c.startSecondOfDay;
   platform::RunProgram(m, [&] {
     platform::MouseReset();
     ++m.video.generation;
     if (c.timedSongEndUs > 0) m.WakeBy(m.clock.nowUs + static_cast<uint64_t>(c.timedSongEndUs));
     const uint64_t due = m.clock.nowUs + static_cast<uint64_t>(c.timedSongEndUs);
     int lastX = -1, lastY = -1, lastButtons = 0;
-    while (host.now < c.runUs) {
+    int64_t minute = platform::MinuteOfDay(m.clock);
+    for (int poll = 0; host.now < c.runUs; ++poll) {
       if (c.work == Work::Reads) {
         m.Work();
         m.Charge(500);
@@ -181,12 +193,18 @@ Seen RunCase(const Case& c, FakeHost& host) {
         seen.buttonEmulatedUs.push_back(m.clock.nowUs);
         lastButtons = b;
       }
+      if (poll % kPollsPerPass != 0) continue;
       if (host.woken && seen.woken < 0) {
         seen.woken = host.now;
         ++m.video.generation;
       }
       if (c.timedSongEndUs > 0 && seen.timedDue < 0 && m.clock.nowUs >= due) {
         seen.timedDue = host.now;
+        ++m.video.generation;
+      }
+      if (platform::MinuteOfDay(m.clock) != minute && seen.minuteShown < 0) {
+        seen.minuteShown = host.now;
+        minute = platform::MinuteOfDay(m.clock);
         ++m.video.generation;
       }
     }
@@ -299,6 +317,18 @@ const Case kCases[] = {
            ASSERT_GE(s.timedDue, 0);
            EXPECT_LE(s.timedDue - 1'300 * kMs, 5 * kMs);
            EXPECT_GE(s.timedDue, 1'290 * kMs);
+         }},
+    {.name = "TheClocksMinute",
+     .options = kWindow,
+     .runUs = 4 * kSecond,
+     .startSecondOfDay = 10 * 3600 + 57,  // the minute turns at 3 s
+     .check =
+         [](const FakeHost& h, const Seen& s) {
+           EXPECT_GE(h.WaitsBetween(kSecond, 3 * kSecond, 900), 1);
+           ASSERT_GE(s.minuteShown, 0);
+           EXPECT_GE(s.minuteShown, 3 * kSecond - 5 * kMs);
+           EXPECT_LE(s.minuteShown - 3 * kSecond, 5 * kMs);
+           EXPECT_EQ(h.PresentsBetween(3 * kSecond - 5 * kMs, 3 * kSecond + 20 * kMs), 1);
          }},
     {.name = "ThePageWakesToFeedItsSound",
      .options = kPage,
