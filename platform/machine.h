@@ -149,11 +149,9 @@ class Machine {
   void WakeBy(uint64_t emulatedUs) {
     if (wakeByUs_ == 0 || emulatedUs < wakeByUs_) wakeByUs_ = emulatedUs;
   }
-  // The earliest such moment still ahead (0: none); passed ones are dropped.
-  uint64_t NextWake() {
-    if (wakeByUs_ != 0 && wakeByUs_ <= clock.nowUs) wakeByUs_ = 0;
-    return wakeByUs_;
-  }
+  // The earliest such moment still ahead (0: none). One that has passed is
+  // dropped at the next hand-over, which counts it as a change.
+  uint64_t NextWake() const { return wakeByUs_ > clock.nowUs ? wakeByUs_ : 0; }
   // Something the program polls for may have changed behind its back (the
   // music thread: a song's end, a new position). The next hand-over counts
   // as a change, as input does, so a resting program runs its loop through

@@ -1,6 +1,6 @@
-// The SDL2 backend: one window showing the emulated screen, host input fed
-// to the keyboard buffer and the mouse driver, and the pacing that keeps
-// emulated time in step with real time.
+// The SDL2 backend: one window showing the emulated screen and host input
+// fed to the keyboard buffer and the mouse driver; when it presents, runs
+// ahead and rests is the shared schedule's (platform/view/schedule.h).
 #pragma once
 
 #include <SDL.h>

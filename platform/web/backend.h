@@ -1,7 +1,8 @@
 // The browser backend: the emulated screen on a canvas, the page's input fed
-// to the keyboard buffer and the mouse driver, and the same pacing as the
-// window's, with the program's waits turned into sleeps of the page (the
-// program's stack is set aside by ASYNCIFY meanwhile, so the browser runs).
+// to the keyboard buffer and the mouse driver, and the window's schedule
+// (platform/view/schedule.h), with the program's waits turned into sleeps of
+// the page (the program's stack is set aside by ASYNCIFY meanwhile, so the
+// browser runs).
 #pragma once
 
 #include <cstdint>
