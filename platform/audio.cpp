@@ -14,6 +14,8 @@ std::atomic<void (*)()> wakeHandler{nullptr};
 }  // namespace
 
 void WakeProgram() {
+  // The machine first, so the backend's wake finds the change noted.
+  WakeRunningMachine();
   if (auto h = wakeHandler.load(std::memory_order_acquire)) h();
 }
 

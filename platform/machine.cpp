@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 #include "platform/input.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -116,8 +117,21 @@ void Machine::Sync(Wait why) {
   constexpr uint64_t kBusyGapUs = 2000;
   // Time a backend let pass in its own sleep is not the program's work.
   const bool worked = why == Wait::Poll && clock.nowUs - lastSyncUs_ > kBusyGapUs;
+  // What a rest waits for besides input (Wait): the music's wake, a moment
+  // the program timed, the clock's next minute. Each is a change, so the
+  // program's loop runs through and sees it, not one poll per wake.
+  bool woken = woken_.exchange(false, std::memory_order_acq_rel);
+  if (wakeByUs_ != 0 && wakeByUs_ <= clock.nowUs) {
+    wakeByUs_ = 0;
+    woken = true;
+  }
+  const int64_t minute = MinuteOfDay(clock);
+  if (minute != seenMinute_) {
+    woken = woken || seenMinute_ >= 0;
+    seenMinute_ = minute;
+  }
   bool unchanged = video.generation == seenVideo_ && inputGeneration_ == seenInput_ && workGeneration_ == seenWork_ &&
-                   !worked && why != Wait::Work;
+                   !worked && !woken && why != Wait::Work;
   if ((why == Wait::Poll || why == Wait::Pause) && unchanged)
     ++idlePolls_;
   else
@@ -138,6 +152,11 @@ void Machine::Sync(Wait why) {
     if (auto handler = RunState::Get().quitHandler) handler();
     throw ProgramEnd{0, 0, false};
   }
+}
+
+int64_t MinuteOfDay(const Clock& c) {
+  const int64_t us = std::clamp<int64_t>(c.startSecondOfDay, 0, 86399) * 1'000'000 + static_cast<int64_t>(c.nowUs);
+  return us / 60'000'000;
 }
 
 bool Machine::Resting(Wait why) const {
@@ -174,6 +193,10 @@ Machine& M() {
 }
 
 bool HaveMachine() { return current.load() != nullptr; }
+
+void WakeRunningMachine() {
+  if (Machine* m = current.load()) m->Wake();
+}
 
 void Halt(int exitCode, int hostStatus) { throw ProgramEnd{exitCode, hostStatus, false}; }
 

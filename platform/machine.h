@@ -4,6 +4,7 @@
 // video.h, input.h, audio.h, host.h) find it through M().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +83,8 @@ struct Clock {
 // Starts the emulated clock at the host's local date and time (the
 // programs' hosts; the harness sets a fixed one).
 void StartClockNow(Clock& c);
+// Minutes since midnight of the emulated day 0 (what the desktop's clock shows).
+int64_t MinuteOfDay(const Clock& c);
 
 // Emulated cost of one input poll (key waiting, mouse state): an INT 16h or
 // INT 33h call with the run-time's wrapper on a mid-1990s PC.
@@ -151,11 +154,14 @@ class Machine {
   void WakeBy(uint64_t emulatedUs) {
     if (wakeByUs_ == 0 || emulatedUs < wakeByUs_) wakeByUs_ = emulatedUs;
   }
-  // The earliest such moment still ahead (0: none); passed ones are dropped.
-  uint64_t NextWake() {
-    if (wakeByUs_ != 0 && wakeByUs_ <= clock.nowUs) wakeByUs_ = 0;
-    return wakeByUs_;
-  }
+  // The earliest such moment still ahead (0: none). One that has passed is
+  // dropped at the next hand-over, which counts it as a change.
+  uint64_t NextWake() const { return wakeByUs_ > clock.nowUs ? wakeByUs_ : 0; }
+  // Something the program polls for may have changed behind its back (the
+  // music thread: a song's end, a new position). The next hand-over counts
+  // as a change, as input does, so a resting program runs its loop through
+  // and sees it. Thread-safe.
+  void Wake() { woken_.store(true, std::memory_order_release); }
 
   // Host asks the program to end the normal way (window closed, SIGTERM).
   void RequestQuit() { quitRequested_ = true; }
@@ -176,6 +182,8 @@ class Machine {
   friend struct RunState;
   uint64_t idlePolls_ = 0;
   uint64_t wakeByUs_ = 0;
+  std::atomic<bool> woken_{false};
+  int64_t seenMinute_ = -1;  // of the emulated time of day, at the last hand-over
   uint64_t changedAtUs_ = 0;
   uint64_t lastSyncUs_ = 0;
   uint64_t seenVideo_ = 0, seenInput_ = 0, inputGeneration_ = 0;
@@ -188,6 +196,8 @@ class Machine {
 // The machine of the running program.
 Machine& M();
 bool HaveMachine();
+// Machine::Wake of the running program's machine, if any; from any thread.
+void WakeRunningMachine();
 
 // The exit handler (the fatal error reporter installs one): called once at
 // the end of every run with the exit code; it may use the text screen and

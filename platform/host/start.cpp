@@ -15,7 +15,6 @@
 #include "platform/host/archive_formats.h"
 #include "platform/host/chooser.h"
 #include "platform/host/datalocation.h"
-#include "platform/host/module.h"
 #include "platform/host/print_sinks.h"
 #include "platform/host/runtime_dir.h"
 #include "platform/machine.h"
@@ -223,14 +222,6 @@ RunResult RunOnHost(Machine& machine, const ProgramInfo& info, const std::functi
     result.status = 70;
     return result;
   }
-}
-
-int RunExport(const HostSettings& settings, const ProgramInfo& info) {
-  std::string why;
-  const auto* table = module::LoadTable<exporting::Table>("export", exporting::kVersion, why);
-  // The loader has said why on the terminal.
-  if (!table) return 1;
-  return table->run(settings, info.kind, info.name.c_str());
 }
 
 }  // namespace platform

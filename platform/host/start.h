@@ -79,10 +79,6 @@ std::string DefaultDriveC(const std::string& programName, const std::map<std::st
 // error text, or empty.
 std::string ResolveHostDefaults(HostSettings& settings, const std::string& programName);
 
-// Opens the export module and runs the export the settings ask for;
-// returns the process status.
-int RunExport(const HostSettings& settings, const ProgramInfo& info);
-
 class Machine;
 struct RunResult;
 

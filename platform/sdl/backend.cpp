@@ -11,16 +11,15 @@
 #include <unistd.h>
 
 #include "icons/window_icons.h"
-#include "platform/geometry.h"
 #include "platform/host/datalocation.h"
 #include "platform/host/host_file.h"
 #include "platform/host/png.h"
 #include "platform/host/xdg.h"
 #include "platform/input.h"
-#include "platform/pacing.h"
-#include "platform/present.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/x_display.h"
+#include "platform/view/geometry.h"
+#include "platform/view/present.h"
 
 namespace platform::sdl {
 
@@ -115,8 +114,8 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(window_);
   if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
-    pacer_.SetFrame(1'000'000 / mode.refresh_rate);
-  pacer_.SetUnpaced(settings.speed == "max");
+    schedule_.pacer().SetFrame(1'000'000 / mode.refresh_rate);
+  schedule_.pacer().SetUnpaced(settings.speed == "max");
   baseTitle_ = title;
   clipboard_ = settings.clipboard;
 
@@ -127,7 +126,7 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   // The music thread wakes the loop when the song ends or moves on.
   if (wakeEvent == 0) wakeEvent = SDL_RegisterEvents(1);
   if (wakeEvent != static_cast<Uint32>(-1)) audio::SetWakeHandler(PushWake);
-  openingTookUs_ = std::min(RealUs() - openingUs, Pacer::kMaxDebtUs);
+  schedule_.SetStartAhead(std::min(RealUs() - openingUs, Pacer::kMaxDebtUs));
   return true;
 }
 
@@ -148,87 +147,36 @@ int64_t Backend::RealUs() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
 }
 
-void Backend::Sync(Machine& m, Wait why) {
+bool Backend::Begin(Machine& m) {
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
   if (DisplayGone().load(std::memory_order_relaxed)) {
     m.RequestQuit();
-    return;
+    return false;
   }
-  if (!window_) return;
+  if (!window_) return false;
   if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
-  ApplyHeldReleases(m);  // notes the program's first look at a press too
-
-  int64_t real = RealUs();
-  // In step with real time as of the window starting to open: the PC's start
-  // overlaps the window's, so the first screen is drawn while the window
-  // appears, not after it has.
-  if (!pacer_.started()) pacer_.Start(m, real, openingTookUs_);
-  if (real - lastPumpUs_ >= 1000) {
-    PumpEvents(m, 0);
-    real = RealUs();
-  }
-
-  const bool idle = m.Resting(why);
-
-  const bool changed = exposed_ || presenter_->Stale(m.video, DriverPointer(m.mouse));
-  // A program that polls on with nothing new has finished its screen: show
-  // it now, not a frame later (sleeping waits for the whole idle rule).
-  const bool screenDone = idle || m.IdlePolls() >= kIdlePolls;
-  if (changed && pacer_.PresentDue(m, screenDone, real)) {
-    Present(m);
-    real = RealUs();
-  }
-  // Work in progress hands over only so a quit request is seen: no pacing
-  // wait and no sleep of the host's own.
-  if (why == Wait::Work) return;
-
-  const int64_t lead = pacer_.Lead(m, real);
-  if (lead > pacer_.WaitAbove(m, why)) {
-    // Ahead of real time: wait (a frame at most), still answering the
-    // window; only input cuts the wait short.
-    const int64_t until = real + std::min(lead, pacer_.frameUs());
-    const uint64_t seen = inputEvents_;
-    for (int64_t left = until - real; left >= 1000 && inputEvents_ == seen && !m.QuitRequested();
-         left = until - RealUs())
-      PumpEvents(m, static_cast<int>(left / 1000));
-    if (Pacer::OnlyPolling(m, why) && inputEvents_ != seen) pacer_.InStep(m, RealUs());
-    return;
-  }
-  if (idle) {
-    // Only polling: sleep until something could change what the program
-    // sees, and let emulated time follow real time meanwhile.
-    PumpEvents(m, IdleWaitMs(m));
-    pacer_.Follow(m, RealUs());
-  }
+  return true;
 }
+
+bool Backend::Stale(const Machine& m) { return exposed_ || presenter_->Stale(m.video, DriverPointer(m.mouse)); }
 
 void Backend::ProgramEnded(Machine& m) {
   if (DisplayGone().load()) return;
   if (window_ && presenter_->Stale(m.video, DriverPointer(m.mouse))) Present(m);
 }
 
-void Backend::ApplyHeldReleases(Machine& m) {
-  if (buttons_.Apply(m)) HostMouse(lastX_, lastY_, buttons_.buttons());
-}
-
-int Backend::IdleWaitMs(Machine& m) const { return RestWaitMs(m, buttons_, pacer_.frameUs(), kMaxIdleWaitUs); }
-
-void Backend::PumpEvents(Machine& m, int waitMs) {
-  ApplyHeldReleases(m);
+void Backend::WaitFor(Machine& m, int waitMs, bool /*resting*/) {
   SDL_Event e;
   bool more = true;
   if (waitMs > 0) {
     // A wait that ended with nothing leaves nothing to drain.
     if (!SDL_WaitEventTimeout(&e, waitMs)) {
-      lastPumpUs_ = RealUs();
-      ApplyHeldReleases(m);
       if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
       return;
     }
     more = HandleEvent(m, e);
   }
   while (more && !DisplayGone().load(std::memory_order_relaxed) && SDL_PollEvent(&e)) more = HandleEvent(m, e);
-  lastPumpUs_ = RealUs();
   if (DisplayGone().load(std::memory_order_relaxed)) m.RequestQuit();
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
 }
@@ -252,74 +200,61 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
-      int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
-      if (e.type != SDL_MOUSEMOTION) {
-        int bit = e.button.button == SDL_BUTTON_LEFT     ? 1
-                  : e.button.button == SDL_BUTTON_RIGHT  ? 2
-                  : e.button.button == SDL_BUTTON_MIDDLE ? 4
-                                                         : 0;
-        // A click quicker than a pass of the program's loop would be
-        // missed by its polls: the release waits until the press was seen.
-        if (e.type == SDL_MOUSEBUTTONDOWN)
-          buttons_.Press(m, bit);
-        else
-          buttons_.Release(m, bit);
-      }
+      const int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+      const int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
       int ww, wh, dw, dh;
       SDL_GetWindowSize(window_, &ww, &wh);
       SDL_GetWindowSizeInPixels(window_, &dw, &dh);
       // An event's point names a window pixel: map its centre.
-      Point p = WindowToScreen(x + 0.5, y + 0.5, ww, wh, dw, dh, presenter_->fit());
-      lastX_ = p.x;
-      lastY_ = p.y;
-      buttons_.Apply(m);
-      HostMouse(p.x, p.y, buttons_.buttons());
-      // A polling program must see a press before its release, however
-      // quick the click: the release waits for the next pump.
-      if (e.type != SDL_MOUSEMOTION) return false;
-      break;
+      const Point p = WindowToScreen(x + 0.5, y + 0.5, ww, wh, dw, dh, presenter_->fit());
+      view::HostPointer& pointer = schedule_.pointer();
+      if (e.type == SDL_MOUSEMOTION) {
+        pointer.MoveTo(m, p.x, p.y);
+        break;
+      }
+      const int bit = e.button.button == SDL_BUTTON_LEFT     ? 1
+                      : e.button.button == SDL_BUTTON_RIGHT  ? 2
+                      : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                             : 0;
+      // A click quicker than a pass of the program's loop would be missed
+      // by its polls: the release waits until the press was seen, and the
+      // rest of the queue for the next pump.
+      pointer.Button(m, bit, e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
+      return false;
     }
     case SDL_MOUSEWHEEL:
       // SDL counts a turn away from the user as positive, the driver the
       // other way round; a flipped wheel (natural scrolling) is already turned.
       HostMouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y);
       break;
-    case SDL_KEYDOWN: {
-      SDL_Scancode sc = e.key.keysym.scancode;
-      uint16_t mod = e.key.keysym.mod;
-      if (sc == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) {
-        if (!e.key.repeat) ToggleFullscreen();
-        break;
-      }
-      if (sc == SDL_SCANCODE_F5 && (mod & KMOD_CTRL) && !(mod & KMOD_ALT)) {
-        if (!e.key.repeat) SaveScreenshot(m);
-        break;
-      }
-      if (clipboard_ && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT)) &&
-          (sc == SDL_SCANCODE_C || sc == SDL_SCANCODE_INSERT)) {
-        if (!e.key.repeat) CopyToClipboard(m);
-        break;
-      }
-      if ((sc == SDL_SCANCODE_PAUSE || sc == SDL_SCANCODE_SCROLLLOCK) && (mod & KMOD_CTRL)) {
-        HostCtrlBreak();
-        break;
-      }
-      if (auto k = CommandKey(sc, mod)) {
-        PushKey(k->character, k->scan);
-      } else if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        // Ctrl+letter types a control character and no text.
-        PushKey(static_cast<uint8_t>(1 + sc - SDL_SCANCODE_A), PositionScan(sc));
-      }
-      lastTypedScan_ = PositionScan(sc);
-      break;
-    }
+    case SDL_KEYDOWN: HandleKey(m, e.key); break;
     case SDL_TEXTINPUT:
       for (uint8_t c : TypedCharacters(e.text.text)) PushKey(c, lastTypedScan_);
       break;
     default: break;
   }
   return true;
+}
+
+void Backend::HandleKey(Machine& m, const SDL_KeyboardEvent& key) {
+  // SDL's scan codes are the shared table's key numbers.
+  const auto sc = static_cast<uint16_t>(key.keysym.scancode);
+  const uint16_t mods = Mods(key.keysym.mod);
+  switch (keymap::ClassifyHostKey(sc, mods, clipboard_)) {
+    case keymap::HostKey::FullScreen:
+      if (!key.repeat) ToggleFullscreen();
+      return;
+    case keymap::HostKey::Screenshot:
+      if (!key.repeat) SaveScreenshot(m);
+      return;
+    case keymap::HostKey::Copy:
+      if (!key.repeat) CopyToClipboard(m);
+      return;
+    case keymap::HostKey::Break: HostCtrlBreak(); return;
+    case keymap::HostKey::None: break;
+  }
+  if (auto k = keymap::PressedKey(sc, mods)) PushKey(k->character, k->scan);
+  lastTypedScan_ = keymap::PositionScan(sc);
 }
 
 void Backend::ToggleFullscreen() {
@@ -375,7 +310,6 @@ void Backend::Present(Machine& m) {
   if (!send.empty()) SDL_UpdateWindowSurfaceRects(window_, send.data(), static_cast<int>(send.size()));
   ++presents_;
   exposed_ = false;
-  pacer_.Presented(m, RealUs());
 }
 
 std::string Backend::SaveScreenshot(Machine& m) {

@@ -1,6 +1,6 @@
-// The SDL2 backend: one window showing the emulated screen, host input fed
-// to the keyboard buffer and the mouse driver, and the pacing that keeps
-// emulated time in step with real time.
+// The SDL2 backend: one window showing the emulated screen and host input
+// fed to the keyboard buffer and the mouse driver; when it presents, runs
+// ahead and rests is the shared schedule's (platform/view/schedule.h).
 #pragma once
 
 #include <SDL.h>
@@ -18,8 +18,8 @@
 #include "platform/host/settings.h"
 #include "platform/input.h"
 #include "platform/machine.h"
-#include "platform/pacing.h"
 #include "platform/video.h"
+#include "platform/view/schedule.h"
 
 namespace platform::view {
 class Presenter;
@@ -36,7 +36,7 @@ using platform::QuitSignal;
 // the program's name.
 std::filesystem::path PicturesDir(const std::string& programName);
 
-class Backend final : public platform::Backend {
+class Backend final : public platform::Backend, private view::Surface {
  public:
   Backend();
   ~Backend() override;
@@ -49,11 +49,11 @@ class Backend final : public platform::Backend {
   // The window shows the program's own icon (platform/host/icon.h).
   void SetIcon(const std::string& programName);
 
-  void Sync(Machine& m, Wait why) override;
+  void Sync(Machine& m, Wait why) override { schedule_.Sync(m, why, *this); }
   void ProgramEnded(Machine& m) override;
 
   // Draws the current screen now (also used by the benchmark).
-  void Present(Machine& m);
+  void Present(Machine& m) override;
   // Saves the screen as a PNG; returns the path or empty.
   std::string SaveScreenshot(Machine& m);
   // Puts what the program registered as copyable on the desktop clipboard
@@ -70,14 +70,21 @@ class Backend final : public platform::Backend {
   // Longest sleep of a program that only polls with nothing pending.
   static constexpr int64_t kMaxIdleWaitUs = 1'000'000;
   // How long the next idle sleep may last, in milliseconds.
-  int IdleWaitMs(Machine& m) const;
+  int IdleWaitMs(Machine& m) const { return schedule_.RestWaitMs(m); }
 
  private:
   using Clock = std::chrono::steady_clock;
   int64_t RealUs() const;
+  // What the schedule asks of the window (platform/view/schedule.h).
+  int64_t NowUs() override { return RealUs(); }
+  bool Begin(Machine& m) override;
+  void Pump(Machine& m) override { WaitFor(m, 0, false); }
+  void WaitFor(Machine& m, int ms, bool resting) override;
+  uint64_t InputEvents() const override { return inputEvents_; }
+  bool Stale(const Machine& m) override;
   // False when the rest of the queue should wait for the program to poll.
   bool HandleEvent(Machine& m, const SDL_Event& e);
-  void PumpEvents(Machine& m, int waitMs);
+  void HandleKey(Machine& m, const SDL_KeyboardEvent& key);
   void ToggleFullscreen();
 
   void UpdateFit();
@@ -87,20 +94,14 @@ class Backend final : public platform::Backend {
   bool videoInit_ = false;
   bool scaleFit_ = false, integerScale_ = false;
 
-  // Pacing: real time corresponding to emulated time zero.
   Clock::time_point start_;
   std::unique_ptr<view::Presenter> presenter_;  // what the window shows, drawn by rows
-  Pacer pacer_;                                 // emulated time in step with real time
-  int64_t openingTookUs_ = 0;                   // the window's opening, which the PC's start may overlap
-  int64_t lastPumpUs_ = 0;
+  view::Schedule schedule_{{.yieldUs = 0, .maxRestUs = kMaxIdleWaitUs}};
   uint64_t inputEvents_ = 0;  // events that may change what the program sees
 
   // What was last shown.
   bool exposed_ = true;
   int presents_ = 0;
-  HostButtons buttons_;  // presses kept until the program has seen them
-  int lastX_ = 320, lastY_ = 240;
-  void ApplyHeldReleases(Machine& m);
   uint8_t lastTypedScan_ = 0;  // position of the key whose text comes next
   std::string baseTitle_;
   uint64_t shownTitleGeneration_ = 0;

@@ -1,4 +1,4 @@
-// The shared key tables (platform/keymap.h) as SDL's events name keys.
+// The shared key tables (platform/view/keymap.h) as SDL's events name keys.
 #pragma once
 
 #include <SDL_keycode.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/keymap.h"
+#include "platform/view/keymap.h"
 
 namespace platform::sdl {
 

@@ -1,15 +1,14 @@
-// The host entry of both programs in the browser: the page has put the data
-// and the persistent storage in place and passes host settings as arguments.
-#include <cstdio>
+// The host entry of both programs in the browser: the run
+// (platform/frontend.h) on the page, which has put the data and the
+// persistent storage in place and passes host settings as arguments.
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/app.h"
-#include "platform/host/start.h"
+#include "platform/frontend.h"
 #include "platform/machine.h"
 #include "platform/web/backend.h"
 
@@ -23,6 +22,53 @@ void ors_web_download(const char* name, const char* mime, const void* data, int 
 
 namespace platform {
 
+namespace {
+
+class WebFrontend final : public Frontend {
+ public:
+  std::string NoExport() const override { return "no export in the browser"; }
+  // One page, one program: nothing to share the state files with.
+  bool GuardsState() const override { return false; }
+  bool SaysWhereItLooked() const override { return true; }
+
+  bool Open(const ProgramInfo& info, const HostSettings& settings, std::string& /*why*/) override {
+    backend_.Open(info.title.empty() ? info.name : info.title, settings);
+    return true;
+  }
+  Backend& backend() override { return backend_; }
+
+  std::unique_ptr<audio::Device> MakeAudio(Machine& /*m*/, const std::string& name) override {
+    if (name == "none") return nullptr;
+    auto audio = std::make_unique<web::AudioDevice>();
+    backend_.SetAudio(audio.get());
+    return audio;
+  }
+
+  void SetUp(Machine& m) override {
+    // A finished print job is the user's as a download of the sink's file.
+    m.printer.finished = [](const std::string& path) {
+      std::ifstream f(path, std::ios::binary);
+      std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      const size_t slash = path.rfind('/');
+      const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+      const bool pdf = name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
+      ors_web_download(name.c_str(), pdf ? "application/pdf" : "text/plain; charset=utf-8", data.data(),
+                       static_cast<int>(data.size()));
+    };
+  }
+
+  void Close(Machine& /*m*/, RunResult& /*result*/) override { backend_.SetAudio(nullptr); }
+
+  void Ended(int status, const std::string& text, End how) override {
+    ors_web_ended(status, text.c_str(), how == End::Ran ? 0 : how == End::DataMissing ? 1 : 2);
+  }
+
+ private:
+  web::Backend backend_;
+};
+
+}  // namespace
+
 int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function<void()>& entry) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The overlays of read-only data and drive C: live in the page's
@@ -30,49 +76,8 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, const std::function
   setenv("XDG_STATE_HOME", "/persist/state", 0);
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-
-  HostStart start = StartHost(args, env, info);
-  if (!start.err.empty()) std::fputs(start.err.c_str(), stderr);
-  if (!start.out.empty()) std::fputs(start.out.c_str(), stdout);
-  if (start.next != HostStart::Next::Run) {
-    // No export in the page: a start that is not a run ends with its reason.
-    const std::string why = start.next == HostStart::Next::Export ? std::string("no export in the browser") : start.why;
-    ors_web_ended(start.next == HostStart::Next::Export ? 2 : start.status, why.c_str(), 2);
-    return start.status;
-  }
-  HostSettings settings = std::move(start.parsed.settings);
-
-  web::Backend backend;
-  backend.Open(info.title.empty() ? info.name : info.title, settings);
-  const bool sound = settings.audio != "none";
-  Machine machine(std::move(settings), &backend);
-  machine.programName = info.name;
-  machine.echoTerminal = true;
-  if (sound) {
-    auto audio = std::make_unique<web::AudioDevice>();
-    backend.SetAudio(audio.get());
-    machine.audio = std::move(audio);
-  }
-  // A finished print job is the user's as a download of the sink's file.
-  machine.printer.finished = [](const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const bool pdf = name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
-    ors_web_download(name.c_str(), pdf ? "application/pdf" : "text/plain; charset=utf-8", data.data(),
-                     static_cast<int>(data.size()));
-  };
-  RunResult result = RunOnHost(machine, info, entry);
-  backend.SetAudio(nullptr);
-  machine.audio.reset();
-  std::string text = result.TextToShow();
-  if (!text.empty()) std::printf("%s\n", text.c_str());
-  std::fflush(stdout);
-  // A start refused for a missing file: the page says where it looked and how to open another.
-  const bool missed = result.status == 1 && !result.runtimeError && machine.dos.dataMissed;
-  ors_web_ended(result.status, text.c_str(), missed ? 1 : 0);
-  return result.status;
+  WebFrontend frontend;
+  return RunFrontend(frontend, args, env, info, entry);
 }
 
 }  // namespace platform

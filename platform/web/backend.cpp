@@ -6,15 +6,15 @@
 #include <cmath>
 
 #include "platform/cp437.h"
-#include "platform/geometry.h"
 #include "platform/host.h"
 #include "platform/host/host_file.h"
 #include "platform/host/png.h"
 #include "platform/input.h"
-#include "platform/keymap.h"
-#include "platform/pacing.h"
-#include "platform/present.h"
+#include "platform/printer.h"
 #include "platform/video.h"
+#include "platform/view/geometry.h"
+#include "platform/view/keymap.h"
+#include "platform/view/present.h"
 
 extern "C" {
 double ors_web_now_us();
@@ -40,9 +40,6 @@ namespace platform::web {
 
 namespace {
 
-// A busy program still lets the page paint and answer this often.
-constexpr int64_t kYieldUs = 16'000;
-
 // What the page queues (web/page.js), five numbers an event.
 enum Event : int { kMove = 1, kDown = 2, kUp = 3, kWheel = 4, kKey = 5, kText = 6, kResize = 7 };
 
@@ -57,7 +54,7 @@ Backend::~Backend() = default;
 void Backend::Open(const std::string& title, const HostSettings& settings) {
   baseTitle_ = title;
   ors_web_title(title.c_str());
-  pacer_.SetUnpaced(settings.speed == "max");
+  schedule_.pacer().SetUnpaced(settings.speed == "max");
   clipboard_ = settings.clipboard;
   // The page is the window: a whole multiple unless fit was asked for.
   fit_ = settings.scaleFit;
@@ -67,57 +64,22 @@ void Backend::Open(const std::string& title, const HostSettings& settings) {
 
 int64_t Backend::RealUs() const { return static_cast<int64_t>(ors_web_now_us()) - startUs_; }
 
-void Backend::Sleep(Machine& m, int ms, bool resting) {
+void Backend::WaitFor(Machine& m, int ms, bool resting) {
   ors_web_wait(ms, resting ? 1 : 0);
-  lastYieldUs_ = RealUs();
-  PumpEvents(m);
+  Pump(m);
 }
 
-void Backend::Sync(Machine& m, Wait why) {
+bool Backend::Begin(Machine& m) {
   if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
-  ApplyHeldReleases(m);  // notes the program's first look at a press too
-  int64_t real = RealUs();
-  if (!pacer_.started()) pacer_.Start(m, real);
-  if (real - lastPumpUs_ >= 1000) PumpEvents(m);
-  const bool playing = audio_ && audio_->Feed();
+  playing_ = audio_ && audio_->Feed();
+  return true;
+}
 
-  const bool idle = m.Resting(why);
+bool Backend::Stale(const Machine& m) { return exposed_ || presenter_->Stale(m.video, view::DriverPointer(m.mouse)); }
 
-  const bool changed = exposed_ || presenter_->Stale(m.video, view::DriverPointer(m.mouse));
-  // A program that polls on with nothing new has finished its screen.
-  const bool screenDone = idle || m.IdlePolls() >= kIdlePolls;
-  if (changed && pacer_.PresentDue(m, screenDone, real)) {
-    Present(m);
-    real = RealUs();
-  }
-  // Work in progress hands over only so a quit request is seen; the page
-  // still paints and answers every frame or so.
-  if (why == Wait::Work) {
-    if (real - lastYieldUs_ >= kYieldUs) Sleep(m, 0);
-    return;
-  }
-
-  const int64_t lead = pacer_.Lead(m, real);
-  if (lead > pacer_.WaitAbove(m, why)) {
-    // Ahead of real time: a sleep of the page (a frame at most) that input
-    // cuts short; input that ends a run-ahead of mere polling drops the lead.
-    const uint64_t seen = inputEvents_;
-    Sleep(m, static_cast<int>(std::min(lead, pacer_.frameUs()) / 1000), idle);
-    if (Pacer::OnlyPolling(m, why) && inputEvents_ != seen) pacer_.InStep(m, RealUs());
-    return;
-  }
-  if (idle) {
-    int ms = IdleWaitMs(m);
-    if (playing) ms = std::min<int>(ms, kSoundWakeUs / 1000);
-    // Files written before a rest reach the browser's storage as it begins
-    // (the page does nothing when none were).
-    ors_web_persist();
-    Sleep(m, ms, true);
-    pacer_.Follow(m, RealUs());
-    return;
-  }
-  // Busy: the page still paints and takes input every frame or so.
-  if (real - lastYieldUs_ >= kYieldUs) Sleep(m, 0);
+int64_t Backend::BeforeRest(Machine& /*m*/, int64_t maxUs) {
+  ors_web_persist();
+  return playing_ ? std::min(maxUs, kSoundWakeUs) : maxUs;
 }
 
 void Backend::ProgramEnded(Machine& m) {
@@ -125,14 +87,7 @@ void Backend::ProgramEnded(Machine& m) {
   ors_web_persist();
 }
 
-int Backend::IdleWaitMs(Machine& m) const { return RestWaitMs(m, buttons_, pacer_.frameUs(), kMaxIdleWaitUs); }
-
-void Backend::ApplyHeldReleases(Machine& m) {
-  if (buttons_.Apply(m)) HostMouse(lastX_, lastY_, buttons_.buttons());
-}
-
-void Backend::PumpEvents(Machine& m) {
-  ApplyHeldReleases(m);
+void Backend::Pump(Machine& m) {
   double e[5 * 32];
   for (;;) {
     int n = ors_web_events(e, 32);
@@ -154,39 +109,29 @@ void Backend::PumpEvents(Machine& m) {
     }
     if (stop || n < 32) break;
   }
-  lastPumpUs_ = RealUs();
 }
 
-void Backend::MovePointer(double cssX, double cssY) {
+void Backend::MovePointer(Machine& m, double cssX, double cssY, int bit, bool down, bool button) {
   int size[4];
   ors_web_canvas_size(size);
-  view::Point p = view::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], fit_);
-  lastX_ = p.x;
-  lastY_ = p.y;
+  const view::Point p = view::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], fit_);
+  if (button)
+    schedule_.pointer().Button(m, bit, down, p.x, p.y);
+  else
+    schedule_.pointer().MoveTo(m, p.x, p.y);
 }
 
 void Backend::HandleEvent(Machine& m, const double* e) {
   const int kind = static_cast<int>(e[0]);
   if (kind != kResize) ++inputEvents_;
   switch (kind) {
-    case kMove:
-      MovePointer(e[1], e[2]);
-      HostMouse(lastX_, lastY_, buttons_.buttons());
-      break;
+    case kMove: MovePointer(m, e[1], e[2]); break;
     case kDown:
-    case kUp: {
-      MovePointer(e[1], e[2]);
-      const int bit = static_cast<int>(e[3]);
+    case kUp:
       // A click quicker than a pass of the program's loop would be missed
       // by its polls: the release waits until the press was seen.
-      if (kind == kDown)
-        buttons_.Press(m, bit);
-      else
-        buttons_.Release(m, bit);
-      buttons_.Apply(m);
-      HostMouse(lastX_, lastY_, buttons_.buttons());
+      MovePointer(m, e[1], e[2], static_cast<int>(e[3]), kind == kDown, true);
       break;
-    }
     case kWheel: HostMouseWheel(static_cast<int>(e[1])); break;
     case kKey: HandleKey(m, static_cast<uint16_t>(e[1]), static_cast<uint16_t>(e[2]), e[3] != 0); break;
     case kText: {
@@ -203,25 +148,18 @@ void Backend::HandleEvent(Machine& m, const double* e) {
 }
 
 void Backend::HandleKey(Machine& m, uint16_t key, uint16_t mods, bool repeat) {
-  namespace u = keymap::usage;
-  const bool ctrl = mods & keymap::kCtrl, alt = mods & keymap::kAlt, shift = mods & keymap::kShift;
-  if (key == u::F5 && ctrl && !alt) {
-    if (!repeat) SaveScreenshot(m);
-    return;
+  switch (keymap::ClassifyHostKey(key, mods, clipboard_)) {
+    case keymap::HostKey::FullScreen: return;  // the page's own (web/page.js)
+    case keymap::HostKey::Screenshot:
+      if (!repeat) SaveScreenshot(m);
+      return;
+    case keymap::HostKey::Copy:
+      if (!repeat) CopyToClipboard(m);
+      return;
+    case keymap::HostKey::Break: HostCtrlBreak(); return;
+    case keymap::HostKey::None: break;
   }
-  if (clipboard_ && ctrl && !alt && !shift && (key == u::C || key == u::INSERT)) {
-    if (!repeat) CopyToClipboard(m);
-    return;
-  }
-  if ((key == u::PAUSE || key == u::SCROLLLOCK) && ctrl) {
-    HostCtrlBreak();
-    return;
-  }
-  if (auto k = keymap::CommandKey(key, mods)) {
-    PushKey(k->character, k->scan);
-  } else if (ctrl && !alt && key >= u::A && key <= u::Z) {
-    PushKey(static_cast<uint8_t>(1 + key - u::A), keymap::PositionScan(key));
-  }
+  if (auto k = keymap::PressedKey(key, mods)) PushKey(k->character, k->scan);
 }
 
 void Backend::Present(Machine& m) {
@@ -246,7 +184,6 @@ void Backend::Present(Machine& m) {
     for (const view::Rect& r : rects) ors_web_put(pixels_.data(), drawW_, drawH_, r.x, r.y, r.w, r.h);
   }
   exposed_ = false;
-  pacer_.Presented(m, RealUs());
   ors_web_presented(static_cast<double>(m.clock.nowUs) / 1000.0);
 }
 

@@ -1,7 +1,8 @@
 // The browser backend: the emulated screen on a canvas, the page's input fed
-// to the keyboard buffer and the mouse driver, and the same pacing as the
-// window's, with the program's waits turned into sleeps of the page (the
-// program's stack is set aside by ASYNCIFY meanwhile, so the browser runs).
+// to the keyboard buffer and the mouse driver, and the window's schedule
+// (platform/view/schedule.h), with the program's waits turned into sleeps of
+// the page (the program's stack is set aside by ASYNCIFY meanwhile, so the
+// browser runs).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include "platform/host/settings.h"
 #include "platform/input.h"
 #include "platform/machine.h"
-#include "platform/pacing.h"
+#include "platform/view/schedule.h"
 
 namespace platform::view {
 class Presenter;
@@ -23,7 +24,7 @@ namespace platform::web {
 
 class AudioDevice;
 
-class Backend final : public platform::Backend {
+class Backend final : public platform::Backend, private view::Surface {
  public:
   Backend();
   ~Backend() override;
@@ -34,10 +35,10 @@ class Backend final : public platform::Backend {
   // The sound device the backend feeds while it paces (null: no sound).
   void SetAudio(AudioDevice* audio) { audio_ = audio; }
 
-  void Sync(Machine& m, Wait why) override;
+  void Sync(Machine& m, Wait why) override { schedule_.Sync(m, why, *this); }
   void ProgramEnded(Machine& m) override;
 
-  void Present(Machine& m);
+  void Present(Machine& m) override;
   // Ctrl+F5: the screen as a PNG download.
   void SaveScreenshot(Machine& m);
   // Ctrl+C: the copyable text onto the clipboard.
@@ -50,16 +51,22 @@ class Backend final : public platform::Backend {
 
  private:
   int64_t RealUs() const;
-  int IdleWaitMs(Machine& m) const;
-  // Sleeps up to ms (0: only lets the page paint and take input); resting:
+  // What the schedule asks of the page (platform/view/schedule.h).
+  int64_t NowUs() override { return RealUs(); }
+  bool Begin(Machine& m) override;
+  void Pump(Machine& m) override;
+  // A sleep of the page (0: only lets it paint and take input); resting:
   // the program only waits for input (the page may tell).
-  void Sleep(Machine& m, int ms, bool resting = false);
-  void PumpEvents(Machine& m);
+  void WaitFor(Machine& m, int ms, bool resting) override;
+  uint64_t InputEvents() const override { return inputEvents_; }
+  bool Stale(const Machine& m) override;
+  // While music plays the page wakes every kSoundWakeUs; files written
+  // before a rest reach the browser's storage as it begins.
+  int64_t BeforeRest(Machine& m, int64_t maxUs) override;
   void HandleEvent(Machine& m, const double* e);
   void HandleKey(Machine& m, uint16_t key, uint16_t mods, bool repeat);
-  void ApplyHeldReleases(Machine& m);
   void UpdateTitle(Machine& m);
-  void MovePointer(double cssX, double cssY);
+  void MovePointer(Machine& m, double cssX, double cssY, int bit = 0, bool down = false, bool button = false);
 
   std::unique_ptr<view::Presenter> presenter_;
   std::vector<uint32_t> pixels_;  // the canvas's pixels, RGBA in memory
@@ -67,14 +74,12 @@ class Backend final : public platform::Backend {
   AudioDevice* audio_ = nullptr;
 
   int64_t startUs_ = 0;
-  Pacer pacer_;  // emulated time in step with real time
-  int64_t lastPumpUs_ = 0;
-  int64_t lastYieldUs_ = 0;
+  // A busy program still lets the page paint and answer every frame or so.
+  view::Schedule schedule_{{.yieldUs = 16'000, .maxRestUs = kMaxIdleWaitUs}};
   uint64_t inputEvents_ = 0;
+  bool playing_ = false;  // the sound device was fed at this hand-over
 
   bool exposed_ = true;
-  HostButtons buttons_;  // presses kept until the program has seen them
-  int lastX_ = 320, lastY_ = 240;
   std::string baseTitle_;
   uint64_t shownTitleGeneration_ = ~uint64_t{0};
   bool clipboard_ = true;

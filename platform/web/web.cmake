@@ -25,7 +25,7 @@ endfunction()
 
 # The emulated PC and the host's services without the desktop's: modules
 # are linked in (web/modules.cpp), no portal (web/desktop.cpp).
-ors_web_library(platform platform platform/host)
+ors_web_library(platform platform platform/host platform/view)
 list(FILTER platform_sources EXCLUDE REGEX "/platform/host/(module|portal)\\.cpp$")
 add_library(web_platform STATIC
             ${platform_sources}

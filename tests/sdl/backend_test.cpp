@@ -376,6 +376,7 @@ TEST_F(SdlBackend, IdleSleepsEndForTheClocksMinuteAndForTheMusic) {
     uint64_t minuteSeenUs = 0;
     int64_t newsLateUs = 0;
     long pollsBeforeMinute = 0, pollsBeforeNews = 0;
+    uint64_t passAfterMinuteUs = 0;
     bool onTime(uint64_t frame) const {
       return minuteSeenUs <= 1'000'000u + frame && newsLateUs <= static_cast<int64_t>(frame);
     }
@@ -404,6 +405,11 @@ TEST_F(SdlBackend, IdleSleepsEndForTheClocksMinuteAndForTheMusic) {
       }
       t.minuteSeenUs = platform::M().clock.nowUs;
       t.pollsBeforeMinute = polls;
+      // The new minute is a change, as input is: the loop runs through
+      // (the desktop's clock is redrawn) before it rests again.
+      do platform::KeyPressed();
+      while (!platform::M().Resting(platform::Wait::Poll));
+      t.passAfterMinuteUs = platform::M().clock.nowUs - t.minuteSeenUs;
       // The music thread has news 300 ms later (a song ended).
       music = std::thread([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -429,6 +435,7 @@ TEST_F(SdlBackend, IdleSleepsEndForTheClocksMinuteAndForTheMusic) {
   // Waking once a frame would have taken some 2400 polls in that second.
   EXPECT_LT(best.pollsBeforeMinute, 500);
   EXPECT_LT(best.pollsBeforeNews, 300);
+  EXPECT_GE(best.passAfterMinuteUs, platform::kIdleUs);
 }
 
 // Something due in emulated time (a song's end without a sound device)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/frontend.h"
 #include "platform/host/datalocation.h"
 #include "platform/host/start.h"
 

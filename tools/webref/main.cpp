@@ -20,7 +20,7 @@
 #include "platform/host/settings.h"
 #include "platform/host/start.h"
 #include "platform/machine.h"
-#include "platform/present.h"
+#include "platform/view/present.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/keymap.h"
+#include "platform/view/keymap.h"
 
 #include <array>
 
@@ -104,6 +104,22 @@ std::optional<Keyboard::Key> CommandKey(uint16_t key, uint16_t mods) {
     return k;
   }
   return std::nullopt;
+}
+
+std::optional<Keyboard::Key> PressedKey(uint16_t key, uint16_t mods) {
+  if (auto k = CommandKey(key, mods)) return k;
+  if ((mods & kCtrl) && !(mods & kAlt) && key >= usage::A && key <= usage::Z)
+    return Keyboard::Key{static_cast<uint8_t>(1 + key - usage::A), PositionScan(key)};
+  return std::nullopt;
+}
+
+HostKey ClassifyHostKey(uint16_t key, uint16_t mods, bool clipboard) {
+  const bool ctrl = mods & kCtrl, alt = mods & kAlt, shift = mods & kShift;
+  if (key == usage::RETURN && alt) return HostKey::FullScreen;
+  if (key == usage::F5 && ctrl && !alt) return HostKey::Screenshot;
+  if (clipboard && ctrl && !alt && !shift && (key == usage::C || key == usage::INSERT)) return HostKey::Copy;
+  if ((key == usage::PAUSE || key == usage::SCROLLLOCK) && ctrl) return HostKey::Break;
+  return HostKey::None;
 }
 
 uint8_t PositionScan(uint16_t key) {

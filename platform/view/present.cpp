@@ -1,4 +1,4 @@
-#include "platform/present.h"
+#include "platform/view/present.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/pacing.h"
+#include "platform/view/pacing.h"
 
 #include <algorithm>
 

@@ -51,6 +51,17 @@ Shift ShiftState(uint16_t mods);
 // (they arrive as text) and for combinations the BIOS drops. The keypad's
 // digits act as cursor keys while Num Lock is off.
 std::optional<Keyboard::Key> CommandKey(uint16_t key, uint16_t mods);
+// What a key press types when it is not text: a command key, or Ctrl with a
+// letter (a control character, Ctrl+A = 1); nothing otherwise.
+std::optional<Keyboard::Key> PressedKey(uint16_t key, uint16_t mods);
+
+// The keys the host keeps for itself, whatever the program: Alt+Enter full
+// screen, Ctrl+F5 a screen shot, Ctrl+C and Ctrl+Insert a copy of the
+// screen's text (while the clipboard setting is on), Ctrl+Pause and
+// Ctrl+Scroll Lock the program's Ctrl+Break.
+enum class HostKey : uint8_t { None, FullScreen, Screenshot, Copy, Break };
+HostKey ClassifyHostKey(uint16_t key, uint16_t mods, bool clipboard);
+
 // Scan code of the key at that position on the main block (for typed
 // characters); 0 when it has none.
 uint8_t PositionScan(uint16_t key);

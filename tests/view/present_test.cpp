@@ -10,8 +10,8 @@
 #include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
-#include "platform/present.h"
 #include "platform/video.h"
+#include "platform/view/present.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/geometry.h"
 #include "platform/input.h"
 #include "platform/video.h"
+#include "platform/view/geometry.h"
 
 namespace platform::view {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/geometry.h"
+#include "platform/view/geometry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/geometry.h"
+#include "platform/view/geometry.h"
 
 #include <algorithm>
 #include <cmath>
