@@ -136,10 +136,21 @@ site=$out/site
 rm -rf "$site.new" && mkdir -p "$site.new"
 for p in veltmoor:Veltmoor:veltmoor-demo.zip leafmere:Leafmere:leafmere-demo.zip; do
   IFS=: read -r name title demo <<<"$p"
-  sed -e "s/@PROGRAM@/$name/g" -e "s/@TITLE@/$title/g" -e "s/@DEMO@/$demo/g" web/program.html.in >"$site.new/$name.html"
+  sed -e "s/@PROGRAM@/$name/g" -e "s/@TITLE@/$title/g" -e "s/@DEMO@/$demo/g" \
+    -e "s/@WASM_BYTES@/$(stat -c %s "$wasm/$name.wasm")/g" web/program.html.in >"$site.new/$name.html"
   cp "$wasm/$name.js" "$wasm/$name.wasm" "$site.new/"
 done
-cp web/index.html web/page.js web/sound-worklet.js web/style.css "$site.new/"
+cp web/index.html web/page.js web/kept.js web/sound-worklet.js web/style.css "$site.new/"
+# The programs' pages carry their style in themselves: the first paint (the
+# progress bar) waits for no other request.
+python3 - "$site.new" <<'EOF'
+import pathlib, sys
+site = pathlib.Path(sys.argv[1])
+style = (site / "style.css").read_text()
+for name in ("veltmoor.html", "leafmere.html"):
+    page = site / name
+    page.write_text(page.read_text().replace('<link rel="stylesheet" href="style.css">', "<style>\n" + style + "</style>"))
+EOF
 # The PDF printer's part, fetched at the first PDF job, with its font
 # (Debian's fonts-dejavu-core) and the font's licence beside it.
 cp "$wasm/print-pdf.js" "$wasm/print-pdf.wasm" "$site.new/"

@@ -22,6 +22,7 @@ double ors_web_now_us();
 void ors_web_wait(int ms, int resting);
 int ors_web_events(double* out, int max);
 void ors_web_canvas_size(int* out);
+int ors_web_view();
 void ors_web_put(const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh);
 void ors_web_title(const char* text);
 void ors_web_presented(double emulatedMs);
@@ -60,9 +61,7 @@ void Backend::Open(const std::string& title, const HostSettings& settings) {
   ors_web_title(title.c_str());
   pacer_.SetUnpaced(settings.speed == "max");
   clipboard_ = settings.clipboard;
-  // The page is the window: a whole multiple unless fit was asked for.
-  fit_ = settings.scaleFit;
-  presenter_->SetFit(fit_);
+  ReadView();
   ors_web_input_start();
 }
 
@@ -84,7 +83,7 @@ void Backend::Sync(Machine& m, Wait why) {
 
   const bool idle = m.Resting(why);
 
-  const bool changed = exposed_ || presenter_->Stale(m.video, view::DriverPointer(m.mouse));
+  const bool changed = exposed_ || presenter_->Stale(m.video, ShownPointer(m));
   // A program that polls on with nothing new has finished its screen.
   const bool screenDone = idle || m.IdlePolls() >= kIdlePolls;
   if (changed && pacer_.PresentDue(m, screenDone, real)) {
@@ -122,7 +121,7 @@ void Backend::Sync(Machine& m, Wait why) {
 }
 
 void Backend::ProgramEnded(Machine& m) {
-  if (presenter_->Stale(m.video, view::DriverPointer(m.mouse))) Present(m);
+  if (presenter_->Stale(m.video, ShownPointer(m))) Present(m);
   ors_web_persist();
 }
 
@@ -158,10 +157,24 @@ void Backend::PumpEvents(Machine& m) {
   lastPumpUs_ = RealUs();
 }
 
+void Backend::ReadView() {
+  const int v = ors_web_view();
+  fill_ = (v & 1) != 0;
+  hidePointer_ = (v & 2) != 0;
+}
+
+bool Backend::FitFor(int w, int h) const { return fill_ || view::DefaultFit(w, h); }
+
+view::Pointer Backend::ShownPointer(const Machine& m) const {
+  view::Pointer p = view::DriverPointer(m.mouse);
+  if (hidePointer_) p.shown = false;
+  return p;
+}
+
 void Backend::MovePointer(double cssX, double cssY) {
   int size[4];
   ors_web_canvas_size(size);
-  view::Point p = view::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], fit_);
+  view::Point p = view::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], FitFor(size[0], size[1]));
   lastX_ = p.x;
   lastY_ = p.y;
 }
@@ -196,6 +209,7 @@ void Backend::HandleEvent(Machine& m, const double* e) {
       break;
     }
     case kResize:
+      ReadView();
       presenter_->Invalidate();
       exposed_ = true;
       break;
@@ -238,9 +252,10 @@ void Backend::Present(Machine& m) {
   }
   cssW_ = size[2];
   cssH_ = size[3];
+  presenter_->SetFit(FitFor(drawW_, drawH_));
   // The canvas holds RGBA bytes: red lowest in a little-endian word.
   view::Target t{pixels_.data(), drawW_, drawW_, drawH_, 0, 8, 16, 0xFF000000u};
-  const std::vector<view::Rect>& rects = presenter_->Present(m.video, view::DriverPointer(m.mouse), t);
+  const std::vector<view::Rect>& rects = presenter_->Present(m.video, ShownPointer(m), t);
   if (exposed_) {
     ors_web_put(pixels_.data(), drawW_, drawH_, 0, 0, drawW_, drawH_);
   } else {

@@ -17,7 +17,8 @@
 
 namespace platform::view {
 class Presenter;
-}
+struct Pointer;
+}  // namespace platform::view
 
 namespace platform::web {
 
@@ -60,6 +61,12 @@ class Backend final : public platform::Backend {
   void ApplyHeldReleases(Machine& m);
   void UpdateTitle(Machine& m);
   void MovePointer(double cssX, double cssY);
+  // How the page shows the picture (web/page.js orsView): the page sizes the
+  // canvas; fill: the picture fills it (fit, 1x, 2x), else the default rule;
+  // no host pointer on a screen that has none (a touch screen).
+  void ReadView();
+  bool FitFor(int drawW, int drawH) const;
+  view::Pointer ShownPointer(const Machine& m) const;
 
   std::unique_ptr<view::Presenter> presenter_;
   std::vector<uint32_t> pixels_;  // the canvas's pixels, RGBA in memory
@@ -78,7 +85,8 @@ class Backend final : public platform::Backend {
   std::string baseTitle_;
   uint64_t shownTitleGeneration_ = ~uint64_t{0};
   bool clipboard_ = true;
-  bool fit_ = false;
+  bool fill_ = false;
+  bool hidePointer_ = false;
 };
 
 // The sound device over the page's audio worklet. Rendering happens on the

@@ -77,7 +77,7 @@ set(ORS_WEB_LINK
     -sINVOKE_RUN=0
     -sEXIT_RUNTIME=0
     -sFORCE_FILESYSTEM=1
-    -sEXPORTED_RUNTIME_METHODS=[callMain,FS,IDBFS]
+    -sEXPORTED_RUNTIME_METHODS=[callMain,FS,IDBFS,ENV]
     -lidbfs.js
     --js-library=${PROJECT_SOURCE_DIR}/platform/web/library.js)
 
