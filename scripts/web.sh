@@ -140,17 +140,8 @@ for p in veltmoor:Veltmoor:veltmoor-demo.zip leafmere:Leafmere:leafmere-demo.zip
     -e "s/@WASM_BYTES@/$(stat -c %s "$wasm/$name.wasm")/g" web/program.html.in >"$site.new/$name.html"
   cp "$wasm/$name.js" "$wasm/$name.wasm" "$site.new/"
 done
-cp web/index.html web/page.js web/kept.js web/sound-worklet.js web/style.css "$site.new/"
-# The programs' pages carry their style in themselves: the first paint (the
-# progress bar) waits for no other request.
-python3 - "$site.new" <<'EOF'
-import pathlib, sys
-site = pathlib.Path(sys.argv[1])
-style = (site / "style.css").read_text()
-for name in ("veltmoor.html", "leafmere.html"):
-    page = site / name
-    page.write_text(page.read_text().replace('<link rel="stylesheet" href="style.css">', "<style>\n" + style + "</style>"))
-EOF
+cp web/index.html web/page.js web/kept.js web/sound-worklet.js web/style.css web/sw.js web/favicon.svg \
+  web/manifest.webmanifest "$site.new/"
 # The PDF printer's part, fetched at the first PDF job, with its font
 # (Debian's fonts-dejavu-core) and the font's licence beside it.
 cp "$wasm/print-pdf.js" "$wasm/print-pdf.wasm" "$site.new/"
@@ -158,6 +149,8 @@ cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$site.new/"
 cp /usr/share/doc/fonts-dejavu-core/copyright "$site.new/DejaVuSansMono-LICENCE.txt"
 python3 scripts/web_demo_zip.py "$site.new/veltmoor-demo.zip" demo/magazine veltmoor-demo
 python3 scripts/web_demo_zip.py "$site.new/leafmere-demo.zip" demo/books leafmere-demo
+# Style in the pages, hashed names, the offline worker's list, the .gz files.
+python3 scripts/web_site.py "$site.new"
 rm -rf "$site" && mv "$site.new" "$site"
 echo "site: $site"
 

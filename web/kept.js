@@ -157,4 +157,10 @@ window.OrsKept = (function () {
   }
   show();
   window.addEventListener('pageshow', show);
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol) &&
+      new URLSearchParams(location.search).get('offline') !== 'off') {
+    navigator.serviceWorker.register('sw.js').catch(function (e) {
+      console.warn('no offline copy: ' + e);
+    });
+  }
 })();

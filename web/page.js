@@ -18,6 +18,11 @@
   var progress = document.getElementById('progress');
   var progressText = document.getElementById('progress-text');
   var query = new URLSearchParams(location.search);
+  // A file of the site by its plain name: the build gives most of them their
+  // content's hash in their names (scripts/web_site.py).
+  function asset(name) {
+    return (window.orsFiles && window.orsFiles[name]) || name;
+  }
 
   // A word for the reader in the banner over the picture (empty: none).
   function say(text) {
@@ -65,7 +70,7 @@
     // Called after every picture the program presents (the tests' probe).
     orsPresented: window.orsOnPresent || null,
     locateFile: function (name) {
-      return name;
+      return asset(name);
     },
     // The program's code, compiled as it arrives, its bytes counted.
     instantiateWasm: function (imports, receive) {
@@ -365,8 +370,9 @@
     if (sound && sound.gain) sound.gain.gain.value = on ? 0 : 1;
   }
   setMuted(muted);
-  Module.orsMuted = function () {
-    return muted;
+  // What the worklet's output is multiplied by (-1: no sound yet), for the tests.
+  Module.orsGain = function () {
+    return sound && sound.gain ? sound.gain.gain.value : -1;
   };
   muteButton.addEventListener('click', function () {
     setMuted(!muted);
@@ -391,7 +397,7 @@
     var s = {ctx: ctx, node: null, pushed: 0, played: 0, early: [], gain: ctx.createGain()};
     s.gain.gain.value = muted ? 0 : 1;
     s.gain.connect(ctx.destination);
-    ctx.audioWorklet.addModule('sound-worklet.js').then(function () {
+    ctx.audioWorklet.addModule(asset('sound-worklet.js')).then(function () {
       s.node = new AudioWorkletNode(ctx, 'ors-stream', {numberOfInputs: 0, outputChannelCount: [1]});
       s.node.port.onmessage = function (m) {
         s.played = m.data.played;
@@ -769,6 +775,17 @@
     return {dir: dir, open: set.open};
   }
 
+  // The entry a link names (#open=BRICKCOD, #open=001:3), or null.
+  function openEntry() {
+    var m = /^#open=([^&]+)/.exec(location.hash);
+    if (!m) return null;
+    try {
+      return decodeURIComponent(m[1]);
+    } catch (e) {
+      return m[1];
+    }
+  }
+
   function start(set) {
     var FS = Module.FS;
     set = place(set);
@@ -784,6 +801,9 @@
     ['scale', 'speed', 'wheel', 'no-mouse', 'audio', 'printer'].forEach(function (k) {
       if (query.has(k)) args.push('--' + k + (query.get(k) ? '=' + query.get(k) : ''));
     });
+    // Where #open=ENTRY (a link to an article or a chapter) is to reach the
+    // program, as --open=ENTRY, once the programs take that setting:
+    // args.push('--open=' + openEntry()) when openEntry() is not null.
     var dos = query.get('params');
     if (dos) args.push.apply(args, ['--'].concat(dos.split(' ').filter(Boolean)));
     Module.orsDataName = set.open;
@@ -794,7 +814,44 @@
     focusKeys();
     Module.orsStartedAt = performance.now();
     Module.orsRunning = true;
+    keepOffline(set);
     Module.callMain(args);
+  }
+
+  // --- Offline: the site's worker (web/sw.js) keeps the pages; this page
+  // has it keep the program's files and the data fetched for it too, once
+  // the program runs (so that it never competes with the first load).
+  // ?offline=off leaves the worker out.
+  Module.orsOffline = 'none';
+  function keepOffline(set) {
+    if (!('serviceWorker' in navigator) || query.get('offline') === 'off' || !/^https?:$/.test(location.protocol)) {
+      return;
+    }
+    var files = [location.pathname.split('/').pop() || 'index.html', asset(program + '.js'), asset(program + '.wasm'),
+                 asset('page.js'), asset('kept.js'), asset('sound-worklet.js')];
+    if (current.kind === 'demo') files.push(page.demo);
+    if (current.kind === 'url') {
+      var at = new URL(query.get('data'), location.href);
+      if (at.origin === location.origin) files.push(at.href);
+    }
+    Module.orsOffline = 'registering';
+    navigator.serviceWorker.register('sw.js').then(function () {
+      return navigator.serviceWorker.ready;
+    }).then(function (reg) {
+      return new Promise(function (done, failed) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function (m) {
+          if (m.data.error) failed(new Error(m.data.error));
+          else done();
+        };
+        reg.active.postMessage({keep: files}, [channel.port2]);
+      });
+    }).then(function () {
+      Module.orsOffline = 'kept';
+    }, function (e) {
+      Module.orsOffline = 'failed';
+      console.warn('no offline copy: ' + (e && e.message ? e.message : e));
+    });
   }
 
   // --- The PDF printer's part (cairo and its font), fetched at the first
@@ -815,7 +872,7 @@
     var script = new Promise(function (done, failed) {
       if (window.OrsPrintPdf) return done();
       var s = document.createElement('script');
-      s.src = 'print-pdf.js';
+      s.src = asset('print-pdf.js');
       s.onload = done;
       s.onerror = function () {
         s.remove();
@@ -823,7 +880,7 @@
       };
       document.head.appendChild(s);
     });
-    var font = fetch('DejaVuSansMono.ttf').then(function (r) {
+    var font = fetch(asset('DejaVuSansMono.ttf')).then(function (r) {
       if (!r.ok) throw new Error(r.status);
       return r.arrayBuffer();
     }).catch(function (e) {
@@ -836,7 +893,7 @@
         }
         window.OrsPrintPdf({
           locateFile: function (name) {
-            return name;
+            return asset(name);
           },
           print: console.log,
           printErr: console.warn,

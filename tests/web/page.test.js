@@ -207,7 +207,7 @@ test('on a slow line the progress bar is up at once and counts the bytes', async
   }
   assert.match(seen[2].text, /^Fetching Veltmoor: [0-9.]+ (kB|MB) of [0-9.]+ MB …$/, JSON.stringify(seen));
   assert.ok(seen[2].value > seen[0].value && seen[2].value < seen[2].max, JSON.stringify(seen));
-  assert.equal(seen[2].max, fs.statSync(path.join(site.SITE, 'veltmoor.wasm')).size, 'of the whole program');
+  assert.equal(seen[2].max, fs.statSync(site.file('veltmoor.wasm')).size, 'of the whole program');
   console.log(`# first paint with the progress bar: ${paint.at.toFixed(0)} ms (${Date.now() - t0} ms in all so far)`);
   await p.close();
 });

@@ -57,7 +57,7 @@ test('the program files are at most 2 MB gzip-compressed for both programs', () 
   const zlib = require('node:zlib');
   let total = 0;
   for (const name of ['veltmoor.wasm', 'veltmoor.js', 'leafmere.wasm', 'leafmere.js'])
-    total += zlib.gzipSync(fs.readFileSync(path.join(site.SITE, name)), {level: 9}).length;
+    total += zlib.gzipSync(fs.readFileSync(site.file(name)), {level: 9}).length;
   assert.ok(total <= 2 * 1024 * 1024, `${total} bytes`);
 });
 
