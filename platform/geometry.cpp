@@ -24,11 +24,11 @@ Rect PictureRect(int dw, int dh, bool fit) {
 
 int FittingScale(int usableW, int usableH) { return std::max(1, std::min(usableW / kScreenW, usableH / kScreenH)); }
 
-bool DefaultFit(int drawableW, int drawableH) {
-  const int scale = std::min(drawableW / kScreenW, drawableH / kScreenH);
+bool DefaultFit(int windowW, int windowH) {
+  const int scale = std::min(windowW / kScreenW, windowH / kScreenH);
   // Where the fit is no larger than the whole multiple, the whole multiple
   // (the same size, its own sharp rows for pictures of another height).
-  return scale == 0 || (scale == 1 && PictureRect(drawableW, drawableH, true).w > kScreenW);
+  return scale == 0 || (scale == 1 && PictureRect(windowW, windowH, true).w > kScreenW);
 }
 
 Size FirstWindowSize(int usableW, int usableH) {

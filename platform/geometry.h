@@ -26,7 +26,9 @@ int FittingScale(int usableW, int usableH);
 // the largest whole multiple when that is at least 2, else the sharp fit
 // (at 1x a screen with room for nearly twice as much shows text too small
 // to read). True: fit; false where the fit would be no larger.
-bool DefaultFit(int drawableW, int drawableH);
+// The size is the window's in points (CSS pixels in the page), not its
+// device pixels.
+bool DefaultFit(int windowW, int windowH);
 
 // A window's first size in an area by the same rule: a whole multiple of at
 // least 2, else the largest 4:3 size that fits (never below 640x480).

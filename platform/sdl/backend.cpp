@@ -374,11 +374,13 @@ void Backend::ToggleFullscreen() {
 
 void Backend::UpdateFit() {
   // Full screen fills the screen unless a whole scale was asked for; a
-  // window with no scale asked for follows the default rule.
+  // window with no scale asked for follows the default rule, in the
+  // window's points (on a high-DPI screen a pixel of the picture is as
+  // large as elsewhere).
   bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  int dw = 0, dh = 0;
-  SDL_GetWindowSizeInPixels(window_, &dw, &dh);
-  presenter_->SetFit(scaleFit_ || (!integerScale_ && (full || view::DefaultFit(dw, dh))));
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  presenter_->SetFit(scaleFit_ || (!integerScale_ && (full || view::DefaultFit(ww, wh))));
 }
 
 void Backend::Present(Machine& m) {

@@ -163,7 +163,9 @@ void Backend::ReadView() {
   hidePointer_ = (v & 2) != 0;
 }
 
-bool Backend::FitFor(int w, int h) const { return fill_ || view::DefaultFit(w, h); }
+// The rule in CSS pixels, as the reader sees the picture: 2 device pixels
+// a pixel on a screen of ratio 2 is no larger than 1x on another.
+bool Backend::FitFor(int cssW, int cssH) const { return fill_ || view::DefaultFit(cssW, cssH); }
 
 view::Pointer Backend::ShownPointer(const Machine& m) const {
   view::Pointer p = view::DriverPointer(m.mouse);
@@ -174,7 +176,7 @@ view::Pointer Backend::ShownPointer(const Machine& m) const {
 void Backend::MovePointer(double cssX, double cssY) {
   int size[4];
   ors_web_canvas_size(size);
-  view::Point p = view::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], FitFor(size[0], size[1]));
+  view::Point p = view::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], FitFor(size[2], size[3]));
   lastX_ = p.x;
   lastY_ = p.y;
 }
@@ -252,7 +254,7 @@ void Backend::Present(Machine& m) {
   }
   cssW_ = size[2];
   cssH_ = size[3];
-  presenter_->SetFit(FitFor(drawW_, drawH_));
+  presenter_->SetFit(FitFor(cssW_, cssH_));
   // The canvas holds RGBA bytes: red lowest in a little-endian word.
   view::Target t{pixels_.data(), drawW_, drawW_, drawH_, 0, 8, 16, 0xFF000000u};
   const std::vector<view::Rect>& rects = presenter_->Present(m.video, ShownPointer(m), t);

@@ -65,7 +65,7 @@ class Backend final : public platform::Backend {
   // canvas; fill: the picture fills it (fit, 1x, 2x), else the default rule;
   // no host pointer on a screen that has none (a touch screen).
   void ReadView();
-  bool FitFor(int drawW, int drawH) const;
+  bool FitFor(int cssW, int cssH) const;
   view::Pointer ShownPointer(const Machine& m) const;
 
   std::unique_ptr<view::Presenter> presenter_;

@@ -162,10 +162,11 @@ TEST(DefaultSize, WholeFromTwiceUpSharpFitBelow) {
     int dw, dh;
     bool fit;
   } cases[] = {
-      {"laptop page 1280x772", 1280, 772, true},
+      {"laptop page 1280x772", 1280, 772, true},   // CSS pixels, whatever the device's ratio
       {"desktop page 1920x941", 1920, 941, true},  // 1.96
-      {"phone page 1170x2448", 1170, 2448, true},
-      {"tablet page 1640x2304", 1640, 2304, false},
+      {"phone page 390x816", 390, 816, true},
+      {"tablet page 820x1152", 820, 1152, true},
+      {"high-DPI laptop page 1920x1172", 1920, 1172, false},
       {"exactly twice", 1280, 960, false},
       {"one short of twice", 1279, 960, true},
       {"exactly 1x", 640, 480, false},

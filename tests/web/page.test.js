@@ -64,14 +64,16 @@ async function bookPicture(p, query = '') {
 }
 
 // Screens as readers have them (CSS size, device ratio, touch): the picture a
-// whole multiple from 2 up, else the sharp fit of the canvas.
+// whole multiple from 2 up (CSS pixels: on a screen of ratio 2, 2 device
+// pixels a pixel is 1x), else the sharp fit of the canvas.
 test('the picture is sized to the screen: whole from twice up, else the sharp fit', async (t) => {
   const cases = [
     {name: 'laptop 1280x800', w: 1280, h: 800, dpr: 1, touch: false, want: 'fit'},
     {name: 'desktop 1920x969', w: 1920, h: 969, dpr: 1, touch: false, want: 'fit'},  // 941 high: just short of 2
     {name: 'desktop 1920x1080', w: 1920, h: 1080, dpr: 1, touch: false, want: 2},
     {name: 'phone 390x844', w: 390, h: 844, dpr: 3, touch: true, want: 'fit'},
-    {name: 'tablet 820x1180', w: 820, h: 1180, dpr: 2, touch: true, want: 2},
+    {name: 'tablet 820x1180', w: 820, h: 1180, dpr: 2, touch: true, want: 'fit'},  // 1.28 CSS pixels a pixel
+    {name: 'high-DPI laptop 1920x1200', w: 1920, h: 1200, dpr: 2, touch: false, want: 4},  // 2 CSS pixels
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -285,7 +287,12 @@ test('the Open buttons are reached with Tab and open the file chooser', async ()
   assert.equal(await focused(), 'A:Veltmoor');
   await p.keyboard.press('Tab');
   assert.equal(await focused(), 'BUTTON:Open archive…');
-  const [chooser] = await Promise.all([p.waitForFileChooser({timeout: 5000}), p.keyboard.press('Enter')]);
+  // The chooser's interception is on before the key (puppeteer turns it on
+  // as the wait begins).
+  const choosing = p.waitForFileChooser({timeout: 15000});
+  await new Promise((r) => setTimeout(r, 200));
+  await p.keyboard.press('Enter');
+  const chooser = await choosing;
   assert.equal(chooser.isMultiple(), false);
   await chooser.cancel();
   await p.keyboard.press('Tab');
