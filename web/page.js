@@ -756,16 +756,85 @@
   function keptSet() {
     var FS = Module.FS;
     var marker = current.path + '/open';
-    if (!FS.analyzePath(marker).exists) {
+    var kept = {dir: current.path + '/data', open: null};
+    if (FS.analyzePath(marker).exists) {
+      kept.open = FS.readFile(marker, {encoding: 'utf8'});
+      return Promise.resolve(kept);
+    }
+    return adoptEarlier().then(function (label) {
+      if (label) {
+        kept.open = label;
+        return kept;
+      }
       // Nothing there: the empty database the look made goes again.
       if (current.owner) {
         current.owner = false;
         closeSet(current);
         indexedDB.deleteDatabase(current.path);
       }
-      return Promise.reject(new Error('No data set ' + current.key + ' in this browser: open it again.'));
-    }
-    return Promise.resolve({dir: current.path + '/data', open: FS.readFile(marker, {encoding: 'utf8'})});
+      throw new Error('No data set ' + current.key + ' in this browser: open it again.');
+    });
+  }
+
+  // A set kept by this page before each set had a database of its own
+  // (all in one, "/persist"): its data and its drive C: are copied into
+  // its own, which this page then writes; the earlier copy stays as it is.
+  // The label it opens, or null.
+  function adoptEarlier() {
+    var EARLIER = '/persist', sets = EARLIER + '/sets/' + current.key, driveC = EARLIER + '/c/set-' + current.key;
+    if (!indexedDB.databases) return Promise.resolve(null);
+    return indexedDB.databases().then(function (all) {
+      if (!all.some(function (d) { return d.name === EARLIER; })) return null;
+      return new Promise(function (done, failed) {
+        var r = indexedDB.open(EARLIER);
+        r.onerror = function () { failed(r.error); };
+        r.onsuccess = function () {
+          var db = r.result;
+          if (!db.objectStoreNames.contains('FILE_DATA')) {
+            db.close();
+            return done(null);
+          }
+          var store = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA'), found = {};
+          var cursor = store.openCursor();
+          cursor.onerror = function () { db.close(); failed(cursor.error); };
+          cursor.onsuccess = function () {
+            var c = cursor.result;
+            if (!c) {
+              db.close();
+              return done(found);
+            }
+            var k = String(c.key);
+            if (k === sets + '.open' || k.indexOf(sets + '/') === 0 || k.indexOf(driveC + '/') === 0) found[k] = c.value;
+            c.continue();
+          };
+        };
+      });
+    }).then(function (found) {
+      var open = found && found[sets + '.open'];
+      if (!open || !open.contents) return null;
+      var FS = Module.FS;
+      Object.keys(found).sort().forEach(function (k) {
+        if (k === sets + '.open') return;
+        var to = k.indexOf(sets + '/') === 0 ? current.path + '/data' + k.slice(sets.length) :
+                                               current.path + '/c' + k.slice(driveC.length);
+        if (FS.isDir(found[k].mode)) mkdirs(FS, to);
+        else {
+          mkdirs(FS, to.slice(0, to.lastIndexOf('/')));
+          FS.writeFile(to, found[k].contents);
+        }
+      });
+      var label = new TextDecoder().decode(open.contents);
+      FS.writeFile(current.path + '/open', label);
+      if (!current.owner) return label;
+      var bytes = Object.keys(found).reduce(function (n, k) {
+        return n + (k.indexOf(sets + '/') === 0 && found[k].contents ? found[k].contents.length : 0);
+      }, 0);
+      return writeSet(current).then(function () {
+        return OrsKept.update(current.key, {program: program, name: label, title: label, size: bytes, kept: Date.now()});
+      }).then(function () {
+        return label;
+      });
+    });
   }
 
   function place(set) {

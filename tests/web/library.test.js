@@ -175,3 +175,36 @@ test('a refused archive is not kept', async () => {
   assert.ok(!(await kept(p)).some((k) => /broken/.test(k)));
   await p.close();
 });
+
+// A set kept before each set had a database of its own: all of it in one
+// ("/persist", as the page's file system stored it). Its link still opens
+// it, with its drive C:, and from then on it is a set of its own.
+test('a set kept in the earlier single database still opens, and is listed', async () => {
+  const key = 'old.zip-1234abcd';
+  const p = await tab(server.base + 'index.html');
+  await p.evaluate((key) => fetch('veltmoor-demo.zip').then((r) => r.arrayBuffer()).then((zip) => new Promise((done, failed) => {
+    const r = indexedDB.open('/persist', 21);
+    r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', {unique: false});
+    r.onerror = () => failed(r.error);
+    r.onsuccess = () => {
+      const db = r.result, t = db.transaction('FILE_DATA', 'readwrite'), s = t.objectStore('FILE_DATA');
+      const dir = {timestamp: new Date(), mode: 16877}, file = (bytes) => ({timestamp: new Date(), mode: 33188, contents: bytes});
+      for (const d of ['/persist', '/persist/sets', '/persist/sets/' + key, '/persist/c', '/persist/c/set-' + key]) s.put(dir, d);
+      s.put(file(new Uint8Array(zip)), '/persist/sets/' + key + '/old.zip');
+      s.put(file(new TextEncoder().encode('old.zip')), '/persist/sets/' + key + '.open');
+      s.put(file(new TextEncoder().encode('kept on drive C:')), '/persist/c/set-' + key + '/NOTE.TXT');
+      t.oncomplete = () => {
+        db.close();
+        done();
+      };
+    };
+  })), key);
+  await p.goto(server.base + 'veltmoor.html?set=' + key, {waitUntil: 'load'});
+  await onContents(p);
+  assert.equal(await p.evaluate(() => Module.orsDataName), 'old.zip');
+  assert.equal(await p.evaluate(() => Module.FS.readFile(Module.orsSet.path + '/c/NOTE.TXT', {encoding: 'utf8'})),
+               'kept on drive C:');
+  assert.ok((await stored(p, key)).includes('/sets/' + key + '/data/old.zip'), 'in its own database now');
+  assert.ok((await kept(p)).includes(key), 'listed');
+  await p.close();
+});
