@@ -122,7 +122,7 @@ async function main() {
   const out = [];
   let files = 0;
   for (const name of ['veltmoor', 'leafmere']) {
-    const n = gzipSize(path.join(site.SITE, name + '.wasm')) + gzipSize(path.join(site.SITE, name + '.js'));
+    const n = gzipSize(site.file(name + '.wasm')) + gzipSize(site.file(name + '.js'));
     files += n;
     out.push(`${name}: program files ${(n / 1048576).toFixed(2)} MB gzip`);
   }

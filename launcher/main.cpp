@@ -12,10 +12,8 @@
 #include <vector>
 
 #include "launcher/choice.h"
-#include "platform/host/chooser.h"
 #include "platform/sdl/message_box.h"
 
-extern char** environ;
 
 namespace {
 
@@ -74,7 +72,7 @@ void Usage(FILE* to) {
       "Usage: orvane-open [--print] [PATH]\n\n"
       "Starts the program that reads what PATH holds: veltmoor for a magazine issue (index\n"
       "files *.VMX and NEXT.TXT), leafmere for books (BOOK.* files). PATH is a folder, an\n"
-      "archive or a disc image; without it the desktop's file chooser asks. When PATH holds\n"
+      "archive or a disc image; without it the shelf opens (orvane-shelf). When PATH holds\n"
       "more than one, a box asks which; when it holds neither, a box says so.\n\n"
       "  --print    print the command for each choice instead of starting one\n"
       "  --help     print this help and exit\n"
@@ -109,21 +107,17 @@ int main(int argc, char** argv) {
       path = a;
     }
   }
+  // With no data named, the shelf: every set the reader keeps, and a search.
   if (path.empty()) {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-      std::string entry = *e;
-      size_t eq = entry.find('=');
-      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    const std::string shelf = ProgramPath("orvane-shelf");
+    if (print) {
+      std::printf("orvane-shelf\n");
+      return 0;
     }
-    platform::ChooserResult choice = platform::AskForDataLocation("", kTitle, env);
-    if (choice.tool.empty()) {
-      Say("Open a magazine issue or books with Veltmoor and Leafmere from the file manager: "
-          "no file chooser (the desktop portal, zenity or kdialog) was found to ask for one.");
-      return 1;
-    }
-    if (choice.path.empty()) return 0;  // cancelled
-    path = choice.path;
+    std::vector<char*> args = {const_cast<char*>(shelf.c_str()), nullptr};
+    execvp(args[0], args.data());
+    Say(std::string("Cannot start the shelf (orvane-shelf): ") + std::strerror(errno) + ".");
+    return 127;
   }
 
   launcher::Inspection in = launcher::Inspect(path);

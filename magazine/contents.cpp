@@ -13,7 +13,7 @@
 
 namespace magazine {
 
-namespace g = platform::graph;
+namespace gr = platform::graph;
 namespace dos = platform::dos;
 using toolkit::HidePointer;
 using toolkit::ShowPointer;
@@ -66,16 +66,16 @@ void DrawRow(int r) {
   int k = s.TopEntry + r - 1;
   if (k < 1 || k > s.IndexCount) return;
   std::string_view text = ListedText(Entry(k).View());
-  g::SetTextStyle(g::DefaultFont, g::Horizontal, 1);
-  g::SetColour(0);
-  g::OutTextXY(kRowTextX, RowTextY(r), text);
+  gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1);
+  gr::SetColour(0);
+  gr::OutTextXY(kRowTextX, RowTextY(r), text);
 }
 
 void PaintRowBar(int r, int colour) {
   HidePointer();
-  g::SetFillColour(colour);
-  g::Bar(kListLeft, RowBarTop(r), kListRight, RowBarBottom(r));
-  g::SetFillColour(7);
+  gr::SetFillColour(colour);
+  gr::Bar(kListLeft, RowBarTop(r), kListRight, RowBarBottom(r));
+  gr::SetFillColour(7);
   DrawRow(r);
   ShowPointer();
 }
@@ -87,55 +87,55 @@ void RemoveHighlight() {
 
 void DrawTab(int i) {
   int x = TabX(i), y = kTabY;
-  g::SetFillColour(7);
-  g::Bar(x, y, x + 56, y + 16);
-  g::SetColour(0);
-  g::Rectangle(x - 2, y - 2, x + 58, y + 17);
+  gr::SetFillColour(7);
+  gr::Bar(x, y, x + 56, y + 16);
+  gr::SetColour(0);
+  gr::Rectangle(x - 2, y - 2, x + 58, y + 17);
   toolkit::RaisedBevel(x - 1, y - 1, x + 57, y + 17);
 }
 
 // Makes tab s stand in front of the section frame.
 void DrawTabLook(int s) {
   HidePointer();
-  g::SetSolidLines();
-  g::SetColour(15);
-  g::Line(188, 142, 454, 142);
-  g::SetColour(0);
-  g::Line(182, 141, 460, 141);
+  gr::SetSolidLines();
+  gr::SetColour(15);
+  gr::Line(188, 142, 454, 142);
+  gr::SetColour(0);
+  gr::Line(182, 141, 460, 141);
   int a = kTabPitch * (s - 1);
-  g::SetColour(7);
-  g::Line(a + 193, 141, a + 250, 141);
-  g::Line(a + 193, 142, a + 250, 142);
-  g::PutPixel(a + 192, 141, 15);
-  g::PutPixel(a + 250, 141, 8);
+  gr::SetColour(7);
+  gr::Line(a + 193, 141, a + 250, 141);
+  gr::Line(a + 193, 142, a + 250, 142);
+  gr::PutPixel(a + 192, 141, 15);
+  gr::PutPixel(a + 250, 141, 8);
   ShowPointer();
 }
 
 void DrawTabLabels() {
-  g::SetTextStyle(g::SmallFont, g::Horizontal, 4);
-  g::SetColour(8);
-  for (const auto& tab : kTabs) g::OutTextXY(tab.labelX, kTabLabelY, tab.label);
+  gr::SetTextStyle(gr::SmallFont, gr::Horizontal, 4);
+  gr::SetColour(8);
+  for (const auto& tab : kTabs) gr::OutTextXY(tab.labelX, kTabLabelY, tab.label);
 }
 
 void DrawLetter(int x, int y, char letter, bool pressed) {
   HidePointer();
   char text[2] = {letter, 0};
-  g::SetTextStyle(g::DefaultFont, g::Horizontal, 1);
+  gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1);
   if (!pressed) {
-    g::SetColour(0);
-    g::Rectangle(x - 2, y - 2, x + 18, y + 18);
-    g::SetFillColour(7);
-    g::Bar(x, y, x + 16, y + 16);
+    gr::SetColour(0);
+    gr::Rectangle(x - 2, y - 2, x + 18, y + 18);
+    gr::SetFillColour(7);
+    gr::Bar(x, y, x + 16, y + 16);
     toolkit::RaisedBevel(x - 1, y - 1, x + 17, y + 17);
-    g::SetColour(8);
-    g::OutTextXY(x + 4, y + 5, text);
+    gr::SetColour(8);
+    gr::OutTextXY(x + 4, y + 5, text);
   } else {
-    g::SetFillColour(7);
-    g::Bar(x - 1, y - 1, x + 16, y + 16);
-    g::SetColour(8);
-    g::Line(x - 1, y - 1, x + 16, y - 1);
-    g::Line(x - 1, y - 1, x - 1, y + 16);
-    g::OutTextXY(x + 6, y + 7, text);
+    gr::SetFillColour(7);
+    gr::Bar(x - 1, y - 1, x + 16, y + 16);
+    gr::SetColour(8);
+    gr::Line(x - 1, y - 1, x + 16, y - 1);
+    gr::Line(x - 1, y - 1, x - 1, y + 16);
+    gr::OutTextXY(x + 6, y + 7, text);
   }
   ShowPointer();
 }
@@ -166,9 +166,9 @@ void ListRedraw() {
   auto& s = S();
   s.ViewRequest = s.ExitRequest = false;
   HidePointer();
-  g::SetFillColour(15);
-  g::Bar(kListLeft, kListTop, kListRight, kListBottom);
-  g::SetFillColour(7);
+  gr::SetFillColour(15);
+  gr::Bar(kListLeft, kListTop, kListRight, kListBottom);
+  gr::SetFillColour(7);
   for (int r = 1; r <= kRows; ++r) DrawRow(r);
   s.SelectedRow = 0;
   ShowPointer();
@@ -184,22 +184,22 @@ void FullDraw() {
   s.ViewRequest = s.ExitRequest = false;
 
   HidePointer();
-  g::SetSolidLines();
+  gr::SetSolidLines();
   for (int i = 1; i <= 4; ++i) DrawTab(i);
-  g::PutImage(kViewX, kViewY, images::ViewIcon(), g::PutMode::Copy);
-  g::SetColour(0);
-  g::Rectangle(182, 141, 460, 354);
+  gr::PutImage(kViewX, kViewY, images::ViewIcon(), gr::PutMode::Copy);
+  gr::SetColour(0);
+  gr::Rectangle(182, 141, 460, 354);
   toolkit::RaisedBevel(183, 142, 459, 353);
   DrawTabLook(1);
   HidePointer();
   DrawTabLabels();
   toolkit::SunkenBevel(190, 194, 451, 304);
-  g::SetFillColour(15);
-  g::Bar(kListLeft, kListTop, kListRight, kListBottom);
-  g::SetColour(0);
-  g::Rectangle(433, 212, 449, 286);
-  g::SetFillColour(7);
-  g::Bar(434, 213, 448, 285);
+  gr::SetFillColour(15);
+  gr::Bar(kListLeft, kListTop, kListRight, kListBottom);
+  gr::SetColour(0);
+  gr::Rectangle(433, 212, 449, 286);
+  gr::SetFillColour(7);
+  gr::Bar(434, 213, 448, 285);
   toolkit::RaisedBevel(434, 213, 448, 285);
   DrawArrowButton(kUpX, kUpY, Arrow::Up, false);
   DrawArrowButton(kDownX, kDownY, Arrow::Down, false);
@@ -240,11 +240,11 @@ void ScrollListUp() {
   RemoveHighlight();
   --s.TopEntry;
   HidePointer();
-  g::Image moved = g::CaptureImage(kListLeft, 201, kListRight, 290);
-  g::PutImage(kListLeft, 211, moved, g::PutMode::Copy);
-  g::SetFillColour(15);
-  g::Bar(kListLeft, 201, kListRight, 210);
-  g::SetFillColour(7);
+  gr::Image moved = gr::CaptureImage(kListLeft, 201, kListRight, 290);
+  gr::PutImage(kListLeft, 211, moved, gr::PutMode::Copy);
+  gr::SetFillColour(15);
+  gr::Bar(kListLeft, 201, kListRight, 210);
+  gr::SetFillColour(7);
   DrawRow(1);
   ShowPointer();
 }
@@ -254,11 +254,11 @@ void ScrollListDown() {
   RemoveHighlight();
   ++s.TopEntry;
   HidePointer();
-  g::Image moved = g::CaptureImage(kListLeft, 211, kListRight, 300);
-  g::PutImage(kListLeft, 201, moved, g::PutMode::Copy);
-  g::SetFillColour(15);
-  g::Bar(kListLeft, 291, kListRight, 301);
-  g::SetFillColour(7);
+  gr::Image moved = gr::CaptureImage(kListLeft, 211, kListRight, 300);
+  gr::PutImage(kListLeft, 201, moved, gr::PutMode::Copy);
+  gr::SetFillColour(15);
+  gr::Bar(kListLeft, 291, kListRight, 301);
+  gr::SetFillColour(7);
   DrawRow(kRows);
   ShowPointer();
 }
@@ -296,9 +296,9 @@ void DrawArrowButton(int x, int y, Arrow direction, bool pressed) {
                                      : (pressed ? kArrowDownPressed : kArrowDownNormal);
   const auto& image = S().ArrowImages[static_cast<size_t>(which)];
   HidePointer();
-  g::SetColour(0);
-  g::Rectangle(x - 1, y - 1, x + 15, y + 15);
-  if (image.size() >= kArrowImageBytes) g::PutImage(x, y, image, g::PutMode::Copy);
+  gr::SetColour(0);
+  gr::Rectangle(x - 1, y - 1, x + 15, y + 15);
+  if (image.size() >= kArrowImageBytes) gr::PutImage(x, y, image, gr::PutMode::Copy);
   ShowPointer();
 }
 
@@ -361,8 +361,8 @@ ContentsResult RunContentsScreen() {
   auto& tk = toolkit::S();
   s.SelectedRow = s.RememberedRow;
   s.TopEntry = s.RememberedTop;
-  g::SetTextStyle(g::DefaultFont, g::Horizontal, 1);
-  g::SetColour(0);
+  gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1);
+  gr::SetColour(0);
   s.ViewRequest = s.ExitRequest = false;
   if (s.RememberedRow == 0) FullDraw();
 

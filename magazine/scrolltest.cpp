@@ -8,7 +8,7 @@
 
 namespace magazine {
 
-namespace g = platform::graph;
+namespace gr = platform::graph;
 
 namespace {
 
@@ -21,13 +21,13 @@ constexpr int kReferenceX = 200;
 
 bool TestBiosScroll() {
   // Drawn in colour 15 made black, so the reader sees nothing of it.
-  g::SetPaletteEntry(15, 0);
+  gr::SetPaletteEntry(15, 0);
   toolkit::HidePointer();
-  g::SetTextStyle(g::DefaultFont, g::Horizontal, 0);
-  g::SetColour(15);
+  gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 0);
+  gr::SetColour(15);
   int y = kFirstWordY;
   for (const char* word : kWords) {
-    g::OutTextXY(kWordX, y, word);
+    gr::OutTextXY(kWordX, y, word);
     y += kWordPitch;
   }
 
@@ -35,18 +35,18 @@ bool TestBiosScroll() {
   platform::BiosSelectRom8x8(0x2B);
   platform::BiosScrollDown(1, 0x0F, 32, 3, 34, 7);
 
-  g::Image scrolled = g::CaptureImage(kAreaX1, kAreaY1, kAreaX2, kAreaY2);
-  g::PutImage(kReferenceX, kAreaY1, images::ScrollReference(), g::PutMode::Copy);
-  g::Image expected = g::CaptureImage(kReferenceX, kAreaY1, kReferenceX + (kAreaX2 - kAreaX1), kAreaY2);
+  gr::Image scrolled = gr::CaptureImage(kAreaX1, kAreaY1, kAreaX2, kAreaY2);
+  gr::PutImage(kReferenceX, kAreaY1, images::ScrollReference(), gr::PutMode::Copy);
+  gr::Image expected = gr::CaptureImage(kReferenceX, kAreaY1, kReferenceX + (kAreaX2 - kAreaX1), kAreaY2);
 
   // The last two bytes are padding.
   bool same = scrolled.size() == expected.size() && scrolled.size() >= 2 &&
               std::equal(scrolled.begin(), scrolled.end() - 2, expected.begin());
 
-  g::SetFillColour(0);
-  g::Bar(0, 0, 639, 479);
-  g::SetFillColour(7);
-  g::SetPaletteEntry(15, 63);
+  gr::SetFillColour(0);
+  gr::Bar(0, 0, 639, 479);
+  gr::SetFillColour(7);
+  gr::SetPaletteEntry(15, 63);
   return same;
 }
 

@@ -18,7 +18,7 @@
 
 namespace magazine {
 
-namespace g = platform::graph;
+namespace gr = platform::graph;
 namespace dos = platform::dos;
 using toolkit::HidePointer;
 using toolkit::ShowPointer;
@@ -150,56 +150,56 @@ void PaintWelcomeScreen(const std::function<void()>& afterEachStep) {
   auto step = [&] {
     if (afterEachStep) afterEachStep();
   };
-  g::Palette saved = g::GetPalette();
+  gr::Palette saved = gr::GetPalette();
   toolkit::SetColourRGB(saved[8], 0x94, 0x94, 0x94);
-  for (int e = 0; e < 16; ++e) g::SetPaletteEntry(e, 0);
+  for (int e = 0; e < 16; ++e) gr::SetPaletteEntry(e, 0);
   toolkit::S().ClockOn = false;
   step();
 
   HidePointer();
-  g::SetTextStyle(g::DefaultFont, g::Horizontal, 1);
-  g::SetColour(5);
-  g::OutTextXY(0, 470, kWelcomeLine);
-  g::SetPaletteEntry(5, 63);
+  gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1);
+  gr::SetColour(5);
+  gr::OutTextXY(0, 470, kWelcomeLine);
+  gr::SetPaletteEntry(5, 63);
   step();
 
-  g::SetFillColour(7);
-  g::Bar(kDeskX1, kDeskY1, kDeskX2, kDeskY2);
+  gr::SetFillColour(7);
+  gr::Bar(kDeskX1, kDeskY1, kDeskX2, kDeskY2);
   toolkit::RaisedBevel(kDeskX1, kDeskY1, kDeskX2, kDeskY2);
   step();
 
   const auto& tile = images::BackgroundTile();
   for (int i = 0; i < kTileColumns; ++i)
     for (int j = 0; j < kTileRows; ++j)
-      g::PutImage(kTileX + kTilePitch * i, kTileY + kTilePitch * j, tile, g::PutMode::Copy);
+      gr::PutImage(kTileX + kTilePitch * i, kTileY + kTilePitch * j, tile, gr::PutMode::Copy);
   step();
 
-  g::SetFillColour(7);
-  g::Bar(kBottomX1, kBottomY1, kBottomX2, kBottomY2);
+  gr::SetFillColour(7);
+  gr::Bar(kBottomX1, kBottomY1, kBottomX2, kBottomY2);
   toolkit::RaisedBevel(kBottomX1, kBottomY1, kBottomX2, kBottomY2);
-  g::PutImage(kBottomPictureX, kBottomPictureY, images::BottomPanel(), g::PutMode::Copy);
+  gr::PutImage(kBottomPictureX, kBottomPictureY, images::BottomPanel(), gr::PutMode::Copy);
   step();
 
-  g::SetFillColour(7);
-  g::Bar(kSideX1, kSideY1, kSideX2, kSideY2);
+  gr::SetFillColour(7);
+  gr::Bar(kSideX1, kSideY1, kSideX2, kSideY2);
   toolkit::SunkenBevel(kSideX1, kSideY1, kSideX2, kSideY2);
-  g::PutImage(kSidePictureX, kSidePictureY, images::SidePicture(), g::PutMode::Copy);
+  gr::PutImage(kSidePictureX, kSidePictureY, images::SidePicture(), gr::PutMode::Copy);
   step();
 
-  g::SetFillColour(0);
-  g::Bar(0, 453, 639, 469);
-  g::SetFillColour(7);
-  g::SetTextStyle(g::SmallFont, g::Horizontal, 4);
-  g::SetColour(8);
-  g::OutTextXY(30, 452, kVersionLine);
+  gr::SetFillColour(0);
+  gr::Bar(0, 453, 639, 469);
+  gr::SetFillColour(7);
+  gr::SetTextStyle(gr::SmallFont, gr::Horizontal, 4);
+  gr::SetColour(8);
+  gr::OutTextXY(30, 452, kVersionLine);
   step();
 
-  g::SetTextStyle(g::DefaultFont, g::Horizontal, 1);
-  g::SetColour(0);
-  g::OutTextXY(0, 470, kWelcomeLine);
+  gr::SetTextStyle(gr::DefaultFont, gr::Horizontal, 1);
+  gr::SetColour(0);
+  gr::OutTextXY(0, 470, kWelcomeLine);
   step();
 
-  g::SetAllPalette(saved);
+  gr::SetAllPalette(saved);
   ShowPointer();
 }
 
@@ -279,7 +279,7 @@ void Main() {
   music::StopMusic();
   S().MusicStarted = false;
   HidePointer();
-  g::CloseGraphics();
+  gr::CloseGraphics();
   platform::con::TextMode25();
   ShowClosingText();
   DeleteIfPresent(kMarker);

@@ -17,7 +17,7 @@
 
 namespace magazine {
 
-namespace g = platform::graph;
+namespace gr = platform::graph;
 namespace dos = platform::dos;
 using toolkit::HidePointer;
 using toolkit::ShowPointer;
@@ -39,7 +39,7 @@ constexpr int kWheelLines = 3;
 
 struct PictureButton {
   int x, y;
-  const g::Image& (*picture)();
+  const gr::Image& (*picture)();
 };
 constexpr int kGoBack = 0, kPrint = 1, kPlay = 2;
 constexpr PictureButton kButtons[3] = {
@@ -61,15 +61,15 @@ constexpr char kScrollKeys[] = {static_cast<char>(keys::CtrlPgDn), static_cast<c
                                 static_cast<char>(keys::PgDn), static_cast<char>(keys::CtrlPgUp)};
 
 void SmallFont() {
-  g::SetTextStyle(g::SmallFont, g::Horizontal, 4);
-  g::SetColour(8);
+  gr::SetTextStyle(gr::SmallFont, gr::Horizontal, 4);
+  gr::SetColour(8);
 }
 
 void ClearPage() {
   HidePointer();
-  g::SetFillColour(15);
-  g::Bar(kPageX1, kPageY1, kPageX2, kPageY2);
-  g::SetFillColour(7);
+  gr::SetFillColour(15);
+  gr::Bar(kPageX1, kPageY1, kPageX2, kPageY2);
+  gr::SetFillColour(7);
 }
 
 void ThumbUpdate() {
@@ -80,8 +80,8 @@ void ThumbUpdate() {
   if (p < 16) p = 16;
   if (p == s.LastThumb) return;
   HidePointer();
-  g::SetFillColour(7);
-  g::Bar(538, 95, 550, 329);
+  gr::SetFillColour(7);
+  gr::Bar(538, 95, 550, 329);
   toolkit::SunkenBevel(539, p + 79, 549, p + 89);
   s.LastThumb = static_cast<int16_t>(p);
 }
@@ -132,9 +132,9 @@ void LineDown() {
   HidePointer();
   platform::BiosSelectRom8x8(kRomRows);
   platform::BiosScrollUp(1, kWhiteFill, kCellTop, kCellLeft, kCellBottomDown, kCellRight);
-  g::SetFillColour(15);
-  g::Bar(96, 340, 535, 348);
-  g::SetFillColour(7);
+  gr::SetFillColour(15);
+  gr::Bar(96, 340, 535, 348);
+  gr::SetFillColour(7);
   SmallFont();
   DrawArticleLine(kTextX, 334, Line(s.BottomLine).View());
   ThumbUpdate();
@@ -147,9 +147,9 @@ void LineUp() {
   if (s.PageScrollOnly) return PageUp();
   --s.BottomLine;
   HidePointer();
-  g::SetFillColour(15);
-  g::Bar(96, 336, 535, 348);
-  g::SetFillColour(7);
+  gr::SetFillColour(15);
+  gr::Bar(96, 336, 535, 348);
+  gr::SetFillColour(7);
   platform::BiosSelectRom8x8(kRomRows);
   platform::BiosScrollDown(1, kWhiteFill, kCellTop, kCellLeft, kCellBottomUp, kCellRight);
   SmallFont();
@@ -167,12 +167,12 @@ void EmptyKeyboard() {
 void NoiseSuppression() {
   auto& tk = toolkit::S();
   HidePointer();
-  tk.SavedAreaSize = static_cast<uint16_t>(g::ImageSize(81, 355, 554, 408));
-  tk.SavedArea = g::CaptureImage(81, 355, 554, 408);
+  tk.SavedAreaSize = static_cast<uint16_t>(gr::ImageSize(81, 355, 554, 408));
+  tk.SavedArea = gr::CaptureImage(81, 355, 554, 408);
   tk.WithCloseBox = false;
   toolkit::DrawPanel(91, 387, 544, 395, "Press any key to resume magazine");
   HidePointer();
-  g::SetTextStyle(g::SmallFont, g::Horizontal, 4);
+  gr::SetTextStyle(gr::SmallFont, gr::Horizontal, 4);
   toolkit::ShadowText(91, 385, "Noise Suppression active.  Use Page-Up and Page-Down to scroll!");
   EmptyKeyboard();
   HidePointer();
@@ -191,7 +191,7 @@ void NoiseSuppression() {
       break;
     }
   }
-  g::PutImage(81, 355, tk.SavedArea, g::PutMode::Copy);
+  gr::PutImage(81, 355, tk.SavedArea, gr::PutMode::Copy);
   tk.SavedArea.clear();
   tk.SavedArea.shrink_to_fit();
   tk.SavedAreaSize = 0;
@@ -214,19 +214,19 @@ void DrawViewerWindow(std::string_view title) {
   toolkit::DrawPanel(kWinX1, kWinY1, kWinX2, kWinY2, title);
   HidePointer();
   toolkit::SunkenBevel(79, 70, 556, 356);
-  g::SetFillColour(15);
-  g::Bar(81, 72, 554, 354);
+  gr::SetFillColour(15);
+  gr::Bar(81, 72, 554, 354);
   tk.WithCloseBox = false;
 
-  g::SetColour(0);
-  g::Rectangle(536, 93, 552, 331);
-  g::SetFillColour(7);
-  g::Bar(537, 94, 551, 330);
+  gr::SetColour(0);
+  gr::Rectangle(536, 93, 552, 331);
+  gr::SetFillColour(7);
+  gr::Bar(537, 94, 551, 330);
   toolkit::RaisedBevel(537, 94, 551, 330);
   DrawArrowButton(kUpX, kUpY, Arrow::Up, false);
   DrawArrowButton(kDownX, kDownY, Arrow::Down, false);
   HidePointer();
-  for (const auto& button : kButtons) g::PutImage(button.x, button.y, button.picture(), g::PutMode::Copy);
+  for (const auto& button : kButtons) gr::PutImage(button.x, button.y, button.picture(), gr::PutMode::Copy);
   ShowPointer();
 }
 
@@ -279,16 +279,16 @@ LineLook LookOf(std::string_view stored) {
 
 void DrawArticleLine(int x, int y, std::string_view text) {
   const LineLook look = LookOf(text);
-  g::SetColour(look.Highlight ? 12 : 8);
+  gr::SetColour(look.Highlight ? 12 : 8);
   std::string_view shown = look.Content;
   if (look.Fixed) {
     for (size_t i = 0; i < shown.size(); ++i)
-      g::OutTextXY(x + kFixedPitch * static_cast<int>(i), y, shown.substr(i, 1));
+      gr::OutTextXY(x + kFixedPitch * static_cast<int>(i), y, shown.substr(i, 1));
   } else {
-    while (!shown.empty() && g::TextWidth(shown) > kMaxWidth) shown.remove_suffix(1);
-    g::OutTextXY(x, y, shown);
+    while (!shown.empty() && gr::TextWidth(shown) > kMaxWidth) shown.remove_suffix(1);
+    gr::OutTextXY(x, y, shown);
   }
-  g::SetColour(8);
+  gr::SetColour(8);
 }
 
 ArticleText ReadArticle(std::string_view fileName, size_t mostLines, const std::function<void()>& afterEachLine) {

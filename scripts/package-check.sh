@@ -37,13 +37,13 @@ hardened() {
   fi
   echo "hardened: $f"
 }
-for p in veltmoor leafmere orvane-open; do hardened "/usr/bin/$p" program; done
+for p in veltmoor leafmere orvane-open orvane-shelf; do hardened "/usr/bin/$p" program; done
 modules=$(dpkg -L orvane | grep -E '/orvane/orvane-[a-z]+\.so$')
 test -n "$modules"
 for m in $modules; do hardened "$m" module; done
 
 for f in /usr/share/metainfo/org.orvane.*.metainfo.xml; do appstreamcli validate --no-net "$f"; done
-desktop-file-validate /usr/share/applications/{veltmoor,leafmere,veltmoor-demo,leafmere-demo,orvane-open}.desktop
+desktop-file-validate /usr/share/applications/{veltmoor,leafmere,veltmoor-demo,leafmere-demo,orvane-open,orvane-shelf}.desktop
 # The launcher is what the desktop opens archives and disc images with.
 for type in application/zip application/x-cd-image application/x-compressed-tar; do
   grep -q "^MimeType=.*$type;" /usr/share/applications/orvane-open.desktop
@@ -56,6 +56,8 @@ chosen=$(/usr/bin/orvane-open --print /usr/share/orvane/demo/veltmoor-demo.zip)
 test "$chosen" = "veltmoor --ask-data --dir=/usr/share/orvane/demo/veltmoor-demo.zip"
 chosen=$(/usr/bin/orvane-open --print /usr/share/orvane/demo/books)
 test "$chosen" = "leafmere --ask-data --dir=/usr/share/orvane/demo/books"
+# With no data, the shelf.
+test "$(/usr/bin/orvane-open --print)" = "orvane-shelf"
 zcat /usr/share/man/man6/orvane-open.6.gz | grep -q "^.SH NAME"
 # The shelf finds the demo books and their words, in a home of its own.
 shelf_home=$(mktemp -d)

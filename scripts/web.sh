@@ -132,10 +132,12 @@ site=$out/site
 rm -rf "$site.new" && mkdir -p "$site.new"
 for p in veltmoor:Veltmoor:veltmoor-demo.zip leafmere:Leafmere:leafmere-demo.zip; do
   IFS=: read -r name title demo <<<"$p"
-  sed -e "s/@PROGRAM@/$name/g" -e "s/@TITLE@/$title/g" -e "s/@DEMO@/$demo/g" web/program.html.in >"$site.new/$name.html"
+  sed -e "s/@PROGRAM@/$name/g" -e "s/@TITLE@/$title/g" -e "s/@DEMO@/$demo/g" \
+    -e "s/@WASM_BYTES@/$(stat -c %s "$wasm/$name.wasm")/g" web/program.html.in >"$site.new/$name.html"
   cp "$wasm/$name.js" "$wasm/$name.wasm" "$site.new/"
 done
-cp web/index.html web/page.js web/sound-worklet.js web/style.css "$site.new/"
+cp web/index.html web/page.js web/kept.js web/sound-worklet.js web/style.css web/sw.js web/favicon.svg \
+  web/manifest.webmanifest "$site.new/"
 # The PDF printer's part, fetched at the first PDF job, with its font
 # (Debian's fonts-dejavu-core) and the font's licence beside it.
 cp "$wasm/print-pdf.js" "$wasm/print-pdf.wasm" "$site.new/"
@@ -143,6 +145,8 @@ cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$site.new/"
 cp /usr/share/doc/fonts-dejavu-core/copyright "$site.new/DejaVuSansMono-LICENCE.txt"
 python3 scripts/web_demo_zip.py "$site.new/veltmoor-demo.zip" demo/magazine veltmoor-demo
 python3 scripts/web_demo_zip.py "$site.new/leafmere-demo.zip" demo/books leafmere-demo
+# Style in the pages, hashed names, the offline worker's list, the .gz files.
+python3 scripts/web_site.py "$site.new"
 rm -rf "$site" && mv "$site.new" "$site"
 echo "site: $site"
 

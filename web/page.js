@@ -14,10 +14,45 @@
   // browser composes it), as the desktop's window gets it.
   var keys = document.getElementById('keys');
   var status = document.getElementById('status');
+  var loading = document.getElementById('loading');
+  var progress = document.getElementById('progress');
+  var progressText = document.getElementById('progress-text');
   var query = new URLSearchParams(location.search);
+  // A file of the site by its plain name: the build gives most of them their
+  // content's hash in their names (scripts/web_site.py).
+  function asset(name) {
+    return (window.orsFiles && window.orsFiles[name]) || name;
+  }
 
+  // A word for the reader in the banner over the picture (empty: none).
   function say(text) {
     status.textContent = text;
+  }
+
+  // --- Progress: what arrives, in bytes, while the program and the data load.
+  function size(n) {
+    return n >= 1e6 ? (n / 1e6).toFixed(1) + ' MB' : Math.max(1, Math.round(n / 1e3)) + ' kB';
+  }
+  function showProgress(what, got, total) {
+    loading.hidden = false;
+    if (total > 0) {
+      progress.max = total;
+      progress.value = Math.min(got, total);
+    } else {
+      progress.removeAttribute('value');
+    }
+    progressText.textContent = what + ': ' + size(got) + (total > 0 ? ' of ' + size(total) : '') + ' …';
+  }
+  function doneLoading() {
+    loading.hidden = true;
+  }
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    doneLoading();
+    say(title + ' runs in this page as a WebAssembly program, and this browser has no WebAssembly (or has it ' +
+        'turned off). A current Firefox, Chrome, Edge or Safari runs it.');
+    window.Module = {noInitialRun: true, orsNoWasm: true};
+    return;
   }
 
   var Module = (window.Module = {
@@ -35,9 +70,72 @@
     // Called after every picture the program presents (the tests' probe).
     orsPresented: window.orsOnPresent || null,
     locateFile: function (name) {
-      return name;
+      return asset(name);
+    },
+    // The program's code, compiled as it arrives, its bytes counted.
+    instantiateWasm: function (imports, receive) {
+      var name = program + '.wasm';
+      var total = Number(page.wasmBytes) || 0;
+      fetchBytes(Module.locateFile(name), 'Fetching ' + title, total, 'application/wasm').then(function (response) {
+        if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(response, imports);
+        return response.arrayBuffer().then(function (bytes) {
+          return WebAssembly.instantiate(bytes, imports);
+        });
+      }).then(function (got) {
+        receive(got.instance, got.module);
+      }, function (e) {
+        fail(e);
+      });
+      return {};
+    },
+    onAbort: function (what) {
+      fail(title + ' stopped: ' + what);
     },
   });
+
+  // --- How the picture is shown. Auto: the largest whole multiple when it is
+  // at least 2, else the sharp fit (the backend's rule, shared with the
+  // desktop's window); 1x and 2x: the canvas at that many CSS pixels per
+  // pixel (the page scrolls where it is larger); fit: the canvas fills the
+  // page. ?scale= wins over the choice kept from the last visit.
+  var sizeControl = document.getElementById('size');
+  var view = document.getElementById('view');
+  var sizing = 'auto';
+  var asked = query.get('scale');
+  if (asked === 'fit' || /^[1-9][0-9]?$/.test(asked || '')) {
+    sizing = asked;
+  } else if (!asked) {
+    try {
+      sizing = localStorage.getItem('ors.size') || 'auto';
+    } catch (e) {}
+  }
+  function setSizing(value) {
+    if (!Array.from(sizeControl.options).some(function (o) { return o.value === value; })) {
+      if (!/^[0-9]+$/.test(value)) value = 'auto';
+      else sizeControl.add(new Option(value + 'x', value));
+    }
+    sizing = value;
+    sizeControl.value = value;
+    var n = Number(value);
+    canvas.style.width = n ? 640 * n + 'px' : '';
+    canvas.style.height = n ? 480 * n + 'px' : '';
+    if (Module.orsInput) Module.orsInput(7);
+  }
+  sizeControl.addEventListener('change', function () {
+    setSizing(sizeControl.value);
+    try {
+      localStorage.setItem('ors.size', sizing);
+    } catch (e) {}
+  });
+  // A touch screen with no mouse or touchpad shows no pointer until a mouse
+  // moves; ?pointer=always draws it all the same.
+  var touchOnly = window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches &&
+                  !window.matchMedia('(any-pointer: fine)').matches;
+  var pointerSeen = query.get('pointer') === 'always' || !touchOnly;
+  Module.orsView = function () {
+    return (sizing === 'auto' ? 0 : 1) | (pointerSeen ? 0 : 2);
+  };
+  setSizing(sizing);
 
   // --- Canvas size: the canvas's own pixels follow its CSS size exactly.
   function resized(w, h) {
@@ -80,8 +178,15 @@
   function focusKeys() {
     keys.focus({preventScroll: true});
   }
+  function pointerKind(e) {
+    if (e.pointerType === 'mouse' && !pointerSeen) {
+      pointerSeen = true;
+      input(7);
+    }
+  }
   canvas.addEventListener('pointerdown', function (e) {
     focusKeys();
+    pointerKind(e);
     var p = point(e);
     if (e.pointerType === 'touch') {
       if (touch) return;  // one finger drives the mouse
@@ -95,6 +200,7 @@
     e.preventDefault();
   });
   canvas.addEventListener('pointermove', function (e) {
+    pointerKind(e);
     var p = point(e);
     if (e.pointerType === 'touch') {
       if (!touch || touch.id !== e.pointerId) return;
@@ -184,6 +290,9 @@
   var lastUsage = 0;  // the key that typed the text that follows, as the desktop keeps it
   window.addEventListener('keydown', function (e) {
     if (e.target !== keys && e.target !== canvas && e.target !== document.body) return;
+    // Out of the picture (a click on the bar, the browser's Tab into the
+    // page) Tab goes through the page's controls.
+    if (e.target === document.body && e.code === 'Tab') return;
     startSound();
     if (browserKey(e)) return;
     // Keys an input method takes (and a dead key waiting for its letter)
@@ -229,16 +338,49 @@
     if (!e.isComposing) keys.value = '';
   });
 
+  // Full screen: the picture's part of the page, at the size chosen.
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(function () {});
+    else if (view.requestFullscreen) view.requestFullscreen().catch(function (e) {
+      say('The browser refused full screen: ' + (e && e.message ? e.message : e));
+    });
   }
+  var fullButton = document.getElementById('fullscreen');
+  if (!document.fullscreenEnabled) fullButton.hidden = true;
+  fullButton.addEventListener('click', function () {
+    toggleFullscreen();
+    focusKeys();
+  });
 
   // --- Sound: an audio worklet plays the blocks the program renders.
   var sound = null;  // the one open stream
   function startSound() {
     if (sound && sound.ctx.state === 'suspended') sound.ctx.resume();
   }
+  // Mute: the music plays on unheard (the program's time runs as before).
+  var muteButton = document.getElementById('mute');
+  var muted = false;
+  try {
+    muted = localStorage.getItem('ors.muted') === '1';
+  } catch (e) {}
+  function setMuted(on) {
+    muted = on;
+    muteButton.setAttribute('aria-pressed', on ? 'true' : 'false');
+    muteButton.textContent = on ? 'Sound off' : 'Mute';
+    if (sound && sound.gain) sound.gain.gain.value = on ? 0 : 1;
+  }
+  setMuted(muted);
+  // What the worklet's output is multiplied by (-1: no sound yet), for the tests.
+  Module.orsGain = function () {
+    return sound && sound.gain ? sound.gain.gain.value : -1;
+  };
+  muteButton.addEventListener('click', function () {
+    setMuted(!muted);
+    try {
+      localStorage.setItem('ors.muted', muted ? '1' : '0');
+    } catch (e) {}
+    focusKeys();
+  });
   Module.orsSoundStats = {blocks: 0, loud: 0, dry: 0};
   Module.orsSoundState = function () {
     return sound ? sound.ctx.state : 'none';
@@ -252,8 +394,10 @@
       console.warn('no sound: ' + e);
       return null;
     }
-    var s = {ctx: ctx, node: null, pushed: 0, played: 0, early: []};
-    ctx.audioWorklet.addModule('sound-worklet.js').then(function () {
+    var s = {ctx: ctx, node: null, pushed: 0, played: 0, early: [], gain: ctx.createGain()};
+    s.gain.gain.value = muted ? 0 : 1;
+    s.gain.connect(ctx.destination);
+    ctx.audioWorklet.addModule(asset('sound-worklet.js')).then(function () {
       s.node = new AudioWorkletNode(ctx, 'ors-stream', {numberOfInputs: 0, outputChannelCount: [1]});
       s.node.port.onmessage = function (m) {
         s.played = m.data.played;
@@ -264,7 +408,7 @@
           Module.orsInput(0);
         }
       };
-      s.node.connect(ctx.destination);
+      s.node.connect(s.gain);
       s.early.forEach(function (b) {
         s.node.port.postMessage({samples: b}, [b.buffer]);
       });
@@ -297,16 +441,91 @@
     };
   };
 
-  // --- Persistent storage: the state overlays and drive C: survive a reload.
-  // Only a change under /persist makes the storage worth writing: every
-  // call that changes a file or a folder there marks it.
+  // --- Persistent storage: each data set is a database of its own
+  // (web/kept.js), mounted at /sets/KEY: its data (a set the reader opened),
+  // its state overlays and its drive C:. The page writes only the set it
+  // loaded, and only while it holds the set's lock; a second tab on the same
+  // set works on a copy, as a second window on the desktop does.
+  // Which set this page runs, known before anything loads: the program's
+  // state home is in it from its first look.
+  function safeName(name) {
+    return name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^\.+/, '_').slice(0, 80) || 'data';
+  }
+  var dataName = null;  // ?data=: the file's name, decoded once if it can be
+  if (query.get('data')) {
+    var last = query.get('data').split(/[?#]/)[0].split('/').pop() || 'data';
+    try {
+      dataName = safeName(decodeURIComponent(last));
+    } catch (e) {
+      dataName = safeName(last);  // a bare % is the name's own
+    }
+  }
+  var setKind = query.get('set') ? 'kept' : dataName ? 'url' : 'demo';
+  var current = {
+    kind: setKind,
+    key: setKind === 'kept' ? safeName(query.get('set')) : setKind === 'url' ? 'url-' + dataName : program + '-demo',
+    owner: false,
+    mount: null,
+  };
+  current.path = OrsKept.path(current.key);
+  // A set kept by the load before this one (its first run): refused, it goes.
+  var freshKey = null;
+  try {
+    freshKey = sessionStorage.getItem('ors.fresh');
+    sessionStorage.removeItem('ors.fresh');
+  } catch (e) {}
+  Module.preRun = [function () {
+    Module.ENV.XDG_STATE_HOME = current.path + '/state';
+  }];
+  Module.orsSet = current;
+  // The title the program gives its data names the set in the library.
+  Module.orsTitled = function (text) {
+    if (current.kind !== 'kept' || !current.owner || !text || text === title) return;
+    OrsKept.update(current.key, {title: text}).catch(function (e) {
+      console.warn('the library: ' + e);
+    });
+  };
+
+  // Mounts a set's database at its folder and reads it in; owner: whether
+  // this page holds its lock (may write it).
+  function mountSet(key) {
+    var FS = Module.FS, path = OrsKept.path(key);
+    mkdirs(FS, path);
+    FS.mount(Module.IDBFS, {}, path);
+    var mount = FS.lookupPath(path).node.mount;
+    return OrsKept.hold(key).then(function (owner) {
+      return new Promise(function (done) {
+        Module.IDBFS.syncfs(mount, true, function (err) {
+          if (err) console.warn('no persistent storage: ' + err);
+          done({key: key, path: path, mount: mount, owner: owner && !err});
+        });
+      });
+    });
+  }
+  // Lets go of a set's database, so that it can be deleted.
+  function closeSet(set) {
+    var db = Module.IDBFS.dbs && Module.IDBFS.dbs[set.path];
+    if (db) db.close();
+    if (Module.IDBFS.dbs) delete Module.IDBFS.dbs[set.path];
+  }
+  function writeSet(set) {
+    return new Promise(function (done, failed) {
+      Module.IDBFS.syncfs(set.mount, false, function (err) {
+        if (err) failed(err);
+        else done();
+      });
+    });
+  }
+
+  // Only a change in the set makes the storage worth writing: every call
+  // that changes a file or a folder there marks it.
   var persisting = null, changed = false;
   function watchChanges(FS) {
     function watch(name, pathOf) {
       var original = FS[name];
       FS[name] = function () {
         var p = pathOf.apply(null, arguments);
-        if (typeof p === 'string' && p.indexOf('/persist/') === 0) changed = true;
+        if (typeof p === 'string' && p.indexOf(current.path + '/') === 0) changed = true;
         return original.apply(FS, arguments);
       };
     }
@@ -320,13 +539,9 @@
   // One write of the storage at a time; a change during one gets another.
   function persistNow() {
     changed = false;
+    if (!current.owner || !current.mount) return Promise.resolve();
     var run = (persisting || Promise.resolve()).then(function () {
-      return new Promise(function (done, failed) {
-        Module.FS.syncfs(false, function (err) {
-          if (err) failed(err);
-          else done();
-        });
-      });
+      return writeSet(current);
     });
     persisting = run.catch(function () {});
     return run;
@@ -346,14 +561,28 @@
   Module.orsEnded = function (code, text, how) {
     Module.orsExit = code;
     var status = ' (status ' + code + ')';
+    // Data the program refused at its first run is not kept.
+    var drop = how !== 0 && current.kind === 'kept' && freshKey === current.key && current.owner;
+    var gone = drop ? ' It is not kept in this browser.' : '';
+    if (drop) {
+      current.owner = false;
+      closeSet(current);
+      OrsKept.forget(current.key, true).catch(function (e) {
+        console.warn('could not forget ' + current.key + ': ' + e);
+      });
+      var q = new URLSearchParams(location.search);
+      q.delete('set');
+      history.replaceState(null, '', location.pathname + (q.toString() ? '?' + q : '') + location.hash);
+    }
     if (how === 1) {
       // As the desktop says it: the program's own first line, where it looked, what to do.
       var first = text.split('\n')[0].replace(/[ .!]+$/, '') || 'a file is missing';
-      say(title + ' cannot start: ' + first + ' in ' + (Module.orsDataName || 'the data') + status + '. ' + openHint);
+      say(title + ' cannot start: ' + first + ' in ' + (Module.orsDataName || 'the data') + status + '.' + gone + ' ' +
+          openHint);
     } else if (how === 2) {
       // Refused before the program ran (a damaged archive), named as the user knows it.
       var why = text.split(Module.orsDataDir + '/').join('').replace(/[ .!]+$/, '');
-      say(title + ' cannot start: ' + why + status + '. ' + openHint);
+      say(title + ' cannot start: ' + why + status + '.' + gone + ' ' + openHint);
     } else {
       say(title + ' ended' + (code ? status : '') + '. Reload the page to start it again.');
     }
@@ -361,13 +590,53 @@
   };
 
   // --- Data: the demo, ?data=URL, or what the user opens.
-  function safeName(name) {
-    return name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^\.+/, '_').slice(0, 80) || 'data';
-  }
-  function fetchBytes(url) {
-    return fetch(url, {credentials: 'same-origin'}).then(function (r) {
-      if (!r.ok) throw new Error(url + ': ' + r.status + ' ' + r.statusText);
-      return r.arrayBuffer();
+  // Fetches url with its bytes counted on the progress bar (what: the
+  // bar's words; total: the size when the server does not say); a failure
+  // names the address and its likely cause. asResponse: the type of a
+  // Response that streams the counted bytes (for the program's code), else
+  // the bytes themselves.
+  function fetchBytes(url, what, total, asResponse) {
+    var address;
+    try {
+      address = new URL(url, location.href);
+    } catch (e) {
+      return Promise.reject(new Error('“' + url + '” is not an address a browser can fetch.'));
+    }
+    var elsewhere = address.origin !== location.origin;
+    showProgress(what, 0, total);
+    return fetch(address.href, {credentials: 'same-origin'}).then(function (r) {
+      if (!r.ok) {
+        var cause = r.status === 404 || r.status === 410 ? 'not found on the server' :
+                    r.status === 401 || r.status === 403 ? 'the server refuses it' : 'the server could not send it';
+        throw new Error('Could not fetch ' + address.href + ': ' + cause + ' (' + r.status +
+                        (r.statusText ? ' ' + r.statusText : '') + ').');
+      }
+      // A compressed transfer's length is not the length of what is read.
+      var told = r.headers.get('Content-Encoding') ? 0 : Number(r.headers.get('Content-Length')) || 0;
+      var expected = told || total || 0;
+      if (!r.body || !r.body.getReader) return asResponse ? r : r.arrayBuffer();
+      var reader = r.body.getReader(), got = 0;
+      var counted = new ReadableStream({
+        pull: function (c) {
+          return reader.read().then(function (step) {
+            if (step.done) {
+              c.close();
+              return;
+            }
+            got += step.value.length;
+            showProgress(what, got, Math.max(expected, got));
+            c.enqueue(step.value);
+          });
+        },
+      });
+      var out = new Response(counted, {headers: {'Content-Type': asResponse || 'application/octet-stream'}});
+      return asResponse ? out : out.arrayBuffer();
+    }, function (e) {
+      throw new Error('Could not fetch ' + address.href + ': ' +
+                      (elsewhere ? 'the server at ' + address.origin + ' did not let this page read it ' +
+                                   '(a cross-origin address needs CORS), or could not be reached' :
+                                   'the server could not be reached (offline?)') +
+                      ' (' + (e && e.message ? e.message : e) + ').');
     });
   }
   function mkdirs(FS, path) {
@@ -396,21 +665,19 @@
     });
   }
 
+  // ?data= as the query gives it, decoded once (by URLSearchParams): the
+  // address of the data, relative to the page.
   function dataFromQuery() {
     var url = query.get('data');
-    if (!url) return null;
-    var name = safeName(decodeURIComponent(url.split(/[?#]/)[0].split('/').pop() || 'data'));
-    say('Fetching ' + url + ' …');
-    return fetchBytes(url).then(function (bytes) {
-      return {key: 'url-' + name, files: [{path: name, data: bytes}], open: name};
+    return fetchBytes(url, 'Fetching ' + url).then(function (bytes) {
+      return {files: [{path: dataName, data: bytes}], open: dataName};
     });
   }
 
   function demo() {
     var name = page.demo;
-    say('Fetching the demo …');
-    return fetchBytes(name).then(function (bytes) {
-      return {key: 'demo', files: [{path: name, data: bytes}], open: name};
+    return fetchBytes(name, 'Fetching the demo').then(function (bytes) {
+      return {files: [{path: name, data: bytes}], open: name};
     });
   }
 
@@ -449,66 +716,212 @@
       var label = safeName(folder || (single ? read[0].path : read[0].path.split('/')[0]));
       var key = setKey(label, read);
       var FS = Module.FS;
-      var dir = '/persist/sets/' + key;
-      if (!FS.analyzePath(dir).exists) {
-        if (!single) mkdirs(FS, dir + '/' + label);
-        writeData(FS, dir, read.map(function (f) {
-          return {path: single ? label : label + '/' + f.path.split('/').slice(1).join('/'), data: f.data};
-        }));
-      }
-      FS.writeFile('/persist/sets/' + key + '.open', label);
-      persistNow().then(function () {
+      var bytes = read.reduce(function (n, f) {
+        return n + f.data.byteLength;
+      }, 0);
+      function go() {
         var q = new URLSearchParams(location.search);
         q.delete('data');
         q.set('set', key);
         location.search = q.toString();
-      }, function (err) {
-        fail('Could not keep the data in the browser: ' + err);
+      }
+      if (key === current.key) return go();
+      // The new set in a database of its own, written by this page alone
+      // (open in another tab already: it is there, and this page reads it).
+      return mountSet(key).then(function (set) {
+        if (!set.owner) return go();
+        var dir = set.path + '/data';
+        var known = FS.analyzePath(set.path + '/open').exists;
+        if (!FS.analyzePath(dir + '/' + label).exists) {
+          if (!single) mkdirs(FS, dir + '/' + label);
+          writeData(FS, dir, read.map(function (f) {
+            return {path: single ? label : label + '/' + f.path.split('/').slice(1).join('/'), data: f.data};
+          }));
+        }
+        FS.writeFile(set.path + '/open', label);
+        return writeSet(set).then(function () {
+          return OrsKept.update(key, {program: program, name: label, title: label, size: bytes, kept: Date.now()});
+        }).then(function () {
+          try {
+            if (!known) sessionStorage.setItem('ors.fresh', key);
+          } catch (e) {}
+          go();
+        });
+      }).catch(function (err) {
+        fail('Could not keep the data in the browser: ' + (err && err.message ? err.message : err));
       });
     }, fail);
   }
 
   function keptSet() {
-    var key = query.get('set');
-    if (!key) return null;
-    key = safeName(key);
     var FS = Module.FS;
-    var marker = '/persist/sets/' + key + '.open';
-    if (!FS.analyzePath(marker).exists) return Promise.reject(new Error('No data set ' + key + ' in this browser: open it again.'));
-    return Promise.resolve({dir: '/persist/sets/' + key, open: FS.readFile(marker, {encoding: 'utf8'}), key: 'set-' + key});
+    var marker = current.path + '/open';
+    var kept = {dir: current.path + '/data', open: null};
+    if (FS.analyzePath(marker).exists) {
+      kept.open = FS.readFile(marker, {encoding: 'utf8'});
+      return Promise.resolve(kept);
+    }
+    return adoptEarlier().then(function (label) {
+      if (label) {
+        kept.open = label;
+        return kept;
+      }
+      // Nothing there: the empty database the look made goes again.
+      if (current.owner) {
+        current.owner = false;
+        closeSet(current);
+        indexedDB.deleteDatabase(current.path);
+      }
+      throw new Error('No data set ' + current.key + ' in this browser: open it again.');
+    });
+  }
+
+  // A set kept by this page before each set had a database of its own
+  // (all in one, "/persist"): its data and its drive C: are copied into
+  // its own, which this page then writes; the earlier copy stays as it is.
+  // The label it opens, or null.
+  function adoptEarlier() {
+    var EARLIER = '/persist', sets = EARLIER + '/sets/' + current.key, driveC = EARLIER + '/c/set-' + current.key;
+    if (!indexedDB.databases) return Promise.resolve(null);
+    return indexedDB.databases().then(function (all) {
+      if (!all.some(function (d) { return d.name === EARLIER; })) return null;
+      return new Promise(function (done, failed) {
+        var r = indexedDB.open(EARLIER);
+        r.onerror = function () { failed(r.error); };
+        r.onsuccess = function () {
+          var db = r.result;
+          if (!db.objectStoreNames.contains('FILE_DATA')) {
+            db.close();
+            return done(null);
+          }
+          var store = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA'), found = {};
+          var cursor = store.openCursor();
+          cursor.onerror = function () { db.close(); failed(cursor.error); };
+          cursor.onsuccess = function () {
+            var c = cursor.result;
+            if (!c) {
+              db.close();
+              return done(found);
+            }
+            var k = String(c.key);
+            if (k === sets + '.open' || k.indexOf(sets + '/') === 0 || k.indexOf(driveC + '/') === 0) found[k] = c.value;
+            c.continue();
+          };
+        };
+      });
+    }).then(function (found) {
+      var open = found && found[sets + '.open'];
+      if (!open || !open.contents) return null;
+      var FS = Module.FS;
+      Object.keys(found).sort().forEach(function (k) {
+        if (k === sets + '.open') return;
+        var to = k.indexOf(sets + '/') === 0 ? current.path + '/data' + k.slice(sets.length) :
+                                               current.path + '/c' + k.slice(driveC.length);
+        if (FS.isDir(found[k].mode)) mkdirs(FS, to);
+        else {
+          mkdirs(FS, to.slice(0, to.lastIndexOf('/')));
+          FS.writeFile(to, found[k].contents);
+        }
+      });
+      var label = new TextDecoder().decode(open.contents);
+      FS.writeFile(current.path + '/open', label);
+      if (!current.owner) return label;
+      var bytes = Object.keys(found).reduce(function (n, k) {
+        return n + (k.indexOf(sets + '/') === 0 && found[k].contents ? found[k].contents.length : 0);
+      }, 0);
+      return writeSet(current).then(function () {
+        return OrsKept.update(current.key, {program: program, name: label, title: label, size: bytes, kept: Date.now()});
+      }).then(function () {
+        return label;
+      });
+    });
   }
 
   function place(set) {
     if (set.dir) return set;
-    var dir = '/data/' + set.key;
+    var dir = '/data/' + current.key;
     writeData(Module.FS, dir, set.files);
-    return {dir: dir, open: set.open, key: set.key};
+    return {dir: dir, open: set.open};
+  }
+
+  // The entry a link names (#open=BRICKCOD, #open=001:3), or null.
+  function openEntry() {
+    var m = /^#open=([^&]+)/.exec(location.hash);
+    if (!m) return null;
+    try {
+      return decodeURIComponent(m[1]);
+    } catch (e) {
+      return m[1];
+    }
   }
 
   function start(set) {
     var FS = Module.FS;
     set = place(set);
-    var driveC = '/persist/c/' + set.key;
+    var driveC = current.path + '/c';
     mkdirs(FS, driveC);
+    mkdirs(FS, current.path + '/state');
+    if (current.kind === 'kept' && current.owner) {
+      OrsKept.update(current.key, {lastOpened: Date.now()}).catch(function (e) {
+        console.warn('the library: ' + e);
+      });
+    }
     var args = ['--dir=' + set.dir + '/' + set.open, '--drive-c=' + driveC, '--print-dir=/home/web_user/prints'];
     ['scale', 'speed', 'wheel', 'no-mouse', 'audio', 'printer'].forEach(function (k) {
       if (query.has(k)) args.push('--' + k + (query.get(k) ? '=' + query.get(k) : ''));
     });
-    // A phone or tablet has no window to size to the picture, and a whole
-    // multiple there leaves most of the screen black: the picture fills the
-    // page instead, unless ?scale= says otherwise.
-    if (!query.has('scale') && window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
-      args.push('--scale=fit');
-    }
+    // A link to an article or a chapter (#open=BRICKCOD, #open=001:3): the
+    // program reaches it as the reader would, as --open=ENTRY does.
+    var entry = openEntry();
+    if (entry) args.push('--open=' + entry);
     var dos = query.get('params');
     if (dos) args.push.apply(args, ['--'].concat(dos.split(' ').filter(Boolean)));
     Module.orsDataName = set.open;
     Module.orsDataDir = set.dir;
-    say('');
+    say(current.owner ? '' : 'This data set is open in another tab too: this tab works on a copy, and what it ' +
+                              'changes is not kept.');
+    doneLoading();
     focusKeys();
     Module.orsStartedAt = performance.now();
     Module.orsRunning = true;
+    keepOffline(set);
     Module.callMain(args);
+  }
+
+  // --- Offline: the site's worker (web/sw.js) keeps the pages; this page
+  // has it keep the program's files and the data fetched for it too, once
+  // the program runs (so that it never competes with the first load).
+  // ?offline=off leaves the worker out.
+  Module.orsOffline = 'none';
+  function keepOffline(set) {
+    if (!('serviceWorker' in navigator) || query.get('offline') === 'off' || !/^https?:$/.test(location.protocol)) {
+      return;
+    }
+    var files = [location.pathname.split('/').pop() || 'index.html', asset(program + '.js'), asset(program + '.wasm'),
+                 asset('page.js'), asset('kept.js'), asset('sound-worklet.js')];
+    if (current.kind === 'demo') files.push(page.demo);
+    if (current.kind === 'url') {
+      var at = new URL(query.get('data'), location.href);
+      if (at.origin === location.origin) files.push(at.href);
+    }
+    Module.orsOffline = 'registering';
+    navigator.serviceWorker.register('sw.js').then(function () {
+      return navigator.serviceWorker.ready;
+    }).then(function (reg) {
+      return new Promise(function (done, failed) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function (m) {
+          if (m.data.error) failed(new Error(m.data.error));
+          else done();
+        };
+        reg.active.postMessage({keep: files}, [channel.port2]);
+      });
+    }).then(function () {
+      Module.orsOffline = 'kept';
+    }, function (e) {
+      Module.orsOffline = 'failed';
+      console.warn('no offline copy: ' + (e && e.message ? e.message : e));
+    });
   }
 
   // --- The PDF printer's part (cairo and its font), fetched at the first
@@ -529,7 +942,7 @@
     var script = new Promise(function (done, failed) {
       if (window.OrsPrintPdf) return done();
       var s = document.createElement('script');
-      s.src = 'print-pdf.js';
+      s.src = asset('print-pdf.js');
       s.onload = done;
       s.onerror = function () {
         s.remove();
@@ -537,7 +950,7 @@
       };
       document.head.appendChild(s);
     });
-    var font = fetch('DejaVuSansMono.ttf').then(function (r) {
+    var font = fetch(asset('DejaVuSansMono.ttf')).then(function (r) {
       if (!r.ok) throw new Error(r.status);
       return r.arrayBuffer();
     }).catch(function (e) {
@@ -550,7 +963,7 @@
         }
         window.OrsPrintPdf({
           locateFile: function (name) {
-            return name;
+            return asset(name);
           },
           print: console.log,
           printErr: console.warn,
@@ -585,10 +998,18 @@
   }
 
   function fail(e) {
+    doneLoading();
     say(String(e && e.message ? e.message : e));
     console.error(e);
   }
 
+  // The Open buttons are real buttons (the keyboard reaches them, a screen
+  // reader names them) that open the hidden file controls.
+  ['open-file', 'open-folder'].forEach(function (id) {
+    document.getElementById(id + '-button').addEventListener('click', function () {
+      document.getElementById(id).click();
+    });
+  });
   document.getElementById('open-file').addEventListener('change', function (e) {
     keepFiles(e.target.files);
   });
@@ -653,16 +1074,12 @@
 
   Module.onRuntimeInitialized = function () {
     var FS = Module.FS;
-    mkdirs(FS, '/persist');
-    FS.mount(Module.IDBFS, {}, '/persist');
     watchChanges(FS);
-    FS.syncfs(true, function (err) {
-      if (err) console.warn('no persistent storage: ' + err);
-      mkdirs(FS, '/persist/state');
-      mkdirs(FS, '/home/web_user/prints');
-      mkdirs(FS, '/persist/sets');
-      var p = keptSet() || dataFromQuery() || demo();
-      p.then(start).catch(fail);
-    });
+    mkdirs(FS, '/home/web_user/prints');
+    mountSet(current.key).then(function (set) {
+      current.mount = set.mount;
+      current.owner = set.owner;
+      return current.kind === 'kept' ? keptSet() : current.kind === 'url' ? dataFromQuery() : demo();
+    }).then(start).catch(fail);
   };
 })();

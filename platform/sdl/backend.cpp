@@ -25,7 +25,6 @@ namespace platform::sdl {
 
 // The presenter and the window geometry every backend shares.
 using view::DriverPointer;
-using view::FittingScale;
 using view::kScreenH;
 using view::kScreenW;
 using view::Point;
@@ -88,19 +87,18 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
     return false;
   }
 
-  int scale = settings.scale;
-  if (scale <= 0) {
+  view::Size size{kScreenW * settings.scale, kScreenH * settings.scale};
+  if (settings.scale <= 0) {
     SDL_Rect usable{0, 0, 1280, 960};
     SDL_GetDisplayUsableBounds(0, &usable);
     // Room for the window manager's title bar and border.
-    scale = FittingScale(usable.w - 16, usable.h - 48);
+    size = view::FirstWindowSize(usable.w - 16, usable.h - 48);
   }
   scaleFit_ = settings.scaleFit;
   integerScale_ = settings.scale > 0;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenW * scale,
-                             kScreenH * scale, flags);
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
   if (!window_) {
     why = SDL_GetError();
     Close();
@@ -193,6 +191,7 @@ bool Backend::HandleEvent(Machine& m, const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         // A new surface: redrawn whole, letterbox bars included.
+        UpdateFit();
         presenter_->Invalidate();
         exposed_ = true;
       }
@@ -266,9 +265,14 @@ void Backend::ToggleFullscreen() {
 }
 
 void Backend::UpdateFit() {
-  // Full screen fills the screen unless a whole scale was asked for.
+  // Full screen fills the screen unless a whole scale was asked for; a
+  // window with no scale asked for follows the default rule, in the
+  // window's points (on a high-DPI screen a pixel of the picture is as
+  // large as elsewhere).
   bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  presenter_->SetFit(scaleFit_ || (full && !integerScale_));
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  presenter_->SetFit(scaleFit_ || (!integerScale_ && (full || view::DefaultFit(ww, wh))));
 }
 
 void Backend::Present(Machine& m) {

@@ -24,6 +24,20 @@ Rect PictureRect(int dw, int dh, bool fit) {
 
 int FittingScale(int usableW, int usableH) { return std::max(1, std::min(usableW / kScreenW, usableH / kScreenH)); }
 
+bool DefaultFit(int windowW, int windowH) {
+  const int scale = std::min(windowW / kScreenW, windowH / kScreenH);
+  // Where the fit is no larger than the whole multiple, the whole multiple
+  // (the same size, its own sharp rows for pictures of another height).
+  return scale == 0 || (scale == 1 && PictureRect(windowW, windowH, true).w > kScreenW);
+}
+
+Size FirstWindowSize(int usableW, int usableH) {
+  const int scale = FittingScale(usableW, usableH);
+  if (scale >= 2) return {kScreenW * scale, kScreenH * scale};
+  const int w = std::max(kScreenW, std::min(usableW, usableH * kScreenW / kScreenH));
+  return {w, w * kScreenH / kScreenW};
+}
+
 Point WindowToScreen(double wx, double wy, int windowW, int windowH, int drawableW, int drawableH, bool fit) {
   if (windowW <= 0 || windowH <= 0) return {};
   Rect r = PictureRect(drawableW, drawableH, fit);

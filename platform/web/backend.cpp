@@ -21,6 +21,7 @@ double ors_web_now_us();
 void ors_web_wait(int ms, int resting);
 int ors_web_events(double* out, int max);
 void ors_web_canvas_size(int* out);
+int ors_web_view();
 void ors_web_put(const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh);
 void ors_web_title(const char* text);
 void ors_web_presented(double emulatedMs);
@@ -56,9 +57,7 @@ void Backend::Open(const std::string& title, const HostSettings& settings) {
   ors_web_title(title.c_str());
   schedule_.pacer().SetUnpaced(settings.speed == "max");
   clipboard_ = settings.clipboard;
-  // The page is the window: a whole multiple unless fit was asked for.
-  fit_ = settings.scaleFit;
-  presenter_->SetFit(fit_);
+  ReadView();
   ors_web_input_start();
 }
 
@@ -75,7 +74,7 @@ bool Backend::Begin(Machine& m) {
   return true;
 }
 
-bool Backend::Stale(const Machine& m) { return exposed_ || presenter_->Stale(m.video, view::DriverPointer(m.mouse)); }
+bool Backend::Stale(const Machine& m) { return exposed_ || presenter_->Stale(m.video, ShownPointer(m)); }
 
 int64_t Backend::BeforeRest(Machine& /*m*/, int64_t maxUs) {
   ors_web_persist();
@@ -83,7 +82,7 @@ int64_t Backend::BeforeRest(Machine& /*m*/, int64_t maxUs) {
 }
 
 void Backend::ProgramEnded(Machine& m) {
-  if (presenter_->Stale(m.video, view::DriverPointer(m.mouse))) Present(m);
+  if (presenter_->Stale(m.video, ShownPointer(m))) Present(m);
   ors_web_persist();
 }
 
@@ -111,10 +110,26 @@ void Backend::Pump(Machine& m) {
   }
 }
 
+void Backend::ReadView() {
+  const int v = ors_web_view();
+  fill_ = (v & 1) != 0;
+  hidePointer_ = (v & 2) != 0;
+}
+
+// The rule in CSS pixels, as the reader sees the picture: 2 device pixels
+// a pixel on a screen of ratio 2 is no larger than 1x on another.
+bool Backend::FitFor(int cssW, int cssH) const { return fill_ || view::DefaultFit(cssW, cssH); }
+
+view::Pointer Backend::ShownPointer(const Machine& m) const {
+  view::Pointer p = view::DriverPointer(m.mouse);
+  if (hidePointer_) p.shown = false;
+  return p;
+}
+
 void Backend::MovePointer(Machine& m, double cssX, double cssY, int bit, bool down, bool button) {
   int size[4];
   ors_web_canvas_size(size);
-  const view::Point p = view::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], fit_);
+  const view::Point p = view::WindowToScreen(cssX, cssY, size[2], size[3], size[0], size[1], FitFor(size[2], size[3]));
   if (button)
     schedule_.pointer().Button(m, bit, down, p.x, p.y);
   else
@@ -140,6 +155,7 @@ void Backend::HandleEvent(Machine& m, const double* e) {
       break;
     }
     case kResize:
+      ReadView();
       presenter_->Invalidate();
       exposed_ = true;
       break;
@@ -175,9 +191,10 @@ void Backend::Present(Machine& m) {
   }
   cssW_ = size[2];
   cssH_ = size[3];
+  presenter_->SetFit(FitFor(cssW_, cssH_));
   // The canvas holds RGBA bytes: red lowest in a little-endian word.
   view::Target t{pixels_.data(), drawW_, drawW_, drawH_, 0, 8, 16, 0xFF000000u};
-  const std::vector<view::Rect>& rects = presenter_->Present(m.video, view::DriverPointer(m.mouse), t);
+  const std::vector<view::Rect>& rects = presenter_->Present(m.video, ShownPointer(m), t);
   if (exposed_) {
     ors_web_put(pixels_.data(), drawW_, drawH_, 0, 0, drawW_, drawH_);
   } else {

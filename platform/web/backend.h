@@ -18,7 +18,8 @@
 
 namespace platform::view {
 class Presenter;
-}
+struct Pointer;
+}  // namespace platform::view
 
 namespace platform::web {
 
@@ -67,6 +68,12 @@ class Backend final : public platform::Backend, private view::Surface {
   void HandleKey(Machine& m, uint16_t key, uint16_t mods, bool repeat);
   void UpdateTitle(Machine& m);
   void MovePointer(Machine& m, double cssX, double cssY, int bit = 0, bool down = false, bool button = false);
+  // How the page shows the picture (web/page.js orsView): the page sizes the
+  // canvas; fill: the picture fills it (fit, 1x, 2x), else the default rule;
+  // no host pointer on a screen that has none (a touch screen).
+  void ReadView();
+  bool FitFor(int cssW, int cssH) const;
+  view::Pointer ShownPointer(const Machine& m) const;
 
   std::unique_ptr<view::Presenter> presenter_;
   std::vector<uint32_t> pixels_;  // the canvas's pixels, RGBA in memory
@@ -83,7 +90,8 @@ class Backend final : public platform::Backend, private view::Surface {
   std::string baseTitle_;
   uint64_t shownTitleGeneration_ = ~uint64_t{0};
   bool clipboard_ = true;
-  bool fit_ = false;
+  bool fill_ = false;
+  bool hidePointer_ = false;
 };
 
 // The sound device over the page's audio worklet. Rendering happens on the

@@ -108,6 +108,12 @@ mergeInto(LibraryManager.library, {
     HEAP32[base + 3] = Math.max(1, Math.round(c.clientHeight || c.height));
   },
 
+  // How the page shows the picture (Module.orsView): 1 the picture fills the
+  // canvas, 2 no host pointer is drawn (a screen with no pointer).
+  ors_web_view: function () {
+    return Module.orsView ? Module.orsView() : 0;
+  },
+
   // Puts a rectangle of the frame (w x h pixels, RGBA in memory) on the canvas.
   ors_web_put__deps: ['$ORS'],
   ors_web_put: function (pixels, w, h, x, y, rw, rh) {
@@ -129,6 +135,7 @@ mergeInto(LibraryManager.library, {
 
   ors_web_title: function (text) {
     document.title = UTF8ToString(text);
+    if (Module.orsTitled) Module.orsTitled(document.title);
   },
 
   // The program ended, or never started (how: 0 it ran, 1 it found no data,

@@ -24,9 +24,10 @@ function(ors_web_library name)
 endfunction()
 
 # The emulated PC and the host's services without the desktop's: modules
-# are linked in (web/modules.cpp), no portal (web/desktop.cpp).
+# are linked in (web/modules.cpp), no portal (web/desktop.cpp), no export
+# output (the page refuses exports).
 ors_web_library(platform platform platform/host platform/view)
-list(FILTER platform_sources EXCLUDE REGEX "/platform/host/(module|portal)\\.cpp$")
+list(FILTER platform_sources EXCLUDE REGEX "/platform/host/(module|portal|staged_output)\\.cpp$")
 add_library(web_platform STATIC
             ${platform_sources}
             ${PROJECT_SOURCE_DIR}/platform/web/backend.cpp
@@ -51,12 +52,15 @@ ors_web_library(music music)
 add_library(web_music STATIC ${music_sources})
 target_link_libraries(web_music PUBLIC web_toolkit)
 
+# --open=ENTRY: each program's half of it, beside the steps both give.
 ors_web_library(magazine magazine)
-add_library(web_magazine STATIC ${magazine_sources})
+add_library(web_magazine STATIC ${magazine_sources} ${PROJECT_SOURCE_DIR}/open/steps.cpp
+                                ${PROJECT_SOURCE_DIR}/open/article.cpp)
 target_link_libraries(web_magazine PUBLIC web_music)
 
 ors_web_library(bookreader bookreader)
-add_library(web_bookreader STATIC ${bookreader_sources})
+add_library(web_bookreader STATIC ${bookreader_sources} ${PROJECT_SOURCE_DIR}/open/steps.cpp
+                                  ${PROJECT_SOURCE_DIR}/open/book.cpp)
 target_link_libraries(web_bookreader PUBLIC web_toolkit)
 
 # The parts the desktop opens as modules, as objects of the programs.
@@ -77,7 +81,7 @@ set(ORS_WEB_LINK
     -sINVOKE_RUN=0
     -sEXIT_RUNTIME=0
     -sFORCE_FILESYSTEM=1
-    -sEXPORTED_RUNTIME_METHODS=[callMain,FS,IDBFS]
+    -sEXPORTED_RUNTIME_METHODS=[callMain,FS,IDBFS,ENV]
     -lidbfs.js
     --js-library=${PROJECT_SOURCE_DIR}/platform/web/library.js)
 

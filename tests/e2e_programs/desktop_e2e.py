@@ -293,6 +293,18 @@ def messages_and_launcher(x, program, launcher, books, archive, work):
         p.send_signal(signal.SIGTERM)
     p.wait(10)
 
+    # With no data named, the shelf (in a home of its own: an empty shelf).
+    p = subprocess.Popen([launcher], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    until, shelf = time.time() + 20, None
+    while shelf is None and time.time() < until and p.poll() is None:
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=x.env, capture_output=True, text=True).stdout
+        shelf = next((line for line in tree.splitlines() if '"The Shelf":' in line), None)
+        time.sleep(0.2)
+    x.check(shelf is not None, "the launcher with no data opened no shelf window")
+    if p.poll() is None:
+        p.send_signal(signal.SIGTERM)
+    x.check(p.wait(10) == 0, "the shelf started by the launcher did not end in order at SIGTERM")
+
 
 def main():
     require_tools()

@@ -153,3 +153,42 @@ TEST(FitScaling, PointerMappingIsExactAtOddSizes) {
 }
 
 }  // namespace
+
+// The size no setting names, for the page's canvas and the desktop's first
+// window alike: a whole multiple from 2 up, the sharp fit below.
+TEST(DefaultSize, WholeFromTwiceUpSharpFitBelow) {
+  struct Case {
+    const char* screen;
+    int dw, dh;
+    bool fit;
+  } cases[] = {
+      {"laptop page 1280x772", 1280, 772, true},   // CSS pixels, whatever the device's ratio
+      {"desktop page 1920x941", 1920, 941, true},  // 1.96
+      {"phone page 390x816", 390, 816, true},
+      {"tablet page 820x1152", 820, 1152, true},
+      {"high-DPI laptop page 1920x1172", 1920, 1172, false},
+      {"exactly twice", 1280, 960, false},
+      {"one short of twice", 1279, 960, true},
+      {"exactly 1x", 640, 480, false},
+      {"1x with a band below", 640, 492, false},
+      {"below 1x", 500, 400, true},
+      {"4k page 3840x2100", 3840, 2100, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::view::DefaultFit(c.dw, c.dh), c.fit) << c.screen;
+}
+
+TEST(DefaultSize, FirstWindowFollowsTheSameRule) {
+  using platform::view::FirstWindowSize;
+  using platform::view::Size;
+  struct Case {
+    const char* screen;
+    int uw, uh;  // the usable area less the window's frame
+    Size want;
+  } cases[] = {
+      {"1280x1024", 1264, 942, {1256, 942}},  // 1x before: now the largest 4:3 that fits
+      {"1366x768", 1350, 690, {920, 690}},    {"1920x1080", 1904, 1002, {1280, 960}},
+      {"2560x1440", 2544, 1362, {1280, 960}}, {"3840x2160", 3824, 2082, {2560, 1920}},
+      {"800x600", 784, 522, {696, 522}},      {"below 1x", 600, 400, {640, 480}},  // never below 1x
+  };
+  for (const auto& c : cases) EXPECT_EQ(FirstWindowSize(c.uw, c.uh), c.want) << c.screen;
+}

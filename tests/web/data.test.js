@@ -132,7 +132,7 @@ test('an archive opened through the page runs, and stays after a reload', async 
   await Promise.all([p.waitForNavigation({waitUntil: 'load'}), input.uploadFile(zip)]);
   assert.match(new URL(p.url()).search, /set=/);
   await onContents(p);
-  const data = await p.evaluate(() => Module.FS.readdir('/persist/sets'));
+  const data = await p.evaluate(() => Module.FS.readdir('/sets'));
   assert.ok(data.some((n) => n.startsWith('Issue_7__copy_.zip')), JSON.stringify(data));
   await p.reload({waitUntil: 'load'});
   await onContents(p);
@@ -227,7 +227,7 @@ test('state survives a reload: a clean exit keeps the quality chosen, a crash is
   // The magazine's own files in the data set's overlay, as the browser keeps them.
   const overlay = () => p.evaluate(() => {
     const FS = Module.FS, out = {};
-    const base = '/persist/state/veltmoor/overlays';
+    const base = '/sets/veltmoor-demo/state/veltmoor/overlays';
     const demo = FS.readdir(base).filter((n) => n.startsWith('veltmoor-demo.zip-'));
     if (demo.length !== 1) return {overlays: demo};
     for (const n of FS.readdir(base + '/' + demo[0]))

@@ -109,7 +109,7 @@ async function samePdf(job) {
   const page = await start(downloads, '', job.program);
   const earlier = server.requests.length;  // each page fetches the part anew
   const part = () =>
-    server.requests.slice(earlier).filter((r) => /\/(print-pdf\.(js|wasm)|DejaVuSansMono\.ttf)$/.test(r));
+    server.requests.slice(earlier).filter((r) => /\/(print-pdf\.[0-9a-f]{10}\.(js|wasm)|DejaVuSansMono\.[0-9a-f]{10}\.ttf)$/.test(r));
   for (const at of job.steps.slice(0, -1)) await step(page, at);
   assert.deepEqual(part(), [], 'the PDF part is not fetched before the first PDF job');
   const asked = Date.now();
@@ -165,7 +165,7 @@ test('a PDF part that cannot be fetched fails the job with the printer\'s messag
       let refuse = true;
       await page.setRequestInterception(true);
       page.on('request', (r) => {
-        if (refuse && path.basename(new URL(r.url()).pathname) === c.file) r.abort();
+        if (refuse && path.basename(new URL(r.url()).pathname) === path.basename(site.file(c.file))) r.abort();
         else r.continue();
       });
       for (const at of CLICKS) await click(page, at);

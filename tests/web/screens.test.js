@@ -57,7 +57,7 @@ test('the program files are at most 2 MB gzip-compressed for both programs', () 
   const zlib = require('node:zlib');
   let total = 0;
   for (const name of ['veltmoor.wasm', 'veltmoor.js', 'leafmere.wasm', 'leafmere.js'])
-    total += zlib.gzipSync(fs.readFileSync(path.join(site.SITE, name)), {level: 9}).length;
+    total += zlib.gzipSync(fs.readFileSync(site.file(name)), {level: 9}).length;
   assert.ok(total <= 2 * 1024 * 1024, `${total} bytes`);
 });
 
@@ -135,17 +135,18 @@ test('a resized page shows the same picture again at once, whole-multiple or fit
 
 // A phone has no window to size to the picture: as in full screen on the
 // desktop, the picture fills the page's width (a whole multiple would leave
-// a 1170-pixel screen with a 640-pixel picture), unless ?scale= says otherwise.
+// a 1170-pixel screen with a 640-pixel picture), unless ?scale= says otherwise
+// (2: twice 640 CSS pixels, the page scrolling).
 // The book reader's window reaches both edges of its picture.
 test('on a phone the picture fills the width of the page', async () => {
-  for (const [query, fills] of [['', true], ['?scale=2', false]]) {
+  for (const [query, across] of [['', 390 * 3], ['?scale=2', 1280 * 3]]) {
     const page = await browser.newPage();
     await page.setViewport({width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true});
     await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8'));
     await page.goto(server.base + 'leafmere.html' + query, {waitUntil: 'load'});
     await site.rest(page);
-    const [w, , canvasW] = await extent(page);
-    assert.equal(Math.abs(w - canvasW) <= 3, fills, `${query || 'default'}: ${w} of ${canvasW} pixels across`);
+    const [w] = await extent(page);
+    assert.ok(Math.abs(w - across) <= 3, `${query || 'default'}: ${w} pixels across, not ${across}`);
     await page.close();
   }
 });

@@ -13,8 +13,17 @@ const puppeteer = require('puppeteer-core');
 const SITE = process.env.ORS_WEB_SITE || path.join(__dirname, '..', '..', 'build-web', 'site');
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.css': 'text/css', '.zip': 'application/zip', '.png': 'image/png',
+  '.css': 'text/css', '.zip': 'application/zip', '.png': 'image/png', '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json',
 };
+
+// A file of the built site by its plain name (the build gives most of them
+// their content's hash in their names: files.json).
+function file(name) {
+  const table = path.join(SITE, 'files.json');
+  const names = fs.existsSync(table) ? JSON.parse(fs.readFileSync(table, 'utf8')) : {};
+  return path.join(SITE, names[name] || name);
+}
 
 // Serves the site under a sub-path (it must work from any folder of a
 // site); extra files (fixtures) by their URL path.
@@ -56,7 +65,9 @@ function chromium() {
   return null;
 }
 
-async function launch(profile) {
+// Pages bypass the site's offline worker unless serviceWorkers is asked for:
+// the other tests look at what the server sends.
+async function launch(profile, {serviceWorkers = false} = {}) {
   const userDataDir = profile || fs.mkdtempSync(path.join(os.tmpdir(), 'ors-web-profile-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync',
@@ -65,6 +76,14 @@ async function launch(profile) {
   const browser = await puppeteer.launch({executablePath: chromium(), headless: true, userDataDir, args,
                                           defaultViewport: null, protocolTimeout: 120000});
   browser.profile = userDataDir;
+  if (!serviceWorkers) {
+    const newPage = browser.newPage.bind(browser);
+    browser.newPage = async (...args) => {
+      const p = await newPage(...args);
+      await p.setBypassServiceWorker(true);
+      return p;
+    };
+  }
   return browser;
 }
 
@@ -174,5 +193,5 @@ function nativeFrames(program = 'veltmoor', data = path.join(SITE, program + '-d
   };
 }
 
-module.exports = {SITE, serve, chromium, launch, open, canvasPixels, picture, region, rest, until, waitForFile,
+module.exports = {SITE, file, serve, chromium, launch, open, canvasPixels, picture, region, rest, until, waitForFile,
                   nativeFrames};
