@@ -1,7 +1,6 @@
 // orvane-open, the desktop's one way in: looks into the folder, archive or
 // disc image it is given and starts the program that reads what is there,
 // asking when there is a choice and saying in a box when there is nothing.
-#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,27 +11,13 @@
 #include <vector>
 
 #include "launcher/choice.h"
+#include "platform/host/file_services.h"
 #include "platform/sdl/message_box.h"
-
 
 namespace {
 
 constexpr const char* kTitle = "Veltmoor and Leafmere";
 constexpr size_t kMostChoices = 8;
-
-// The programs beside this one (installed, or linked there in the build
-// tree), else on PATH.
-std::string ProgramPath(const char* name) {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string dir(self, static_cast<size_t>(n));
-    dir.resize(dir.rfind('/'));
-    std::string beside = dir + "/" + name;
-    if (access(beside.c_str(), X_OK) == 0) return beside;
-  }
-  return name;
-}
 
 void Say(const std::string& text) {
   std::fprintf(stderr, "orvane-open: %s\n", text.c_str());
@@ -58,7 +43,7 @@ std::string Choices(const launcher::Inspection& in) {
 }
 
 int Start(const launcher::Inspection& in, const launcher::DataSet& set) {
-  const std::string program = ProgramPath(launcher::ProgramName(set.program));
+  const std::string program = platform::ProgramBeside(launcher::ProgramName(set.program));
   const std::string dir = "--dir=" + launcher::DataArgument(in, set);
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--ask-data"),
                              const_cast<char*>(dir.c_str()), nullptr};
@@ -109,7 +94,7 @@ int main(int argc, char** argv) {
   }
   // With no data named, the shelf: every set the reader keeps, and a search.
   if (path.empty()) {
-    const std::string shelf = ProgramPath("orvane-shelf");
+    const std::string shelf = platform::ProgramBeside("orvane-shelf");
     if (print) {
       std::printf("orvane-shelf\n");
       return 0;

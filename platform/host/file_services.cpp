@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -117,6 +118,18 @@ bool AtOrBelow(const std::string& folder, const FileId& id) {
   }
   if (fd >= 0) close(fd);
   return false;
+}
+
+std::string ProgramBeside(const std::string& name) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string dir(self, static_cast<size_t>(n));
+    dir.resize(dir.rfind('/'));
+    std::string beside = dir + "/" + name;
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return name;
 }
 
 }  // namespace platform

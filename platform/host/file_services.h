@@ -30,6 +30,9 @@ std::string RealPathOrAsGiven(const std::string& path);
 // path made absolute against the current folder and nothing else: no link
 // resolved, nothing looked up (a name the user can find again).
 std::string AbsolutePath(const std::string& path);
+// The program of that name beside the running one (installed, or linked
+// there in the build tree), else the name itself, for PATH.
+std::string ProgramBeside(const std::string& name);
 // "what: <the words of error>".
 std::string ErrorText(const std::string& what, int error);
 // Whether out is a terminal (a progress line is rewritten in place there).

@@ -1,6 +1,5 @@
 // The shelf's host step: the command that opens a set or a hit, and
 // starting it as a child in a window of its own while the shelf stays open.
-#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/host/file_services.h"
 #include "platform/host/settings.h"
 #include "shelf/window/shelf_window.h"
 
@@ -34,20 +34,6 @@ Command Make(const char* program, const std::string& location, const std::string
   return c;
 }
 
-// The programs beside this one (installed, or linked there in the build
-// tree), else on PATH, as the launcher finds them.
-std::string ProgramPath(const std::string& name) {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string dir(self, static_cast<size_t>(n));
-    dir.resize(dir.rfind('/'));
-    std::string beside = dir + "/" + name;
-    if (access(beside.c_str(), X_OK) == 0) return beside;
-  }
-  return name;
-}
-
 }  // namespace
 
 Command CommandFor(const ShelfSet& set) { return Make(ProgramOf(set.kind), set.location, {}); }
@@ -55,7 +41,7 @@ Command CommandFor(const ShelfSet& set) { return Make(ProgramOf(set.kind), set.l
 Command CommandFor(const ShelfHit& hit) { return Make(ProgramOf(hit.program), hit.location, hit.entry); }
 
 std::string StartProgram(const Command& command) {
-  const std::string path = ProgramPath(command.program);
+  const std::string path = platform::ProgramBeside(command.program);
   std::vector<char*> argv;
   argv.reserve(command.args.size() + 2);
   argv.push_back(const_cast<char*>(path.c_str()));
