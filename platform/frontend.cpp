@@ -1,7 +1,6 @@
 // The run of a program on a host that shows it, the same for every backend.
 #include "platform/frontend.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>

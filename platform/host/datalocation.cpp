@@ -21,8 +21,8 @@
 
 #include "platform/ascii.h"
 #include "platform/dos.h"
-#include "platform/host/file_services.h"
 #include "platform/host/archive_formats.h"
+#include "platform/host/file_services.h"
 #include "platform/machine.h"
 
 namespace platform {
