@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <zip.h>
+#include <ostream>
 
 #include <array>
 #include <filesystem>
@@ -725,6 +726,8 @@ struct BookLimitCase {
 };
 
 class ExportBookLimits : public ::testing::TestWithParam<BookLimitCase> {};
+// Named by its case, not by its bytes.
+void PrintTo(const BookLimitCase& c, std::ostream* os) { *os << c.name; }
 
 // The reader cuts a chapter at 40 lines, a book at 100 chapters and the
 // selection at 50 books, saying so in a box; the export takes what the
@@ -847,6 +850,8 @@ struct InsideCase {
 };
 
 class ExportInsideData : public ::testing::TestWithParam<InsideCase> {};
+// Named by its case, not by its bytes.
+void PrintTo(const InsideCase& c, std::ostream* os) { *os << c.name; }
 
 // The output never lies in the data location nor replaces it, whatever the
 // path says: a link to it, a link inside it, the archive itself.

@@ -1,6 +1,7 @@
 // The abnormal-termination report, seen as the user sees it: the text
 // screen after a run-time error, the wait for Enter, the exit status.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <filesystem>
 #include <new>
@@ -81,6 +82,8 @@ struct ReportCase {
 };
 
 class FatalReport : public ::testing::TestWithParam<ReportCase> {};
+// Named by its case, not by its bytes.
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(FatalReport, IsShownUntilEnterAndTheStatusIsTheCode) {
   const ReportCase& c = GetParam();

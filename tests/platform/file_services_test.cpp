@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <cerrno>
 #include <cstring>
@@ -139,6 +140,8 @@ bool RunApart(const Environment& e, const fs::path& root, Said& said, std::strin
 }
 
 class FileServices : public ::testing::TestWithParam<Environment> {};
+// Named by its case, not by its bytes.
+void PrintTo(const Environment& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(FileServices, TheHostFilesAndTheExportSayTheSameTrueReason) {
   const Environment& e = GetParam();

@@ -49,6 +49,8 @@ struct Answer {
 };
 
 class BoxAnswers : public ::testing::TestWithParam<Answer> {};
+// Named by its case, not by its bytes.
+void PrintTo(const Answer& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(BoxAnswers, ClosesWithItsAnswerAndPutsTheScreenBack) {
   const Answer& a = GetParam();

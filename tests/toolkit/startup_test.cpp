@@ -1,6 +1,7 @@
 // Start-up of the desktop: the refusal screens, GUI.INI, the palette, the
 // pointer mode, and the little helpers.
 #include <functional>
+#include <ostream>
 
 #include "desktop_session.h"
 #include "platform/input.h"
@@ -49,6 +50,8 @@ struct IniCase {
 };
 
 class StartupIni : public ::testing::TestWithParam<IniCase> {};
+// Named by its case, not by its bytes.
+void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(StartupIni, IsCheckedLineByLine) {
   FixtureDir dir;
@@ -138,6 +141,8 @@ struct AdapterCase {
 };
 
 class StartupAdapter : public ::testing::TestWithParam<AdapterCase> {};
+// Named by its case, not by its bytes.
+void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.setting; }
 
 TEST_P(StartupAdapter, IsRefusedWithTwoLines) {
   FixtureDir dir;
@@ -211,6 +216,8 @@ struct ModeCase {
 };
 
 class StartupPointerMode : public ::testing::TestWithParam<ModeCase> {};
+// Named by its case, not by its bytes.
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(StartupPointerMode, FollowsTheDriverAndTheSwitch) {
   FixtureDir dir;
