@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -152,7 +154,9 @@ int Run(Frontend& frontend, HostSettings settings, const ProgramInfo& info, cons
 
 }  // namespace
 
-int RunFrontend(Frontend& frontend, const std::vector<std::string>& args, const std::vector<std::string>& env,
+namespace {
+
+int StartAndRun(Frontend& frontend, const std::vector<std::string>& args, const std::vector<std::string>& env,
                 const ProgramInfo& info, const std::function<void()>& entry) {
   bool noChooser = false, cancelled = false;
   StartHooks hooks;
@@ -194,12 +198,28 @@ int RunFrontend(Frontend& frontend, const std::vector<std::string>& args, const 
   return Run(frontend, std::move(start.parsed.settings), info, entry, say, noChooser, cancelled);
 }
 
+}  // namespace
+
 int RunExport(const HostSettings& settings, const ProgramInfo& info) {
   std::string why;
   const auto* table = module::LoadTable<exporting::Table>("export", exporting::kVersion, why);
   // The loader has said why on the terminal.
   if (!table) return 1;
   return table->run(settings, info.kind, info.name.c_str());
+}
+
+int RunFrontend(Frontend& frontend, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                const ProgramInfo& info, const std::function<void()>& entry) {
+  // What the host could not have (memory, a thread) ends the start with a
+  // line, the runtime folder and the state lock given back on the way out.
+  try {
+    return StartAndRun(frontend, args, env, info, entry);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: not enough memory to go on\n", info.name.c_str());
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), VisibleControls(e.what()).c_str());
+  }
+  return 1;
 }
 
 }  // namespace platform
