@@ -514,6 +514,7 @@ class Places(Base):
                     self.assertIn("Issue " + folder, f.read())
 
 
+@unittest.skipIf(os.environ.get("ORS_SANITIZED"), "a sanitizer's shadow memory does not fit the limits")
 class Scarce(Base):
     """A memory limit ends an export as a failure with nothing written, or
     lets it finish; never an abort."""
