@@ -27,13 +27,17 @@ $sudo env DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -q "$deb
 # Hardened as the distribution builds: PIE, full RELRO with immediate
 # binding, the stack protector and the fortified calls in the programs.
 hardened() {
-  local f=$1 what=$2
-  readelf -hW "$f" | grep -qE 'Type: +DYN' || { echo "$f is not position-independent" >&2; return 1; }
-  readelf -lW "$f" | grep -q GNU_RELRO || { echo "$f has no RELRO segment" >&2; return 1; }
-  readelf -dW "$f" | grep -qE 'BIND_NOW|FLAGS.*[^A-Z_]NOW' || { echo "$f binds lazily (no BIND_NOW)" >&2; return 1; }
+  local f=$1 what=$2 header segments dynamic symbols
+  # Read whole first: grep -q ends early, and under pipefail readelf's
+  # broken pipe would fail the check.
+  header=$(readelf -hW "$f") segments=$(readelf -lW "$f") dynamic=$(readelf -dW "$f")
+  grep -qE 'Type: +DYN' <<<"$header" || { echo "$f is not position-independent" >&2; return 1; }
+  grep -q GNU_RELRO <<<"$segments" || { echo "$f has no RELRO segment" >&2; return 1; }
+  grep -qE 'BIND_NOW|FLAGS.*[^A-Z_]NOW' <<<"$dynamic" || { echo "$f binds lazily (no BIND_NOW)" >&2; return 1; }
   if [ "$what" = program ]; then
-    readelf -sW --dyn-syms "$f" | grep -q '__stack_chk_fail' || { echo "$f has no stack protector" >&2; return 1; }
-    readelf -sW --dyn-syms "$f" | grep -qE ' __[a-z_]+_chk@' || { echo "$f calls no fortified function" >&2; return 1; }
+    symbols=$(readelf -sW --dyn-syms "$f")
+    grep -q '__stack_chk_fail' <<<"$symbols" || { echo "$f has no stack protector" >&2; return 1; }
+    grep -qE ' __[a-z_]+_chk@' <<<"$symbols" || { echo "$f calls no fortified function" >&2; return 1; }
   fi
   echo "hardened: $f"
 }
