@@ -136,8 +136,8 @@ for (const s of screens) {
               button: document.getElementById('text-button').textContent};
     });
     assert.deepEqual(await view(), {text: s.textFirst, button: s.textFirst ? 'Picture' : 'Text'});
-    fs.mkdirSync(path.join(os.tmpdir(), 'textview-shots'), {recursive: true});
-    await page.screenshot({path: path.join(os.tmpdir(), 'textview-shots', `${s.width}x${s.height}.png`)});
+    // ORS_SHOTS=DIR keeps a picture of each screen to look at.
+    if (process.env.ORS_SHOTS) await page.screenshot({path: path.join(process.env.ORS_SHOTS, `textview-${s.width}x${s.height}.png`)});
     await page.click('#text-button');
     assert.deepEqual(await view(), {text: !s.textFirst, button: s.textFirst ? 'Text' : 'Picture'});
     await page.close();
