@@ -14,10 +14,13 @@ CopyScope::CopyScope(std::string what, CopyLines lines)
 CopyScope::CopyScope(std::function<std::string()> what, CopyLines lines) {
   if (!HaveMachine()) return;
   saved_ = std::exchange(M().hints.copy, CopySource{std::move(what), std::move(lines)});
+  ++M().hints.copyGeneration;
 }
 
 CopyScope::~CopyScope() {
-  if (HaveMachine()) M().hints.copy = std::move(saved_);
+  if (!HaveMachine()) return;
+  M().hints.copy = std::move(saved_);
+  ++M().hints.copyGeneration;
 }
 
 void SetTitleHint(std::string_view title) {

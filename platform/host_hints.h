@@ -22,6 +22,7 @@ struct Hints {
   CopySource copy;
   std::string title;  // UTF-8; empty: the program's own name
   uint64_t titleGeneration = 0;
+  uint64_t copyGeneration = 0;  // counts the copy sources set and given back
 };
 
 }  // namespace platform::host

@@ -176,7 +176,9 @@
     startSound();
   }, true);
   function focusKeys() {
-    keys.focus({preventScroll: true});
+    // With the text view up the keys stay the browser's (find, scroll, copy).
+    if (textShown) textView.focus({preventScroll: true});
+    else keys.focus({preventScroll: true});
   }
   function pointerKind(e) {
     if (e.pointerType === 'mouse' && !pointerSeen) {
@@ -351,6 +353,50 @@
     toggleFullscreen();
     focusKeys();
   });
+
+  // --- The text view: what the program shows as text (the article or the
+  // chapter open, as the copy command takes it), as selectable, findable
+  // text over the picture. Offered first on a narrow portrait screen; the
+  // same escaping as the export's pages (control pictures for the controls
+  // left, C1 controls and non-characters as U+FFFD, then & < > ").
+  var textView = document.getElementById('text');
+  var textBody = textView.querySelector('pre');
+  var textButton = document.getElementById('text-button');
+  var textShown = false;
+  function escapeText(text) {
+    var out = '';
+    Array.from(text).forEach(function (c) {
+      var u = c.codePointAt(0);
+      if (c === '\n') {
+        out += c;
+        return;
+      }
+      if (u < 0x20) c = String.fromCodePoint(0x2400 + u);
+      else if (u === 0x7f) c = '\u2421';
+      else if ((u >= 0x80 && u <= 0x9f) || (u >= 0xfdd0 && u <= 0xfdef) || (u & 0xfffe) === 0xfffe) c = '\ufffd';
+      out += c === '&' ? '&amp;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : c === '"' ? '&quot;' : c;
+    });
+    return out;
+  }
+  function showText(on) {
+    textShown = on;
+    textView.hidden = !on;
+    textButton.setAttribute('aria-pressed', on ? 'true' : 'false');
+    textButton.textContent = on ? 'Picture' : 'Text';
+  }
+  // ?text=off leaves the view out (the picture alone, as before).
+  if (query.get('text') === 'off') textButton.hidden = true;
+  Module.orsText = function (what, text) {
+    if (textButton.hidden) return;
+    textView.setAttribute('aria-label', what ? what.charAt(0).toUpperCase() + what.slice(1) : title + ': text');
+    textBody.innerHTML = text ? escapeText(text.replace(/\n$/, '')) : '<em>Nothing here is text.</em>';
+    textView.scrollTop = 0;
+  };
+  textButton.addEventListener('click', function () {
+    showText(!textShown);
+    focusKeys();
+  });
+  showText(!textButton.hidden && window.matchMedia('(max-width: 599px) and (orientation: portrait)').matches);
 
   // --- Sound: an audio worklet plays the blocks the program renders.
   var sound = null;  // the one open stream

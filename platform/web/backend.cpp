@@ -27,6 +27,7 @@ void ors_web_title(const char* text);
 void ors_web_presented(double emulatedMs);
 void ors_web_download(const char* name, const char* mime, const void* data, int length);
 void ors_web_clipboard(const char* text);
+void ors_web_text(const char* what, const char* text);
 void ors_web_persist();
 void ors_web_input_start();
 void ors_web_unread(const double* event);
@@ -70,6 +71,7 @@ void Backend::WaitFor(Machine& m, int ms, bool resting) {
 
 bool Backend::Begin(Machine& m) {
   if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
+  UpdateText(m);
   playing_ = audio_ && audio_->Feed();
   return true;
 }
@@ -232,6 +234,17 @@ void Backend::CopyToClipboard(Machine& m) {
   ors_web_clipboard(text.c_str());
   size_t lines = std::count(text.begin(), text.end(), '\n');
   m.Tell("Copied " + what + " to the clipboard (" + std::to_string(lines) + (lines == 1 ? " line)" : " lines)"));
+}
+
+// The page's text view shows what the copy command would take; a chapter's
+// source stays while its name follows the chapter, so the name counts too.
+void Backend::UpdateText(Machine& m) {
+  const host::CopySource& source = m.hints.copy;
+  std::string what = source.what ? source.what() : std::string();
+  if (m.hints.copyGeneration == shownCopyGeneration_ && what == shownCopyWhat_) return;
+  shownCopyGeneration_ = m.hints.copyGeneration;
+  shownCopyWhat_ = what;
+  ors_web_text(Cp437ToUtf8(what).c_str(), host::CopyText(source).c_str());
 }
 
 void Backend::UpdateTitle(Machine& m) {

@@ -196,6 +196,11 @@ mergeInto(LibraryManager.library, {
       navigator.clipboard.writeText(s).catch(function (e) { console.warn('clipboard: ' + e); });
   },
 
+  // What the program shows as text (the copy command's), for the page's text view.
+  ors_web_text: function (what, text) {
+    if (Module.orsText) Module.orsText(UTF8ToString(what), UTF8ToString(text));
+  },
+
   // Writes what changed in persistent storage (the state overlays, drive C:).
   ors_web_persist: function () {
     if (Module.orsPersist) Module.orsPersist();
