@@ -7,7 +7,7 @@
 #include "images/images.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
-#include "platform/host.h"
+#include "platform/hints.h"
 #include "toolkit/toolkit.h"
 
 namespace bookreader {

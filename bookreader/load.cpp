@@ -4,7 +4,7 @@
 #include "bookreader/bookreader.h"
 #include "bookreader/files.h"
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/hints.h"
 #include "toolkit/toolkit.h"
 
 namespace bookreader {

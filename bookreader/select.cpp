@@ -6,7 +6,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
-#include "platform/host.h"
+#include "platform/hints.h"
 #include "platform/machine.h"
 #include "toolkit/toolkit.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/host/export_module.h"
+#include "platform/host/modules/export_table.h"
 #include "platform/host/settings.h"
 
 namespace exporter {

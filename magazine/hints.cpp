@@ -1,6 +1,6 @@
 // What the magazine tells the host: the window title and the copyable text.
+#include "platform/hints.h"
 #include "magazine/magazine.h"
-#include "platform/host.h"
 #include "toolkit/toolkit.h"
 
 namespace magazine {

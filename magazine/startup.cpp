@@ -10,7 +10,7 @@
 #include "music/music.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/hints.h"
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/video.h"

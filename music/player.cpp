@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "music/openmpt_table.h"
 #include "platform/audio.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/host/module.h"
+#include "platform/host/modules/module.h"
+#include "platform/host/modules/openmpt_table.h"
 #include "platform/machine.h"
 
 namespace music {

@@ -13,7 +13,7 @@
 #include "platform/host/chooser.h"
 #include "platform/host/datalocation.h"
 #include "platform/host/file_services.h"
-#include "platform/host/module.h"
+#include "platform/host/modules/module.h"
 #include "platform/host/runtime_dir.h"
 #include "platform/host/state_guard.h"
 #include "platform/machine.h"

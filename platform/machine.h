@@ -1,7 +1,7 @@
 // The emulated PC as one object: every service of platform/ works on the
 // Machine that RunProgram made current. Program code never sees a backend.
 // The machine holds the devices' state only; their services (dos.h,
-// video.h, input.h, audio.h, host.h) find it through M().
+// video.h, input.h, audio.h, hints.h) find it through M().
 #pragma once
 
 #include <atomic>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/dos_state.h"
+#include "platform/hints_state.h"
 #include "platform/host/settings.h"
-#include "platform/host_hints.h"
 #include "platform/input_state.h"
 #include "platform/printer.h"
 #include "platform/video_state.h"

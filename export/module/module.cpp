@@ -1,6 +1,6 @@
 // The "export" module: the export library behind one C entry point.
 #include "export/export.h"
-#include "platform/host/export_module.h"
+#include "platform/host/modules/export_table.h"
 
 namespace {
 

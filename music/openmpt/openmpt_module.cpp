@@ -1,5 +1,5 @@
 // The "openmpt" module: libopenmpt's functions, as the player calls them.
-#include "music/openmpt_table.h"
+#include "platform/host/modules/openmpt_table.h"
 
 namespace {
 

@@ -109,7 +109,7 @@ std::shared_ptr<DataLocation> OpenFolderLocation(const std::string& path, bool f
 // written beneath its private overlay folder of state files.
 DataLocationResult OpenDataLocation(const DataLocationOptions& options);
 
-// --- Archives (platform/host/archive.cpp) ----------------------------------------------
+// --- Archives (platform/host/archive_location.cpp) ---------------------------------------
 
 // Longest entry name, in bytes and in folders, taken from an archive: far
 // past any path a DOS program can ask for (64 bytes of folders, 8.3 names),

@@ -21,10 +21,10 @@
 #include "platform/dos.h"
 #include "platform/host/file_services.h"
 #include "platform/host/host_file.h"
-#include "platform/host/module.h"
+#include "platform/host/modules/module.h"
+#include "platform/host/modules/pdf_table.h"
 #include "platform/host/xdg.h"
 #include "platform/machine.h"
-#include "platform/pdf_module.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 #include "platform/ascii.h"
 #include "platform/host/archive_formats.h"
 #include "platform/host/datalocation.h"
-#include "platform/host/export_module.h"
+#include "platform/host/modules/export_table.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/export_module.h"
+#include "platform/host/modules/export_table.h"
 #include "platform/host/settings.h"
 #include "platform/host/state_guard.h"
 

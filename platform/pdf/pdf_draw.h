@@ -4,7 +4,7 @@
 
 #include <cairo.h>
 
-#include "platform/pdf_module.h"
+#include "platform/host/modules/pdf_table.h"
 
 namespace platform::pdf {
 

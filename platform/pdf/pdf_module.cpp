@@ -1,6 +1,6 @@
 // The "pdf" module: print jobs drawn as PDF pages with cairo, in the toy
 // face of the job's font.
-#include "platform/pdf_module.h"
+#include "platform/host/modules/pdf_table.h"
 #include "platform/pdf/pdf_draw.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The desktop's clipboard and window title, fed from the program's hints.
 #include "platform/cp437.h"
-#include "platform/host.h"
+#include "platform/hints.h"
 #include "platform/sdl/backend.h"
 
 namespace platform::sdl {

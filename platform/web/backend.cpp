@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/cp437.h"
-#include "platform/host.h"
+#include "platform/hints.h"
 #include "platform/host/host_file.h"
 #include "platform/host/png.h"
 #include "platform/input.h"

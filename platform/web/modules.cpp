@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/module.h"
-#include "platform/pdf_module.h"
+#include "platform/host/modules/module.h"
+#include "platform/host/modules/pdf_table.h"
 #include "platform/web/print_job.h"
 
 // Weak: a program that does not link a part (leafmere has no music) gets null.

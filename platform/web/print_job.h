@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pdf_module.h"
+#include "platform/host/modules/pdf_table.h"
 
 namespace platform::web {
 

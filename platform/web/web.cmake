@@ -24,10 +24,11 @@ function(ors_web_library name)
 endfunction()
 
 # The emulated PC and the host's services without the desktop's: modules
-# are linked in (web/modules.cpp), no portal (web/desktop.cpp), no export
+# are linked in (web/modules.cpp stands for host/modules/module.cpp, the
+# tables' headers are shared), no portal (web/desktop.cpp), no export
 # output (the page refuses exports).
 ors_web_library(platform platform platform/host platform/view)
-list(FILTER platform_sources EXCLUDE REGEX "/platform/host/(module|portal|staged_output)\\.cpp$")
+list(FILTER platform_sources EXCLUDE REGEX "/platform/host/(portal|staged_output)\\.cpp$")
 add_library(web_platform STATIC
             ${platform_sources}
             ${PROJECT_SOURCE_DIR}/platform/web/backend.cpp

@@ -1,6 +1,6 @@
 // What the book reader tells the host: the copyable chapter or book list
 // and the title hint.
-#include "platform/host.h"
+#include "platform/hints.h"
 #include "tests/bookreader/leafmere_session.h"
 
 namespace leaftest {

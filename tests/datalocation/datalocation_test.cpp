@@ -18,7 +18,7 @@
 #include "music/music.h"
 #include "platform/headless/harness.h"
 #include "platform/host/datalocation.h"
-#include "platform/host/module.h"
+#include "platform/host/modules/module.h"
 #include "platform/host/settings.h"
 #include "platform/host/start.h"
 #include "platform/machine.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "export/export.h"
-#include "platform/host/export_module.h"
+#include "platform/host/modules/export_table.h"
 #include "platform/host/settings.h"
 #include "platform/host/start.h"
 

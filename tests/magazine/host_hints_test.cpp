@@ -3,7 +3,7 @@
 
 #include "fixture.h"
 #include "magazine/magazine.h"
-#include "platform/host.h"
+#include "platform/hints.h"
 
 namespace magtest {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/host/archive_module.h"
-#include "platform/host/module.h"
-#include "platform/pdf_module.h"
+#include "platform/host/modules/archive_table.h"
+#include "platform/host/modules/module.h"
+#include "platform/host/modules/pdf_table.h"
 
 namespace {
 

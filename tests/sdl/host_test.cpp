@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/hints.h"
 #include "platform/host/settings.h"
 #include "platform/input.h"
 #include "platform/machine.h"

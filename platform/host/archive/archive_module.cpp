@@ -3,7 +3,7 @@
 #include <set>
 
 #include "platform/host/archive_formats.h"
-#include "platform/host/archive_module.h"
+#include "platform/host/modules/archive_table.h"
 
 namespace {
 

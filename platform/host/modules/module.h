@@ -3,7 +3,9 @@
 // never maps the large libraries behind them (cairo and libarchive with
 // their closures, libopenmpt). A module
 // "orvane-NAME.so" exports one C function "ors_module_NAME" returning a
-// pointer to its table of functions.
+// pointer to its table of functions. The tables live beside this loader,
+// one header each: pdf_table.h, archive_table.h, export_table.h and
+// openmpt_table.h (the music player's libopenmpt functions).
 #pragma once
 
 #include <filesystem>

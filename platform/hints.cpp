@@ -1,5 +1,5 @@
 // The copy source and title hint, recorded on the current machine.
-#include "platform/host.h"
+#include "platform/hints.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-// The "export" module (platform/host/module.h): the command-line export of an
+// The "export" module (platform/host/modules/module.h): the command-line export of an
 // issue or a set of books, with its libraries (cairo, libzip, libvorbis),
 // opened only when the settings ask for an export. The host start parses
 // the settings and opens the data location; the module only writes.

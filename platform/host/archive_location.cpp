@@ -25,10 +25,10 @@
 
 #include "platform/ascii.h"
 #include "platform/dos.h"
-#include "platform/host/archive_module.h"
 #include "platform/host/datalocation.h"
 #include "platform/host/file_services.h"
-#include "platform/host/module.h"
+#include "platform/host/modules/archive_table.h"
+#include "platform/host/modules/module.h"
 #include "platform/machine.h"
 
 namespace platform {

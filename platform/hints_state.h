@@ -1,5 +1,5 @@
 // What the machine keeps of the program's hints to the host: the copy
-// source and the title hint (set through host.h).
+// source and the title hint (set through hints.h).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// What a program tells the host about what it shows: the text the desktop's
+// The program's hints to the host about what it shows: the text the desktop's
 // copy command takes and a hint for the window title. The program's screens
 // never change for it; a backend reads these when the user asks.
 #pragma once
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_hints.h"
+#include "platform/hints_state.h"
 
 namespace platform::host {
 

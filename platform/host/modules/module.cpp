@@ -1,4 +1,4 @@
-#include "platform/host/module.h"
+#include "platform/host/modules/module.h"
 
 #include <dlfcn.h>
 
