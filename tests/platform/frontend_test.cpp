@@ -69,7 +69,8 @@ struct Case {
   int status;
   std::string calls;
   bool ran;
-  std::string err;  // part of the error output
+  std::string err;                   // part of the error output
+  std::function<void()> fails = {};  // what the host cannot have at the window's opening
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -89,6 +90,7 @@ TEST_P(FrontendRun, GoesAsTheStartSays) {
   RecordingFrontend frontend;
   frontend.noExport = c.noExport;
   frontend.opens = c.opens;
+  frontend.fails = c.fails;
   bool ran = false;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
@@ -136,44 +138,29 @@ INSTANTIATE_TEST_SUITE_P(
                            "ended(2,unknown setting --no-such-setting\nTry 'veltmoor --help'.,refused)",
                            false,
                            "veltmoor: unknown setting --no-such-setting\n"},
-                      Case{"TheVersionIsAnAnswer", {"--version"}, "", true, 0, "ended(0,,refused)", false, ""}),
+                      Case{"TheVersionIsAnAnswer", {"--version"}, "", true, 0, "ended(0,,refused)", false, ""},
+                      // Memory or a thread the host cannot have ends the start
+                      // with one line and status 1, never an abort.
+                      Case{"MemoryTheHostCannotHaveEndsWithALine",
+                           {},
+                           "",
+                           true,
+                           1,
+                           "open ",
+                           false,
+                           "veltmoor: not enough memory to go on\n",
+                           [] { throw std::bad_alloc(); }},
+                      Case{"AThreadTheHostCannotHaveEndsWithALine",
+                           {},
+                           "",
+                           true,
+                           1,
+                           "open ",
+                           false,
+                           "veltmoor: Resource temporarily unavailable\n",
+                           [] {
+                             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                           }}),
     [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
-
-// Memory or a thread the host cannot have ends the start with one line and
-// status 1, never an abort.
-TEST(FrontendRun, WhatTheHostCannotHaveEndsWithALine) {
-  const struct {
-    const char* name;
-    std::function<void()> fails;
-    const char* line;
-  } cases[] = {
-      {"memory", [] { throw std::bad_alloc(); }, "veltmoor: not enough memory to go on\n"},
-      {"thread", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
-       "veltmoor: Resource temporarily unavailable\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path dir = fs::temp_directory_path() / ("ors-frontend-" + std::to_string(getpid()) + "-" + c.name);
-    fs::create_directories(dir / "c");
-    const std::vector<std::string> args = {"--no-settings-file", "--drive-c=" + (dir / "c").string(),
-                                           "--dir=" + dir.string(), "--audio=quiet"};
-    const std::vector<std::string> env = {"HOME=" + dir.string(), "XDG_STATE_HOME=" + (dir / "state").string()};
-    platform::ProgramInfo info;
-    info.name = "veltmoor";
-    info.version = "2.10";
-    RecordingFrontend frontend;
-    frontend.fails = c.fails;
-    bool ran = false;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = platform::RunFrontend(frontend, args, env, info, [&ran] { ran = true; });
-    testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
-    EXPECT_FALSE(ran);
-    EXPECT_NE(err.find(c.line), std::string::npos) << err;
-    fs::remove_all(dir);
-  }
-}
 
 }  // namespace
