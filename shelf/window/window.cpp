@@ -407,6 +407,11 @@ toolkit::Text ScreenText(const std::string& utf8) {
       out.push_back(' ');
       continue;
     }
+    // The index's snippets are cut with an ellipsis the code page lacks.
+    if (c == U'\u2026') {
+      out += "...";
+      continue;
+    }
     const uint8_t b = c < 128 ? static_cast<uint8_t>(c) : platform::UnicodeToCp437(c);
     out.push_back(b == 0 ? '?' : static_cast<char>(b));
   }
