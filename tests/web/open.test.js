@@ -4,7 +4,9 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const {test, before, after} = require('node:test');
 const site = require('./site.js');
@@ -139,4 +141,24 @@ test('?address=off leaves the address as it was loaded', async () => {
   assert.notEqual(await label(), opened, 'the click chose another chapter');
   assert.equal((await address(page)).hash, '#open=001:3');
   await page.close();
+});
+
+// Other data opened over an article: the new set starts at its contents, not
+// at an entry of the set that was shown.
+test('data opened while an article is open starts at its contents screen', async () => {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-web-open-'));
+  execFileSync('python3', ['-m', 'zipfile', '-e', path.join(site.SITE, 'veltmoor-demo.zip'), tmp]);
+  const page = await start(server.base + 'veltmoor.html?offline=off#open=AWORDFRO');
+  assert.equal((await address(page)).hash, '#open=AWORDFRO');
+  await Promise.all([page.waitForNavigation({waitUntil: 'load'}),
+                     (await page.$('#open-folder')).uploadFile(path.join(tmp, 'veltmoor-demo'))]);
+  const now = new URL(page.url());
+  assert.match(now.search, /set=/);
+  assert.equal(now.hash, '');
+  await site.until(page, (h) => window.orsFrames.some((f) => f.hash === h), 30000, 'the contents screen',
+                   refs.veltmoor.contents);
+  await site.rest(page, 1000);
+  assert.equal(await lastFrame(page), refs.veltmoor.contents);
+  await page.close();
+  fs.rmSync(tmp, {recursive: true, force: true});
 });
