@@ -71,6 +71,9 @@ Text PrintedLine(std::string_view line);
 // --- What the host is told -------------------------------------------------------
 // The shown chapter as printing sends it.
 std::vector<Text> ChapterText();
+// The --open entry of chapter n of the book loaded ("001:3"; the book alone
+// when it has no such chapter, none when its name is not BOOK.EXT).
+Text ChapterEntry(int n);
 
 // --- Calculator ----------------------------------------------------------------
 void RunCalculator();

@@ -5,6 +5,7 @@
 #include "images/images.h"
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "platform/hints.h"
 #include "toolkit/press.h"
 #include "toolkit/toolkit.h"
 
@@ -154,6 +155,7 @@ void CheckScrollArrow(int x, int y, bool up, bool& held) {
 void ShowChapter(int n) {
   State& s = S();
   s.CurrentChapter = static_cast<int16_t>(n);
+  platform::host::SetEntryHint(ChapterEntry(n));
   toolkit::HidePointer();
   gr::SetFillColour(15);
   gr::Bar(kPageX1, kPageY1, kPageX2, kPageY2);

@@ -21,6 +21,8 @@ void LoadBook() {
   auto& tk = toolkit::S();
 
   ClearBook(book);
+  // Choosing and loading the next book show none.
+  platform::host::SetEntryHint({});
 
   Text name;
   if (!s.BookParameter.empty() && toolkit::UpperCase(s.BookParameter) != "/XT")

@@ -1,4 +1,5 @@
-// What the magazine tells the host: the window title and the copyable text.
+// What the magazine tells the host: the window title, the copyable text and
+// the article open.
 #include "platform/hints.h"
 #include "magazine/magazine.h"
 #include "toolkit/toolkit.h"
@@ -18,6 +19,14 @@ void HintTitle(std::string_view article) {
   if (Text issue = IssueName(S().IdentityLine); !issue.empty()) title += " - " + issue;
   if (!article.empty()) title += " - " + Text(article);
   platform::host::SetTitleHint(title);
+}
+
+Text ArticleEntry(std::string_view fileName) {
+  constexpr std::string_view kSuffix = ".TXT";
+  if (fileName.size() > kSuffix.size() &&
+      toolkit::UpperCase(fileName.substr(fileName.size() - kSuffix.size())) == kSuffix)
+    return Text(fileName.substr(0, fileName.size() - kSuffix.size()));
+  return {};
 }
 
 std::vector<Text> ArticleCopyLines() {

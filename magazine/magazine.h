@@ -180,6 +180,8 @@ void ShowAboutBox();
 Text IssueName(std::string_view identity);
 // The window title hint: the issue, and the article when one is open.
 void HintTitle(std::string_view article = {});
+// The --open entry of an article: its file's name without ".TXT".
+Text ArticleEntry(std::string_view fileName);
 // The open article as printing sends it; the contents list as shown.
 std::vector<Text> ArticleCopyLines();
 std::vector<Text> ContentsText();

@@ -375,6 +375,8 @@ void RunViewer(std::string_view fileName, std::string_view title) {
   s.LastThumb = -1;
   // A key left from the contents screen is not meant for this article.
   tk.LastKey = kConsumed;
+  // From the window's first line on, a box over it included.
+  platform::host::EntryScope entry(ArticleEntry(fileName));
 
   DrawViewerWindow(title);
   LoadArticle(fileName);

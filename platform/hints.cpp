@@ -1,4 +1,4 @@
-// The copy source and title hint, recorded on the current machine.
+// The copy source, the title hint and the entry, recorded on the current machine.
 #include "platform/hints.h"
 
 #include <utility>
@@ -21,6 +21,40 @@ CopyScope::~CopyScope() {
   if (!HaveMachine()) return;
   M().hints.copy = std::move(saved_);
   ++M().hints.copyGeneration;
+}
+
+namespace {
+
+// Printable ASCII only: what a command line and an address both carry as
+// they are, and what --open matches its names with.
+std::string Passable(std::string_view entry) {
+  for (char c : entry)
+    if (c < ' ' || c > '~') return {};
+  return std::string(entry);
+}
+
+void PutEntry(std::string entry) {
+  Hints& h = M().hints;
+  if (entry == h.entry) return;
+  h.entry = std::move(entry);
+  ++h.entryGeneration;
+}
+
+}  // namespace
+
+EntryScope::EntryScope(std::string_view entry) {
+  if (!HaveMachine()) return;
+  saved_ = M().hints.entry;
+  PutEntry(Passable(entry));
+}
+
+EntryScope::~EntryScope() {
+  if (!HaveMachine()) return;
+  PutEntry(std::move(saved_));
+}
+
+void SetEntryHint(std::string_view entry) {
+  if (HaveMachine()) PutEntry(Passable(entry));
 }
 
 void SetTitleHint(std::string_view title) {

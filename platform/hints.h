@@ -1,5 +1,5 @@
 // The program's hints to the host about what it shows: the text the desktop's
-// copy command takes and a hint for the window title. The program's screens
+// copy command takes, a hint for the window title and the entry open. The program's screens
 // never change for it; a backend reads these when the user asks.
 #pragma once
 
@@ -27,6 +27,24 @@ class CopyScope {
  private:
   CopySource saved_;
 };
+
+// What is open, as the --open entry that reaches it ("BRICKCOD", "001:3"),
+// for an address that can be shared: the previous entry comes back when the
+// scope ends, so the contents screen's none returns when an article closes.
+// An entry --open could not be given (other than printable ASCII) is none.
+class EntryScope {
+ public:
+  explicit EntryScope(std::string_view entry);
+  ~EntryScope();
+  EntryScope(const EntryScope&) = delete;
+  EntryScope& operator=(const EntryScope&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+// The entry changes while its screen stays (another chapter shown).
+void SetEntryHint(std::string_view entry);
 
 // The window title hint, in code page 437 ("Veltmoor - Issue 7 - Amber Keys").
 void SetTitleHint(std::string_view title);

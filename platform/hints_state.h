@@ -1,5 +1,5 @@
 // What the machine keeps of the program's hints to the host: the copy
-// source and the title hint (set through hints.h).
+// source, the title hint and the entry open (set through hints.h).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,9 @@ struct Hints {
   CopySource copy;
   std::string title;  // UTF-8; empty: the program's own name
   uint64_t titleGeneration = 0;
-  uint64_t copyGeneration = 0;  // counts the copy sources set and given back
+  uint64_t copyGeneration = 0;   // counts the copy sources set and given back
+  std::string entry;             // the --open entry of what is shown; empty: a contents screen
+  uint64_t entryGeneration = 0;  // counts the changes of entry
 };
 
 }  // namespace platform::host

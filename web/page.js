@@ -769,7 +769,8 @@
         var q = new URLSearchParams(location.search);
         q.delete('data');
         q.set('set', key);
-        location.search = q.toString();
+        // Without the hash: an article of the set shown now is not one of the new set's.
+        location.assign(location.pathname + '?' + q.toString());
       }
       if (key === current.key) return go();
       // The new set in a database of its own, written by this page alone
@@ -900,6 +901,17 @@
       return m[1];
     }
   }
+
+  // The address follows what is open, as the link that opens it again
+  // (#open=ENTRY; none on a contents screen), the query kept as it is; it
+  // is replaced, not pushed, so the history gains nothing. ?address=off
+  // leaves the address as it was loaded.
+  Module.orsEntry = function (entry) {
+    if (query.get('address') === 'off') return;
+    var hash = entry ? '#open=' + encodeURIComponent(entry).replace(/%3A/gi, ':') : '';
+    if (hash === location.hash) return;
+    history.replaceState(history.state, '', location.pathname + location.search + hash);
+  };
 
   function start(set) {
     var FS = Module.FS;

@@ -28,6 +28,7 @@ void ors_web_presented(double emulatedMs);
 void ors_web_download(const char* name, const char* mime, const void* data, int length);
 void ors_web_clipboard(const char* text);
 void ors_web_text(const char* what, const char* text);
+void ors_web_entry(const char* entry);
 void ors_web_persist();
 void ors_web_input_start();
 void ors_web_unread(const double* event);
@@ -72,6 +73,7 @@ void Backend::WaitFor(Machine& m, int ms, bool resting) {
 bool Backend::Begin(Machine& m) {
   if (m.hints.titleGeneration != shownTitleGeneration_) UpdateTitle(m);
   UpdateText(m);
+  if (m.hints.entryGeneration != shownEntryGeneration_) UpdateEntry(m);
   playing_ = audio_ && audio_->Feed();
   return true;
 }
@@ -250,6 +252,12 @@ void Backend::UpdateText(Machine& m) {
 void Backend::UpdateTitle(Machine& m) {
   shownTitleGeneration_ = m.hints.titleGeneration;
   ors_web_title(m.hints.title.empty() ? baseTitle_.c_str() : m.hints.title.c_str());
+}
+
+// The page's address names what is open (#open=ENTRY), so it can be shared.
+void Backend::UpdateEntry(Machine& m) {
+  shownEntryGeneration_ = m.hints.entryGeneration;
+  ors_web_entry(m.hints.entry.c_str());
 }
 
 // --- Sound ---------------------------------------------------------------

@@ -68,6 +68,7 @@ class Backend final : public platform::Backend, private view::Surface {
   void HandleKey(Machine& m, uint16_t key, uint16_t mods, bool repeat);
   void UpdateTitle(Machine& m);
   void UpdateText(Machine& m);
+  void UpdateEntry(Machine& m);
   void MovePointer(Machine& m, double cssX, double cssY, int bit = 0, bool down = false, bool button = false);
   // How the page shows the picture (web/page.js orsView): the page sizes the
   // canvas; fill: the picture fills it (fit, 1x, 2x), else the default rule;
@@ -92,6 +93,7 @@ class Backend final : public platform::Backend, private view::Surface {
   uint64_t shownTitleGeneration_ = ~uint64_t{0};
   uint64_t shownCopyGeneration_ = ~uint64_t{0};
   std::string shownCopyWhat_;
+  uint64_t shownEntryGeneration_ = 0;  // the start's entry is the link's, already in the address
   bool clipboard_ = true;
   bool fill_ = false;
   bool hidePointer_ = false;

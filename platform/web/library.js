@@ -201,6 +201,12 @@ mergeInto(LibraryManager.library, {
     if (Module.orsText) Module.orsText(UTF8ToString(what), UTF8ToString(text));
   },
 
+  // What is open, as the --open entry that reaches it (empty: a contents
+  // screen), for the page's address.
+  ors_web_entry: function (entry) {
+    if (Module.orsEntry) Module.orsEntry(UTF8ToString(entry));
+  },
+
   // Writes what changed in persistent storage (the state overlays, drive C:).
   ors_web_persist: function () {
     if (Module.orsPersist) Module.orsPersist();

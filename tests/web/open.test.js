@@ -4,7 +4,9 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const {test, before, after} = require('node:test');
 const site = require('./site.js');
@@ -60,3 +62,103 @@ for (const c of cases) {
     }
   });
 }
+
+// The address follows the reader: #open= of what is open, replaced in place
+// (no history entry, no reload), the query kept, so it can be copied and
+// shared; ?address=off leaves it as it was loaded.
+const TOP = 34;  // the bar, and the 640x520 page's letterbox above the picture
+
+async function start(url) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
+  await page.evaluateOnNewDocument(PROBE);
+  page.logs = [];
+  page.on('console', (m) => page.logs.push(m.text()));
+  page.on('pageerror', (e) => page.logs.push('page error: ' + e.message));
+  await page.goto(url, {waitUntil: 'load'});
+  await site.rest(page, 1500);
+  return page;
+}
+
+async function clicks(page, points) {
+  for (const [x, y] of points) {
+    await page.mouse.click(x, y + TOP, {delay: 80});
+    await site.rest(page, 300);
+  }
+}
+
+const address = (page) => page.evaluate(() => ({search: location.search, hash: location.hash, href: location.href,
+                                               history: history.length, same: window.orsSamePage === true}));
+const lastFrame = (page) => page.evaluate(() => window.orsFrames.filter((f) => f.hash).pop().hash);
+
+// The reader's clicks (where --open gives its own), and the way back to the
+// contents screen.
+const walks = [
+  {name: 'an article', program: 'veltmoor', entry: 'BEHINDTH',
+   clicks: [[300, 214], [320, 328]],  // row 2 of the Articles list, View
+   back: (page) => page.keyboard.press('Escape')},
+  {name: 'a chapter', program: 'leafmere', entry: '001:3',
+   clicks: [[300, 209], [500, 97]],  // the first book of the list, the heading of chapter 3
+   back: (page) => page.mouse.click(137, 441 + TOP, {delay: 80})},  // the Book tile: the book list
+];
+
+for (const w of walks) {
+  test(`the address names ${w.name} the reader opened, and opens it again`, async () => {
+    const search = '?offline=off&pointer=always';
+    const page = await start(server.base + w.program + '.html' + search);
+    const before = await address(page);
+    assert.equal(before.hash, '');
+    await page.evaluate(() => (window.orsSamePage = true));
+    await clicks(page, w.clicks);
+    const there = await address(page);
+    assert.equal(there.hash, '#open=' + w.entry);
+    assert.equal(there.search, search, 'the query is kept as it is');
+    assert.equal(there.history, before.history, 'no history entry is added');
+    assert.ok(there.same, 'the page was not loaded again');
+    const reached = await lastFrame(page);
+
+    // The address copied into another tab shows the same screen.
+    const again = await start(there.href);
+    assert.equal(await lastFrame(again), reached, 'the address opens another screen');
+    assert.equal((await address(again)).hash, '#open=' + w.entry);
+    await again.close();
+
+    await w.back(page);
+    await site.rest(page, 300);
+    const back = await address(page);
+    assert.equal(back.hash, '', 'back on the contents screen the address names nothing');
+    assert.ok(!back.href.includes('#'), back.href);
+    assert.equal(back.search, search);
+    await page.close();
+  });
+}
+
+test('?address=off leaves the address as it was loaded', async () => {
+  const page = await start(server.base + 'leafmere.html?offline=off&address=off#open=001:3');
+  const label = () => page.$eval('#text', (e) => e.getAttribute('aria-label'));
+  const opened = await label();
+  await clicks(page, [[500, 76]]);  // the heading of chapter 2
+  assert.notEqual(await label(), opened, 'the click chose another chapter');
+  assert.equal((await address(page)).hash, '#open=001:3');
+  await page.close();
+});
+
+// Other data opened over an article: the new set starts at its contents, not
+// at an entry of the set that was shown.
+test('data opened while an article is open starts at its contents screen', async () => {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'ors-web-open-'));
+  execFileSync('python3', ['-m', 'zipfile', '-e', path.join(site.SITE, 'veltmoor-demo.zip'), tmp]);
+  const page = await start(server.base + 'veltmoor.html?offline=off#open=AWORDFRO');
+  assert.equal((await address(page)).hash, '#open=AWORDFRO');
+  await Promise.all([page.waitForNavigation({waitUntil: 'load'}),
+                     (await page.$('#open-folder')).uploadFile(path.join(tmp, 'veltmoor-demo'))]);
+  const now = new URL(page.url());
+  assert.match(now.search, /set=/);
+  assert.equal(now.hash, '');
+  await site.until(page, (h) => window.orsFrames.some((f) => f.hash === h), 30000, 'the contents screen',
+                   refs.veltmoor.contents);
+  await site.rest(page, 1000);
+  assert.equal(await lastFrame(page), refs.veltmoor.contents);
+  await page.close();
+  fs.rmSync(tmp, {recursive: true, force: true});
+});
