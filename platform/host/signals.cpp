@@ -217,8 +217,8 @@ void EndingWatch::Stop() {
   Shared& s = State();
   {
     std::lock_guard<std::mutex> hold(s.lock);
-    // Back to the default first, then off the job: no signal in between
-    // finds nobody to answer it.
+    // What answered before goes back first, then the job lets go: a signal
+    // in between still finds the job.
     if (!s.windowQuits) HandlersOut(s);
     jobWatches.store(false);
   }
