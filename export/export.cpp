@@ -171,7 +171,7 @@ int Export(const platform::HostSettings& settings, Program program, const std::s
 int Run(const platform::HostSettings& settings, Program program, const std::string& programName) {
   // The result's path goes to standard output: a reader that went away
   // must not kill the export half way.
-  platform::IgnoreBrokenPipes();
+  platform::BrokenPipesFailWrites();
   auto failed = [&](const std::string& why) {
     std::fprintf(stderr, "%s: export failed, nothing written: %s\n", programName.c_str(), why.c_str());
     return 1;

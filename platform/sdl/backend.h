@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/audio.h"
-#include "platform/host/run_signals.h"
 #include "platform/host/settings.h"
+#include "platform/host/signals.h"
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -27,7 +27,7 @@ class Presenter;
 
 namespace platform::sdl {
 
-// Set by the quit signals (platform/host/run_signals.h); the backend turns
+// Set by the quit signals (platform/host/signals.h); the backend turns
 // it into a quit request.
 using platform::InstallQuitSignals;
 using platform::QuitSignal;

@@ -15,9 +15,10 @@ rm -f "$shots"/*.png
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# A display of its own, so parallel runs do not meet.
+# A display of its own, so parallel runs do not meet; never reset when its
+# last client leaves (a reset closes a connection being set up).
 fdfile=$(mktemp)
-Xvfb -displayfd 5 -screen 0 2560x1600x24 -nolisten tcp 5>"$fdfile" 2>/dev/null &
+Xvfb -displayfd 5 -screen 0 2560x1600x24 -nolisten tcp -noreset 5>"$fdfile" 2>/dev/null &
 xvfb=$!
 # The number is whole only with its newline: "1" may be the start of "12".
 for _ in $(seq 50); do [ "$(wc -l <"$fdfile")" -ge 1 ] && break; sleep 0.1; done

@@ -256,8 +256,12 @@ class Session:
     # --- the X server -----------------------------------------------------------
     def start_x(self, screen="1024x768x24"):
         read_fd, write_fd = os.pipe()
+        # -noreset: by default the server resets when its last client leaves
+        # (an xdotool call, the window before), and closes every connection
+        # still being set up then: a window starting at that moment found no
+        # display on a busy machine.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""

@@ -414,6 +414,16 @@ class Pdf(Base):
 ENDING = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 
 
+def ending_signals(ignore_hup):
+    """For the export's start: the ending signals in their own default, as
+    nohup or a script's background job running this test would not leave
+    them (an ignored one stays ignored), or SIGHUP ignored as under nohup."""
+    for sig in ENDING:
+        signal.signal(sig, signal.SIG_DFL)
+    if ignore_hup:
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+
 class Interrupted(Base):
     """SIGINT, SIGTERM, SIGHUP and SIGQUIT during an export leave nothing
     behind: no hidden temporary, no output, no core file; the export ends as
@@ -423,7 +433,7 @@ class Interrupted(Base):
         out = os.path.join(folder, "out." + fmt)
         p = subprocess.Popen([VELTMOOR, "--dir=" + DEMO_MAGAZINE, "--export=" + fmt, "--output=" + out],
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=folder,
-                             preexec_fn=(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)) if ignore_hup else None)
+                             preexec_fn=lambda: ending_signals(ignore_hup))
         deadline = time.monotonic() + 60
 
         def seen():

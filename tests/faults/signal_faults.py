@@ -47,6 +47,18 @@ def snapshot(folder):
     return out
 
 
+def default_signals(then=None):
+    """For the program's start: the ending signals in their own default,
+    however this test was started (under nohup, as a script's background
+    job, which ignore some), since an ignored one stays ignored; then then."""
+    def preexec():
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            signal.signal(sig, signal.SIG_DFL)
+        if then:
+            then()
+    return preexec
+
+
 def process_folders(run):
     base = os.path.join(run, "orvane")
     return sorted(os.listdir(base)) if os.path.isdir(base) else []
@@ -78,7 +90,8 @@ class Run:
         x.stderr_path = os.path.join(x.out, f"{self.name}-stderr.txt")
         out = stdout if stdout is not None else open(x.stdout_path, "wb")
         x.proc = subprocess.Popen([program, f"--dir={self.data}", "--scale=1", "--printer=none"], env=env,
-                                  stdout=out, stderr=open(x.stderr_path, "wb"), preexec_fn=preexec)
+                                  stdout=out, stderr=open(x.stderr_path, "wb"),
+                                  preexec_fn=default_signals(preexec))
         if not x.find_window():
             return False
         return x.wait_for(f"{self.name}-contents", contents, timeout=15,
