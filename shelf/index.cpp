@@ -39,6 +39,7 @@ void Index::WriteContainer(const std::string& source, const Container& c, const 
   if (!problems.empty() && tell) tell(problems);
 
   std::vector<SetRows> rows;
+  rows.reserve(read.size());
   for (const Read& r : read) rows.push_back({r.set.kind, r.set.location, &r.text});
   report.sets += static_cast<int>(rows.size());
   std::string why;
