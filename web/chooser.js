@@ -99,7 +99,9 @@
     var name = OrsKept.path(key);
     // Opening a name that is not there would make it: asked first.
     return existing(name).then(function (there) {
-      if (!there) throw new Error('its data is not in this browser');
+      // A set kept before each set had a database of its own moves into
+      // one when its program first opens it again.
+      if (!there) throw new Error('it is not in a database of its own yet: open it once');
       return request(indexedDB.open(name));
     }).then(function (db) {
       // A delete in another tab waits for no one.
@@ -139,6 +141,9 @@
       });
     });
   }
+  function plain(name) {
+    return name !== '' && name !== '.' && name !== '..' && name.indexOf('/') < 0;
+  }
   // Its files: what it opens, and every record under its data folder.
   function keptFiles(key) {
     var base = OrsKept.path(key), data = base + '/data/';
@@ -149,10 +154,15 @@
                           request(store.getAllKeys(range))]).then(function (got) {
         db.close();
         if (!got[0] || !got[0].contents) throw new Error('it names no data');
+        var open = new TextDecoder().decode(got[0].contents);
+        if (!plain(open)) throw new Error('it names no data');
         return {
-          open: new TextDecoder().decode(got[0].contents),
+          open: open,
+          // Only names below its folder (the page's file system writes no other).
           files: got[2].map(function (k, i) {
             return {path: String(k).slice(data.length), entry: got[1][i]};
+          }).filter(function (f) {
+            return f.path.split('/').every(plain);
           }),
         };
       }, function (e) {

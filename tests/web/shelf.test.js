@@ -1,9 +1,10 @@
 // The chooser's search over the demos and the kept sets: a word finds its
 // article or chapter and the hit's link opens the program there (as the
 // #open= link does), a word of a kept set opens that set, accents need not
-// be typed, a snippet is text, a broken set is one line, a deleted one leaves the index, the
-// shelf's part is fetched only when the search is used, never by the
-// programs' pages, and reading a kept set writes nothing into it.
+// be typed, a snippet is text, a changed set is read again, a broken set is
+// one line, a deleted one leaves the index, the shelf's part is fetched
+// only when the search is used, never by the programs' pages, and reading
+// a kept set writes nothing into it.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -19,7 +20,7 @@ const MKARCHIVE = process.env.ORS_MKARCHIVE || path.join(site.SITE, '..', 'host'
 const SOURCE = process.env.ORS_SOURCE_DIR || path.join(__dirname, '..', '..');
 const SHELF_PART = /\/shelf\.[0-9a-f]{10}\.(js|wasm)$/;
 
-let server, browser, tmp, fixture;
+let server, browser, tmp, fixture, changed, keptKey;
 
 before(async () => {
   // The demo issue with a word no demo has, an accented one (Café is
@@ -34,6 +35,10 @@ before(async () => {
                                                                        'latin1')]));
   fixture = path.join(tmp, 'winter.zip');
   execFileSync(MKARCHIVE, ['--format=zip', '--prefix=winter/', fixture, issue]);
+  // The same set with another word, as if its file had been written again.
+  fs.writeFileSync(article, fs.readFileSync(article, 'latin1').replace('zeppelinwright', 'dirigiblesmith'), 'latin1');
+  changed = path.join(tmp, 'changed.zip');
+  execFileSync(MKARCHIVE, ['--format=zip', '--prefix=winter/', changed, issue]);
   server = await site.serve();
   browser = await site.launch();
 });
@@ -175,7 +180,7 @@ test('a kept set: its own word finds it, accents need not be typed, and reading 
   await site.until(p, () => /No data set/.test(document.getElementById('status').textContent), 20000, 'the page');
   await Promise.all([p.waitForNavigation({waitUntil: 'load'}), (await p.$('#open-file')).uploadFile(fixture)]);
   await site.rest(p);
-  const key = new URL(p.url()).searchParams.get('set');
+  const key = (keptKey = new URL(p.url()).searchParams.get('set'));
   await p.close();
 
   const c = await tab(server.base + '?offline=off');
@@ -201,6 +206,30 @@ test('a kept set: its own word finds it, accents need not be typed, and reading 
   assert.notEqual(viaHit, start.last, 'the link left the program on its first screen');
   assert.doesNotMatch(c.logs.join('\n'), /--open=AWORDFRO:/, 'the entry was said to be missing');
   await c.close();
+});
+
+test('a kept set whose files changed is read again', async () => {
+  const p = await tab(server.base + '?offline=off');
+  assert.equal((await search(p, 'zeppelinwright')).length, 1);
+  await p.evaluate((name, bytes) => new Promise((done, failed) => {
+    const r = indexedDB.open(name);
+    r.onsuccess = () => {
+      const db = r.result, t = db.transaction('FILE_DATA', 'readwrite'), s = t.objectStore('FILE_DATA');
+      const at = name + '/data/winter.zip', g = s.get(at);
+      g.onsuccess = () => s.put({...g.result, timestamp: new Date(), contents: new Uint8Array(bytes)}, at);
+      t.oncomplete = () => {
+        db.close();
+        done();
+      };
+      t.onerror = () => failed(t.error);
+    };
+  }), '/sets/' + keptKey, Array.from(fs.readFileSync(changed)));
+  await p.reload({waitUntil: 'load'});
+  assert.deepEqual(await search(p, 'zeppelinwright'), []);
+  const hits = await search(p, 'dirigiblesmith');
+  assert.equal(hits.length, 1, JSON.stringify(hits));
+  assert.equal(hits[0].href, 'veltmoor.html?set=' + encodeURIComponent(keptKey) + '#open=AWORDFRO');
+  await p.close();
 });
 
 // A set whose database holds a damaged archive (as no page keeps one, made
@@ -239,7 +268,7 @@ test('a broken set is one line, the rest searched; a deleted set leaves the inde
   assert.ok(winter >= 0, rows.join('\n'));
   await (await p.$$('#kept li button'))[winter].click();
   await site.until(p, () => /^Deleted /.test(document.getElementById('kept-status').textContent), 10000, 'the delete');
-  assert.deepEqual(await search(p, 'zeppelinwright'), []);
+  assert.deepEqual(await search(p, 'dirigiblesmith'), []);
   await p.close();
 });
 
