@@ -1,10 +1,10 @@
 // The chooser's search over the demos and the kept sets: a word finds its
 // article or chapter and the hit's link opens the program there (as the
 // #open= link does), a word of a kept set opens that set, accents need not
-// be typed, a snippet is text, a changed set is read again, a broken set is
-// one line, a deleted one leaves the index, the shelf's part is fetched
-// only when the search is used, never by the programs' pages, and reading
-// a kept set writes nothing into it.
+// be typed, a snippet is text, the keys reach it all, a changed set is read
+// again, a broken set is one line, a deleted one leaves the index, the
+// shelf's part is fetched only when the search is used, never by the
+// programs' pages, and reading a kept set writes nothing into it.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -154,6 +154,21 @@ for (const c of DEMO_WORDS) {
     await p.close();
   });
 }
+
+test('the search field and its hits are reached with Tab, and Enter opens a hit', async () => {
+  const p = await tab(server.base + '?offline=off');
+  await p.keyboard.press('Tab');
+  assert.equal(await p.evaluate(() => document.activeElement.id), 'words', 'the first stop is the search field');
+  await p.keyboard.type('parsnips');
+  await p.keyboard.press('Enter');
+  await site.until(p, () => document.querySelectorAll('#hits a').length === 1, 60000, 'the hit');
+  await p.keyboard.press('Tab');  // the Search button
+  await p.keyboard.press('Tab');
+  assert.equal(await p.evaluate(() => document.activeElement.getAttribute('href')), 'leafmere.html#open=001:5');
+  await Promise.all([p.waitForNavigation({waitUntil: 'load'}), p.keyboard.press('Enter')]);
+  assert.match(p.url(), /\/leafmere\.html#open=001:5$/);
+  await p.close();
+});
 
 // The files a set's database holds with their times and bytes, read as the
 // page's file system stores them.
