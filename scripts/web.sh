@@ -8,8 +8,9 @@
 #   scripts/web.sh --bench    ... and print its figures (bench/web_bench.js)
 #
 # The libraries (zlib, libpng, bzip2, liblzma, zstd, lz4, libarchive,
-# libopenmpt, and pixman, FreeType and cairo for the PDF printer) are
-# compiled from their Debian source packages with Debian's emscripten.
+# libopenmpt, pixman, FreeType and cairo for the PDF printer, SQLite for
+# the shelf's search) are compiled from their Debian source packages with
+# Debian's emscripten.
 # WEB_DIR (default build-web) is where it all goes; WEB_HOST_BUILD names a
 # native build to take the built-in pictures and the test's reference
 # frames from (default: one of its own in WEB_DIR/host).
@@ -25,6 +26,8 @@ export NODE_PATH=/usr/share/nodejs
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 need=(emscripten dpkg-dev python3 ca-certificates)
+# SQLite's own build makes its one-file form with tclsh.
+need+=(tcl make)
 [ "$mode" = --test ] || [ "$mode" = --bench ] && need+=(chromium npm)
 # The tests' LHA fixture: libarchive reads LHA but cannot write it.
 [ "$mode" = --test ] && need+=(jlha-utils)
@@ -48,7 +51,7 @@ fi
 # --- The library sources, from Debian's source packages (a private apt
 # configuration: the machine's own sources list stays as it is).
 src=$out/src
-libs=(zlib libpng1.6 bzip2 xz-utils libzstd lz4 libarchive libopenmpt pixman freetype cairo)
+libs=(zlib libpng1.6 bzip2 xz-utils libzstd lz4 libarchive libopenmpt pixman freetype cairo sqlite3)
 # Each one fetched once (its .complete); a list grown later fetches only the new ones.
 [ -f "$src/.complete" ] && for lib in "${libs[@]}"; do
   [ -d "$src/$lib/unpacked" ] && [ ! -f "$src/$lib/.complete" ] && touch "$src/$lib/.complete"
@@ -143,6 +146,8 @@ cp web/index.html web/page.js web/kept.js web/sound-worklet.js web/style.css web
 cp "$wasm/print-pdf.js" "$wasm/print-pdf.wasm" "$site.new/"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$site.new/"
 cp /usr/share/doc/fonts-dejavu-core/copyright "$site.new/DejaVuSansMono-LICENCE.txt"
+# The shelf's search, fetched when the chooser's search is first used.
+cp "$wasm/shelf.js" "$wasm/shelf.wasm" web/chooser.js "$site.new/"
 python3 scripts/web_demo_zip.py "$site.new/veltmoor-demo.zip" demo/magazine veltmoor-demo
 python3 scripts/web_demo_zip.py "$site.new/leafmere-demo.zip" demo/books leafmere-demo
 # Style in the pages, hashed names, the offline worker's list, the .gz files.

@@ -18,8 +18,11 @@ import sys
 # manifest, the icon and the demo archives keep their names (links name them).
 HASHED = [
     "veltmoor.js", "veltmoor.wasm", "leafmere.js", "leafmere.wasm", "print-pdf.js", "print-pdf.wasm",
-    "page.js", "kept.js", "sound-worklet.js", "DejaVuSansMono.ttf",
+    "page.js", "kept.js", "sound-worklet.js", "DejaVuSansMono.ttf", "shelf.js", "shelf.wasm", "chooser.js",
 ]
+# The data the chooser's search reads by name: its stamp in the chooser, so
+# that a changed demo is read again and an unchanged one not fetched.
+DEMOS = ["veltmoor-demo.zip", "leafmere-demo.zip"]
 PROGRAM_PAGES = ["veltmoor.html", "leafmere.html"]
 # Kept by the worker at install: what an offline visit opens first.
 PAGES = ["./", "index.html", *PROGRAM_PAGES, "style.css", "favicon.svg", "manifest.webmanifest"]
@@ -40,12 +43,14 @@ def main(site: pathlib.Path) -> None:
         names[name] = new
     # The scripts' own references go through this map (web/page.js asset()).
     table = "<script>window.orsFiles = " + json.dumps(names, sort_keys=True) + ";</script>"
+    stamps = {name: hashed_name(site / name).split(".")[-2] for name in DEMOS}
+    chooser_table = table + "<script>window.orsStamps = " + json.dumps(stamps, sort_keys=True) + ";</script>"
     for page in ["index.html", *PROGRAM_PAGES]:
         path = site / page
         text = path.read_text()
         if page in PROGRAM_PAGES:
             text = text.replace('<link rel="stylesheet" href="style.css">', "<style>\n" + style + "</style>")
-        text = text.replace("</head>", table + "\n</head>", 1)
+        text = text.replace("</head>", (table if page in PROGRAM_PAGES else chooser_table) + "\n</head>", 1)
         for name, new in names.items():
             text = re.sub(r'src="' + re.escape(name) + '"', f'src="{new}"', text)
         path.write_text(text)

@@ -1,19 +1,20 @@
-// The shelf's index: an SQLite database in the cache folder with one FTS5
-// row per article and per chapter. Every container (a folder or an archive)
-// is written in one transaction, so a scan killed at any moment leaves an
-// index that opens and answers, and the next scan completes it.
+// The shelf's index: the store (store.h) in the cache folder, kept up to
+// date with the sources' folders and archives by their stamps. Every
+// container is written in one transaction, so a scan killed at any moment
+// leaves an index that opens and answers, and the next scan completes it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shelf/scan.h"
 #include "shelf/shelf_types.h"
-
-struct sqlite3;
+#include "shelf/store.h"
 
 namespace shelf {
 
@@ -29,7 +30,6 @@ class Index {
   // Opens or makes the index at path; one that is not a database of ours
   // (a broken cache) is replaced. Null with why.
   static std::unique_ptr<Index> Open(const std::string& path, std::string& why);
-  ~Index();
   Index(const Index&) = delete;
   Index& operator=(const Index&) = delete;
 
@@ -41,28 +41,24 @@ class Index {
   // Drops what one source brought.
   void DropSource(const std::string& source);
 
-  std::vector<ShelfSet> Sets();
+  std::vector<ShelfSet> Sets() { return store_->Sets(); }
   // words as typed: words (all must be there), "quoted phrases" and
   // prefixes (word*). Empty with error set for a query that cannot be run.
-  std::vector<ShelfHit> Search(const std::string& words, std::size_t limit, std::string* error = nullptr);
+  std::vector<ShelfHit> Search(const std::string& words, std::size_t limit, std::string* error = nullptr) {
+    return store_->Search(words, limit, error);
+  }
   // Bytes of text the index holds (titles and bodies).
-  uint64_t TextBytes();
+  uint64_t TextBytes() { return store_->TextBytes(); }
   // Merges the index's segments (after a large scan: smaller, faster).
-  void Optimize();
+  void Optimize() { store_->Optimize(); }
 
  private:
-  explicit Index(sqlite3* db) : db_(db) {}
-  bool Exec(const char* sql);
+  explicit Index(std::unique_ptr<Store> store) : store_(std::move(store)) {}
   void WriteContainer(const std::string& source, const Container& c, const std::string& hash,
                       const std::function<void(const std::string&)>& tell, ScanReport& report);
-  void DropContainer(const std::string& path);
 
-  sqlite3* db_;
+  std::unique_ptr<Store> store_;
 };
-
-// The FTS5 query for what a user typed: each word a quoted string (so
-// punctuation cannot break the query), "phrases" kept, a trailing * a prefix.
-std::string MatchQuery(const std::string& words);
 
 // The shelf window's view of an index.
 class IndexSource final : public ShelfSource {

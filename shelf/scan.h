@@ -3,25 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-namespace platform {
-class DataLocation;
-}
+#include "shelf/sets.h"
 
 namespace shelf {
-
-// A folder that holds a data set, or an archive or disc image that may
-// hold several: what the index knows as one unit of change.
-struct Container {
-  std::string path;
-  bool archive = false;
-  // Changes whenever the content may have: for a folder the name, size,
-  // time and inode of each of its files; for an archive those of the file.
-  std::string stamp;
-};
 
 // What the walk may go through before it stops: far past any shelf, so
 // that a link loop, a hostile tree or a network mount cannot hold it.
@@ -43,20 +30,5 @@ Walk WalkSource(const std::string& source, const WalkBounds& bounds = {});
 // The stamp of an archive's content (a hash of its bytes), asked only
 // when its file's stamp changed.
 std::string ContentHash(const std::string& path);
-
-// One data set found in a container.
-struct FoundSet {
-  std::string kind;      // "magazine" or "books"
-  std::string location;  // as the programs take it
-  std::shared_ptr<platform::DataLocation> data;
-};
-
-struct Opened {
-  std::vector<FoundSet> sets;
-  std::vector<std::string> problems;
-};
-
-// The data sets a container holds, each opened read-only.
-Opened OpenSets(const Container& container);
 
 }  // namespace shelf

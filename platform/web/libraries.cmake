@@ -224,3 +224,43 @@ target_include_directories(web_cairo PUBLIC ${cairo_gen} ${CAIRO_DIR}/src)
 target_compile_definitions(web_cairo PRIVATE HAVE_CONFIG_H CAIRO_COMPILATION)
 target_compile_options(web_cairo PRIVATE ${ors_quiet})
 target_link_libraries(web_cairo PUBLIC web_pixman web_freetype web_zlib)
+
+# --- The shelf's part (web/chooser.js): SQLite with FTS5. Debian's source is
+# SQLite's tree, whose own build makes the one-file form (it runs host
+# tools and tclsh), once, beside the build.
+ors_web_source(SQLITE_DIR sqlite3)
+set(sqlite_gen ${CMAKE_CURRENT_BINARY_DIR}/web-sqlite)
+if(NOT EXISTS ${sqlite_gen}/sqlite3.c)
+  set(sqlite_make ${CMAKE_CURRENT_BINARY_DIR}/web-sqlite-make)
+  file(REMOVE_RECURSE ${sqlite_make})
+  file(MAKE_DIRECTORY ${sqlite_make})
+  execute_process(COMMAND env CC=cc CFLAGS=-O1 ${SQLITE_DIR}/configure --disable-tcl --disable-readline
+                  WORKING_DIRECTORY ${sqlite_make} OUTPUT_QUIET RESULT_VARIABLE sqlite_configured)
+  if(sqlite_configured EQUAL 0)
+    execute_process(COMMAND make sqlite3.c WORKING_DIRECTORY ${sqlite_make} OUTPUT_QUIET RESULT_VARIABLE sqlite_made)
+  endif()
+  if(NOT sqlite_configured EQUAL 0 OR NOT sqlite_made EQUAL 0)
+    message(FATAL_ERROR "SQLite's one-file form could not be made in ${sqlite_make} (it needs cc, make and tclsh)")
+  endif()
+  file(MAKE_DIRECTORY ${sqlite_gen})
+  file(COPY ${sqlite_make}/sqlite3.h DESTINATION ${sqlite_gen})
+  # Its name last, so that a build cut off makes it again.
+  file(COPY ${sqlite_make}/sqlite3.c DESTINATION ${sqlite_make}/done)
+  file(RENAME ${sqlite_make}/done/sqlite3.c ${sqlite_gen}/sqlite3.c)
+  file(REMOVE_RECURSE ${sqlite_make})
+endif()
+add_library(web_sqlite STATIC ${sqlite_gen}/sqlite3.c)
+target_include_directories(web_sqlite PUBLIC ${sqlite_gen})
+# One thread, no extensions to load, no shared memory (the page's index
+# has no WAL): what the browser's C library has.
+target_compile_definitions(
+  web_sqlite
+  PRIVATE SQLITE_ENABLE_FTS5
+          SQLITE_THREADSAFE=0
+          SQLITE_OMIT_LOAD_EXTENSION
+          SQLITE_OMIT_WAL
+          SQLITE_OMIT_DEPRECATED
+          SQLITE_DEFAULT_MEMSTATUS=0
+          SQLITE_DQS=0
+          SQLITE_MAX_EXPR_DEPTH=0)
+target_compile_options(web_sqlite PRIVATE ${ors_quiet} -Os)

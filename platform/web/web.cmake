@@ -119,3 +119,26 @@ target_link_options(
   -sEXPORTED_FUNCTIONS=[_malloc,_free]
   -sEXPORTED_RUNTIME_METHODS=[UTF8ToString])
 set_target_properties(print-pdf PROPERTIES SUFFIX ".js")
+
+# The shelf's part, a module of its own that the chooser page loads when
+# its search is first used (web/chooser.js): the desktop shelf's store and
+# its reading of a set with the programs' readers, over SQLite with FTS5.
+add_executable(
+  shelf
+  ${PROJECT_SOURCE_DIR}/shelf/web/shelf_web.cpp ${PROJECT_SOURCE_DIR}/shelf/store.cpp
+  ${PROJECT_SOURCE_DIR}/shelf/read.cpp ${PROJECT_SOURCE_DIR}/shelf/sets.cpp $<TARGET_OBJECTS:web_archive_part>)
+target_link_libraries(shelf PRIVATE web_magazine web_bookreader web_sqlite)
+target_link_options(
+  shelf
+  PRIVATE
+  -fexceptions
+  -sMODULARIZE=1
+  -sEXPORT_NAME=OrsShelf
+  -sENVIRONMENT=web
+  -sFORCE_FILESYSTEM=1
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=33554432
+  -sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,ccall]
+  --no-entry
+  --js-library=${PROJECT_SOURCE_DIR}/platform/web/library.js)
+set_target_properties(shelf PROPERTIES SUFFIX ".js" LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/library.js)
