@@ -29,16 +29,7 @@
   function message(e) {
     return String(e && e.message ? e.message : e);
   }
-  function request(r) {
-    return new Promise(function (done, failed) {
-      r.onsuccess = function () {
-        done(r.result);
-      };
-      r.onerror = function () {
-        failed(r.error);
-      };
-    });
-  }
+  var request = window.OrsKept.request;
   // One word as the stamp of many: FNV-1a over the text.
   function digest(text) {
     var h = 2166136261 >>> 0;

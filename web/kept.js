@@ -47,6 +47,8 @@ window.OrsKept = (function () {
   }
 
   var api = {
+    // An IndexedDB request as a promise (the chooser's search uses it too).
+    request: request,
     // The folder a set is mounted at, which is its database's name too.
     path: function (key) {
       return '/sets/' + key;

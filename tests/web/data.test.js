@@ -11,7 +11,6 @@ const path = require('node:path');
 const {test, before, after} = require('node:test');
 const site = require('./site.js');
 
-const PROBE = fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8');
 const TOP = 34;  // the page's bar and the letterbox above the 640x480 picture
 const DEMO = path.join(site.SITE, 'veltmoor-demo.zip');
 // The native build's archive writer (libarchive), as scripts/web.sh names it.
@@ -35,20 +34,7 @@ after(async () => {
   if (server) await server.close();
 });
 
-async function page(url) {
-  const p = await browser.newPage();
-  await p.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
-  await p.evaluateOnNewDocument(PROBE);
-  p.foreign = [];
-  p.logs = [];
-  p.on('console', (m) => p.logs.push(m.text()));
-  p.on('pageerror', (e) => p.logs.push('page error: ' + e.message));
-  p.on('request', (r) => {
-    if (!r.url().startsWith(server.origin) && !/^(data|blob):/.test(r.url())) p.foreign.push(r.url());
-  });
-  await p.goto(url, {waitUntil: 'load'});
-  return p;
-}
+const page = (url) => site.probed(browser, url);
 
 const onContents = (p) =>
   site.until(p, (h) => window.orsFrames.some((f) => f.hash === h), 30000, 'the contents screen', ref.contents);

@@ -11,7 +11,6 @@ const zlib = require('node:zlib');
 const {test, before, after} = require('node:test');
 const site = require('./site.js');
 
-const PROBE = fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8');
 let server, browser, ref;
 
 before(async () => {
@@ -24,15 +23,7 @@ after(async () => {
   if (server) await server.close();
 });
 
-async function tab(url) {
-  const p = await browser.newPage();
-  await p.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
-  await p.evaluateOnNewDocument(PROBE);
-  p.logs = [];
-  p.on('console', (m) => p.logs.push(m.text()));
-  await p.goto(url, {waitUntil: 'load'});
-  return p;
-}
+const tab = (url) => site.probed(browser, url);
 const onContents = (p) =>
   site.until(p, (h) => window.orsFrames.some((f) => f.hash === h), 30000, 'the contents screen', ref.contents);
 

@@ -11,7 +11,6 @@ const path = require('node:path');
 const {test, before, after} = require('node:test');
 const site = require('./site.js');
 
-const PROBE = fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8');
 let server, browser;
 const refs = {};
 
@@ -28,12 +27,7 @@ after(async () => {
 
 // The program at rest after the link, its last picture and its terminal.
 async function follow(program, hash) {
-  const page = await browser.newPage();
-  await page.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
-  await page.evaluateOnNewDocument(PROBE);
-  page.logs = [];
-  page.on('console', (m) => page.logs.push(m.text()));
-  await page.goto(server.base + program + '.html?offline=off' + hash, {waitUntil: 'load'});
+  const page = await site.probed(browser, server.base + program + '.html?offline=off' + hash);
   // Every step the link gives it (one at each of its rests), then quiet.
   await site.rest(page, 1500);
   const frames = await page.evaluate(() => window.orsFrames.filter((f) => f.hash));
@@ -69,13 +63,7 @@ for (const c of cases) {
 const TOP = 34;  // the bar, and the 640x520 page's letterbox above the picture
 
 async function start(url) {
-  const page = await browser.newPage();
-  await page.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
-  await page.evaluateOnNewDocument(PROBE);
-  page.logs = [];
-  page.on('console', (m) => page.logs.push(m.text()));
-  page.on('pageerror', (e) => page.logs.push('page error: ' + e.message));
-  await page.goto(url, {waitUntil: 'load'});
+  const page = await site.probed(browser, url);
   await site.rest(page, 1500);
   return page;
 }

@@ -15,7 +15,6 @@ const path = require('node:path');
 const {test, before, after} = require('node:test');
 const site = require('./site.js');
 
-const PROBE = fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8');
 const MKARCHIVE = process.env.ORS_MKARCHIVE || path.join(site.SITE, '..', 'host', 'tools', 'archive', 'mkarchive');
 const SOURCE = process.env.ORS_SOURCE_DIR || path.join(__dirname, '..', '..');
 const SHELF_PART = /\/shelf\.[0-9a-f]{10}\.(js|wasm)$/;
@@ -47,16 +46,7 @@ after(async () => {
   if (server) await server.close();
 });
 
-async function tab(url) {
-  const p = await browser.newPage();
-  await p.setViewport({width: 640, height: 520, deviceScaleFactor: 1});
-  await p.evaluateOnNewDocument(PROBE);
-  p.logs = [];
-  p.on('console', (m) => p.logs.push(m.text()));
-  p.on('pageerror', (e) => p.logs.push('page error: ' + e.message));
-  await p.goto(url, {waitUntil: 'load'});
-  return p;
-}
+const tab = (url) => site.probed(browser, url);
 
 // The hits for words in the chooser: link, title, set, the snippet's marks.
 async function search(p, words) {

@@ -11,6 +11,7 @@ const path = require('path');
 const puppeteer = require('puppeteer-core');
 
 const SITE = process.env.ORS_WEB_SITE || path.join(__dirname, '..', '..', 'build-web', 'site');
+const PROBE = fs.readFileSync(path.join(__dirname, 'probe.js'), 'utf8');
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.css': 'text/css', '.zip': 'application/zip', '.png': 'image/png', '.svg': 'image/svg+xml',
@@ -88,10 +89,12 @@ async function launch(profile, {serviceWorkers = false} = {}) {
 }
 
 // A page of the site at a size in CSS pixels (the canvas gets the rest
-// below the page's bar), every request outside the origin recorded.
-async function open(browser, url, width = 640, height = 480) {
+// below the page's bar), every request outside the origin recorded; with
+// probe, the frames and the terminal recorded from the start (probe.js).
+async function open(browser, url, width = 640, height = 480, {probe = false} = {}) {
   const page = await browser.newPage();
   await page.setViewport({width, height, deviceScaleFactor: 1});
+  if (probe) await page.evaluateOnNewDocument(PROBE);
   page.foreign = [];
   page.logs = [];
   const origin = new URL(url).origin;
@@ -106,6 +109,9 @@ async function open(browser, url, width = 640, height = 480) {
 }
 
 // The canvas's pixels as the backend drew them, and where the picture is.
+// The 640x520 page the programs' tests use: the picture at 1x below the bar.
+const probed = (browser, url) => open(browser, url, 640, 520, {probe: true});
+
 async function canvasPixels(page) {
   return page.evaluate(() => {
     const c = document.getElementById('screen');
@@ -193,5 +199,5 @@ function nativeFrames(program = 'veltmoor', data = path.join(SITE, program + '-d
   };
 }
 
-module.exports = {SITE, file, serve, chromium, launch, open, canvasPixels, picture, region, rest, until, waitForFile,
+module.exports = {SITE, file, serve, chromium, launch, open, probed, canvasPixels, picture, region, rest, until, waitForFile,
                   nativeFrames};
