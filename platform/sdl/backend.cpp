@@ -53,8 +53,9 @@ Backend::Backend() : start_(Clock::now()), presenter_(std::make_unique<Presenter
 
 Backend::~Backend() { Close(); }
 
-bool Backend::Open(const std::string& title, const HostSettings& settings, std::string& why) {
-  const int64_t openingUs = RealUs();
+bool Backend::Connect(std::string& why) {
+  if (videoInit_) return true;
+  const int64_t connectingUs = RealUs();
   // A GPU-less desktop renders OpenGL on the CPU; the software renderer
   // costs a fraction of that. The user's own choice (environment) wins.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -80,12 +81,20 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   }
   videoInit_ = true;
   // Without a display SDL falls back to drawing nowhere; only tests ask for that.
-  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
     why = "no display (neither DISPLAY nor WAYLAND_DISPLAY leads to one)";
     Close();
     return false;
   }
+  connectUs_ = RealUs() - connectingUs;
+  return true;
+}
+
+bool Backend::Open(const std::string& title, const HostSettings& settings, std::string& why) {
+  if (!Connect(why)) return false;
+  const int64_t openingUs = RealUs();
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
 
   view::Size size{kScreenW * settings.scale, kScreenH * settings.scale};
   if (settings.scale <= 0) {
@@ -124,7 +133,8 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   // The music thread wakes the loop when the song ends or moves on.
   if (wakeEvent == 0) wakeEvent = SDL_RegisterEvents(1);
   if (wakeEvent != static_cast<Uint32>(-1)) audio::SetWakeHandler(PushWake);
-  schedule_.SetStartAhead(std::min(RealUs() - openingUs, Pacer::kMaxDebtUs));
+  // The connection, made before or just now, is part of the opening.
+  schedule_.SetStartAhead(std::min(connectUs_ + RealUs() - openingUs, Pacer::kMaxDebtUs));
   return true;
 }
 

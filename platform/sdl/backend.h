@@ -43,6 +43,9 @@ class Backend final : public platform::Backend, private view::Surface {
   Backend(const Backend&) = delete;
   Backend& operator=(const Backend&) = delete;
 
+  // Connects to the display (SDL's video) without showing anything; false
+  // with the reason when there is none. Open connects when this was not done.
+  bool Connect(std::string& why);
   // Opens the window; false with the reason when there is no display.
   bool Open(const std::string& title, const HostSettings& settings, std::string& why);
   void Close();
@@ -92,6 +95,7 @@ class Backend final : public platform::Backend, private view::Surface {
   SDL_Window* window_ = nullptr;
   SDL_Surface* shadow_ = nullptr;  // only for a window surface that is not 32-bit
   bool videoInit_ = false;
+  int64_t connectUs_ = 0;  // how long the connection took
   bool scaleFit_ = false, integerScale_ = false;
 
   Clock::time_point start_;
