@@ -205,11 +205,14 @@ Rect Presenter::ArrowRect(const Pointer& p) const {
 
 void Presenter::DrawArrow(const Rect& a, const Rect& area, const Target& t) {
   const Rect c = Intersect(Intersect(a, picture_), area);
+  // The arrow's column under each target column, the same in every row.
+  arrowCols_.resize(std::max(c.w, 0));
+  for (int i = 0; i < c.w; ++i) arrowCols_[i] = (c.x + i - a.x) * kArrowW / a.w;
   for (int y = c.y; y < c.y + c.h; ++y) {
     const char* row = kArrow[(y - a.y) * kArrowH / a.h];
-    uint32_t* dst = t.pixels + size_t(y) * t.pitch;
-    for (int x = c.x; x < c.x + c.w; ++x) {
-      const char ch = row[(x - a.x) * kArrowW / a.w];
+    uint32_t* dst = t.pixels + size_t(y) * t.pitch + c.x;
+    for (int x = 0; x < c.w; ++x) {
+      const char ch = row[arrowCols_[x]];
       if (ch == 'X')
         dst[x] = black_;
       else if (ch == '.')

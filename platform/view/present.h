@@ -87,6 +87,7 @@ class Presenter {
   Rect shownArrow_;
   std::vector<Rect> rects_;
   std::vector<Rect> areas_;  // what a present redraws, kept for its memory
+  std::vector<int> arrowCols_;
   uint32_t black_ = 0, white_ = 0;
 };
 
