@@ -103,6 +103,10 @@ std::string EndMessage(const DesktopMessages& say, const Machine& m, const RunRe
 // The run once the start said Run; the runtime folder is the caller's.
 int Run(Frontend& frontend, HostSettings settings, const ProgramInfo& info, const std::function<void()>& entry,
         const DesktopMessages& say, bool noChooser, bool cancelled) {
+  // While the process has one thread: the display's library reads its
+  // input-method tables a character at a time through stdio, which locks the
+  // file for each one once a second thread (the signals' watcher) exists.
+  frontend.Connect();
   // From the lock on, every way of asking the run to end is an orderly end.
   frontend.InstallEndingSignals();
   StateGuard stateGuard;

@@ -32,6 +32,9 @@ class Frontend {
   // Whether a second window on the same data gets state files of its own.
   virtual bool GuardsState() const { return true; }
 
+  // Before the ending signals: what the window needs of the host and shows
+  // nothing yet (the display's connection). A failure is told by Open.
+  virtual void Connect() {}
   // Before the state lock: the signals that end a run end it in order.
   virtual void InstallEndingSignals() {}
   // Opens the window; false with the reason.

@@ -120,7 +120,9 @@ void Machine::Sync(Wait why) {
   // What a rest waits for besides input (Wait): the music's wake, a moment
   // the program timed, the clock's next minute. Each is a change, so the
   // program's loop runs through and sees it, not one poll per wake.
-  bool woken = woken_.exchange(false, std::memory_order_acq_rel);
+  // Looked at before it is taken: an exchange at every poll is a locked
+  // instruction, the dearest of a hand-over.
+  bool woken = woken_.load(std::memory_order_relaxed) && woken_.exchange(false, std::memory_order_acq_rel);
   if (wakeByUs_ != 0 && wakeByUs_ <= clock.nowUs) {
     wakeByUs_ = 0;
     woken = true;

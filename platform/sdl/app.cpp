@@ -22,6 +22,10 @@ class SdlFrontend final : public Frontend {
  public:
   bool AsksForData() const override { return true; }
 
+  void Connect() override {
+    std::string why;
+    backend_.Connect(why);  // Open says why, as when it connects itself
+  }
   void InstallEndingSignals() override { sdl::InstallQuitSignals(); }
   bool Open(const ProgramInfo& info, const HostSettings& settings, std::string& why) override {
     if (!backend_.Open(info.title.empty() ? info.name : info.title, settings, why)) return false;

@@ -1,6 +1,7 @@
 #include "platform/sdl/backend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "icons/window_icons.h"
@@ -37,10 +40,18 @@ namespace {
 
 // The event the music thread pushes to end an idle sleep.
 Uint32 wakeEvent = 0;
+// And the counter it adds to, which a rest on X waits on beside the
+// display's socket. Made once and kept for the process: a wake may still
+// be on its way while a window closes.
+std::atomic<int> wakeFd{-1};
 void PushWake() {
   SDL_Event e{};
   e.type = wakeEvent;
   SDL_PushEvent(&e);
+  if (const int fd = wakeFd.load(std::memory_order_acquire); fd >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);  // a full counter is awake already
+  }
 }
 
 }  // namespace
@@ -53,8 +64,9 @@ Backend::Backend() : start_(Clock::now()), presenter_(std::make_unique<Presenter
 
 Backend::~Backend() { Close(); }
 
-bool Backend::Open(const std::string& title, const HostSettings& settings, std::string& why) {
-  const int64_t openingUs = RealUs();
+bool Backend::Connect(std::string& why) {
+  if (videoInit_) return true;
+  const int64_t connectingUs = RealUs();
   // A GPU-less desktop renders OpenGL on the CPU; the software renderer
   // costs a fraction of that. The user's own choice (environment) wins.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -80,12 +92,20 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   }
   videoInit_ = true;
   // Without a display SDL falls back to drawing nowhere; only tests ask for that.
-  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
     why = "no display (neither DISPLAY nor WAYLAND_DISPLAY leads to one)";
     Close();
     return false;
   }
+  connectUs_ = RealUs() - connectingUs;
+  return true;
+}
+
+bool Backend::Open(const std::string& title, const HostSettings& settings, std::string& why) {
+  if (!Connect(why)) return false;
+  const int64_t openingUs = RealUs();
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
 
   view::Size size{kScreenW * settings.scale, kScreenH * settings.scale};
   if (settings.scale <= 0) {
@@ -106,7 +126,11 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   }
   // Below 1x the picture could only be garbled.
   SDL_SetWindowMinimumSize(window_, kScreenW, kScreenH);
-  if (driver == "x11") WatchXDisplay(window_);
+  if (driver == "x11") {
+    WatchXDisplay(window_);
+    displayFd_ = XConnectionFd(window_);
+    if (wakeFd.load() < 0) wakeFd.store(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), std::memory_order_release);
+  }
   UpdateFit();
 
   SDL_DisplayMode mode;
@@ -124,7 +148,8 @@ bool Backend::Open(const std::string& title, const HostSettings& settings, std::
   // The music thread wakes the loop when the song ends or moves on.
   if (wakeEvent == 0) wakeEvent = SDL_RegisterEvents(1);
   if (wakeEvent != static_cast<Uint32>(-1)) audio::SetWakeHandler(PushWake);
-  schedule_.SetStartAhead(std::min(RealUs() - openingUs, Pacer::kMaxDebtUs));
+  // The connection, made before or just now, is part of the opening.
+  schedule_.SetStartAhead(std::min(connectUs_ + RealUs() - openingUs, Pacer::kMaxDebtUs));
   return true;
 }
 
@@ -137,6 +162,7 @@ void Backend::Close() {
   shadow_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
+  displayFd_ = -1;
   if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   videoInit_ = false;
 }
@@ -163,10 +189,39 @@ void Backend::ProgramEnded(Machine& m) {
   if (window_ && presenter_->Stale(m.video, DriverPointer(m.mouse))) Present(m);
 }
 
+bool Backend::WaitOnDisplay(int waitMs) {
+  const int64_t untilUs = RealUs() + int64_t{waitMs} * 1000;
+  const int wake = wakeFd.load(std::memory_order_acquire);
+  for (;;) {
+    if (DisplayGone().load(std::memory_order_relaxed)) return false;
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    const int64_t leftUs = untilUs - RealUs();
+    if (leftUs <= 0 || DisplayGone().load(std::memory_order_relaxed)) return false;
+    pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int leftMs = static_cast<int>((leftUs + 999) / 1000);
+    if (poll(fds, 2, leftMs) < 0 && errno != EINTR) {
+      // Not to be waited on after all: SDL's own wait from now on.
+      displayFd_ = -1;
+      return SDL_WaitEventTimeout(nullptr, leftMs) != 0;
+    }
+    if (fds[1].revents & POLLIN) {
+      uint64_t count = 0;
+      [[maybe_unused]] const ssize_t n = read(wake, &count, sizeof count);
+    }
+  }
+}
+
 void Backend::WaitFor(Machine& m, int waitMs, bool /*resting*/) {
   SDL_Event e;
   bool more = true;
-  if (waitMs > 0) {
+  if (waitMs > 0 && displayFd_ >= 0 && wakeFd.load(std::memory_order_relaxed) >= 0) {
+    if (!WaitOnDisplay(waitMs)) {
+      if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
+      if (DisplayGone().load(std::memory_order_relaxed)) m.RequestQuit();
+      return;
+    }
+  } else if (waitMs > 0) {
     // A wait that ended with nothing leaves nothing to drain.
     if (!SDL_WaitEventTimeout(&e, waitMs)) {
       if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
@@ -302,7 +357,8 @@ void Backend::Present(Machine& m) {
            f->Amask};
   const std::vector<Rect>& rects = presenter_->Present(m.video, DriverPointer(m.mouse), t);
   if (SDL_MUSTLOCK(draw)) SDL_UnlockSurface(draw);
-  std::vector<SDL_Rect> send;
+  std::vector<SDL_Rect>& send = send_;
+  send.clear();
   if (exposed_) {
     // Uncovered or resized: the window gets all of it again.
     send.push_back({0, 0, surface->w, surface->h});

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/host/settings.h"
@@ -43,6 +44,9 @@ class Backend final : public platform::Backend, private view::Surface {
   Backend(const Backend&) = delete;
   Backend& operator=(const Backend&) = delete;
 
+  // Connects to the display (SDL's video) without showing anything; false
+  // with the reason when there is none. Open connects when this was not done.
+  bool Connect(std::string& why);
   // Opens the window; false with the reason when there is no display.
   bool Open(const std::string& title, const HostSettings& settings, std::string& why);
   void Close();
@@ -80,6 +84,11 @@ class Backend final : public platform::Backend, private view::Surface {
   bool Begin(Machine& m) override;
   void Pump(Machine& m) override { WaitFor(m, 0, false); }
   void WaitFor(Machine& m, int ms, bool resting) override;
+  // On X: waits up to ms for an event on the display's socket or a wake,
+  // without SDL's own wait, which wakes itself through the X server (a
+  // request there and an event back) for every event it takes while
+  // waiting: each pointer motion. True when events are queued.
+  bool WaitOnDisplay(int ms);
   uint64_t InputEvents() const override { return inputEvents_; }
   bool Stale(const Machine& m) override;
   // False when the rest of the queue should wait for the program to poll.
@@ -92,10 +101,13 @@ class Backend final : public platform::Backend, private view::Surface {
   SDL_Window* window_ = nullptr;
   SDL_Surface* shadow_ = nullptr;  // only for a window surface that is not 32-bit
   bool videoInit_ = false;
+  int displayFd_ = -1;     // the X connection's socket, when the window is on X
+  int64_t connectUs_ = 0;  // how long the connection took
   bool scaleFit_ = false, integerScale_ = false;
 
   Clock::time_point start_;
   std::unique_ptr<view::Presenter> presenter_;  // what the window shows, drawn by rows
+  std::vector<SDL_Rect> send_;                  // the areas of a present, kept for their memory
   view::Schedule schedule_{{.yieldUs = 0, .maxRestUs = kMaxIdleWaitUs}};
   uint64_t inputEvents_ = 0;  // events that may change what the program sees
 

@@ -147,16 +147,20 @@ void Presenter::ConvertRows(const VideoState& v, int first, int last, const Targ
   }
 }
 
-void Presenter::DrawRow(int d, const Target& t, bool copyAbove) {
+void Presenter::DrawRow(int d, int x0, int x1, const Target& t, bool copyAbove) {
   uint32_t* dst = t.pixels + size_t(picture_.y + d) * t.pitch + picture_.x;
   const Tap& rt = rows_[d];
+  const bool whole = x0 == 0 && x1 == picture_.w;
   if (nearest_) {
     if (copyAbove) {
-      std::memcpy(dst, dst - t.pitch, size_t(picture_.w) * 4);
+      std::memcpy(dst + x0, dst + x0 - t.pitch, size_t(x1 - x0) * 4);
       return;
     }
     const uint32_t* src = &frame_[size_t(rt.s0) * srcW_];
-    if (intScale_ == 1) {
+    if (!whole) {
+      // Part of a row (the arrow's own columns): pixel by pixel.
+      for (int x = x0; x < x1; ++x) dst[x] = src[cols_[x].s0];
+    } else if (intScale_ == 1) {
       std::memcpy(dst, src, size_t(picture_.w) * 4);
     } else if (intScale_ == 2) {
       Widen<2>(src, dst, srcW_);
@@ -170,7 +174,9 @@ void Presenter::DrawRow(int d, const Target& t, bool copyAbove) {
     }
     return;
   }
-  // Linear step: each source row mixed across once (two kept), then the two rows mixed down.
+  // Linear step: each source row mixed across once (two kept), then the two
+  // rows mixed down; only the columns asked for, which all rows of a call's
+  // area share.
   auto line = [&](int s, int keep) -> const uint32_t* {
     if (lineARow_ == s) return lineA_.data();
     if (lineBRow_ == s) return lineB_.data();
@@ -178,16 +184,16 @@ void Presenter::DrawRow(int d, const Target& t, bool copyAbove) {
     std::vector<uint32_t>& out = intoB ? lineB_ : lineA_;
     (intoB ? lineBRow_ : lineARow_) = s;
     const uint32_t* src = &frame_[size_t(s) * srcW_];
-    for (int x = 0; x < picture_.w; ++x) out[x] = Lerp(src[cols_[x].s0], src[cols_[x].s1], cols_[x].w);
+    for (int x = x0; x < x1; ++x) out[x] = Lerp(src[cols_[x].s0], src[cols_[x].s1], cols_[x].w);
     return out.data();
   };
   const uint32_t* a = line(rt.s0, rt.s1);
   if (rt.w == 0) {
-    std::memcpy(dst, a, size_t(picture_.w) * 4);
+    std::memcpy(dst + x0, a + x0, size_t(x1 - x0) * 4);
     return;
   }
   const uint32_t* b = line(rt.s1, rt.s0);
-  for (int x = 0; x < picture_.w; ++x) dst[x] = Lerp(a[x], b[x], rt.w);
+  for (int x = x0; x < x1; ++x) dst[x] = Lerp(a[x], b[x], rt.w);
 }
 
 Rect Presenter::ArrowRect(const Pointer& p) const {
@@ -197,13 +203,16 @@ Rect Presenter::ArrowRect(const Pointer& p) const {
           std::max(1, kArrowW * picture_.w / kScreenW), std::max(1, kArrowH * picture_.h / kScreenH)};
 }
 
-void Presenter::DrawArrow(const Rect& a, int y0, int y1, const Target& t) {
-  const Rect c = Intersect(Intersect(a, picture_), {0, y0, t.w, y1 - y0});
+void Presenter::DrawArrow(const Rect& a, const Rect& area, const Target& t) {
+  const Rect c = Intersect(Intersect(a, picture_), area);
+  // The arrow's column under each target column, the same in every row.
+  arrowCols_.resize(std::max(c.w, 0));
+  for (int i = 0; i < c.w; ++i) arrowCols_[i] = (c.x + i - a.x) * kArrowW / a.w;
   for (int y = c.y; y < c.y + c.h; ++y) {
     const char* row = kArrow[(y - a.y) * kArrowH / a.h];
-    uint32_t* dst = t.pixels + size_t(y) * t.pitch;
-    for (int x = c.x; x < c.x + c.w; ++x) {
-      const char ch = row[(x - a.x) * kArrowW / a.w];
+    uint32_t* dst = t.pixels + size_t(y) * t.pitch + c.x;
+    for (int x = 0; x < c.w; ++x) {
+      const char ch = row[arrowCols_[x]];
       if (ch == 'X')
         dst[x] = black_;
       else if (ch == '.')
@@ -240,12 +249,13 @@ const std::vector<Rect>& Presenter::Present(VideoState& v, const Pointer& pointe
     valid_ = true;
   }
   if (!dirty.empty()) ConvertRows(v, dirty.first, dirty.last, t);
-  lineARow_ = lineBRow_ = -1;
 
-  // Target rows to redraw, as [y0, y1) intervals.
-  std::vector<std::pair<int, int>> bands;
+  // Target areas to redraw: the whole picture, or the rows that changed
+  // across its width and the arrow's old and new places by themselves.
+  std::vector<Rect>& areas = areas_;
+  areas.clear();
   if (full) {
-    bands.push_back({picture_.y, picture_.y + picture_.h});
+    areas.push_back(picture_);
   } else {
     if (!dirty.empty()) {
       int y0 = -1, y1 = -1;
@@ -258,33 +268,46 @@ const std::vector<Rect>& Presenter::Present(VideoState& v, const Pointer& pointe
           break;  // rows are in order: the band has ended
         }
       }
-      if (y0 >= 0) bands.push_back({picture_.y + y0, picture_.y + y1});
+      if (y0 >= 0) areas.push_back({picture_.x, picture_.y + y0, picture_.w, y1 - y0});
     }
     if (!(pointer == shownPointer_)) {
       const Rect now = Intersect(ArrowRect(pointer), picture_);
       for (const Rect& a : {shownArrow_, now})
-        if (a.h > 0) bands.push_back({a.y, a.y + a.h});
+        if (a.h > 0 && a.w > 0) areas.push_back(a);
     }
   }
-  if (bands.empty()) return rects_;
-  std::sort(bands.begin(), bands.end());
-  std::vector<std::pair<int, int>> merged;
-  for (const auto& b : bands) {
-    if (!merged.empty() && b.first <= merged.back().second)
-      merged.back().second = std::max(merged.back().second, b.second);
-    else
-      merged.push_back(b);
+  if (areas.empty()) return rects_;
+  // Areas that overlap or touch become one (their bounding box), so no
+  // pixel is drawn or sent twice.
+  auto meet = [](const Rect& a, const Rect& b) {
+    return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+  };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < areas.size() && !merged; ++i)
+      for (size_t j = i + 1; j < areas.size() && !merged; ++j)
+        if (meet(areas[i], areas[j])) {
+          const Rect& a = areas[i];
+          const Rect& b = areas[j];
+          const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+          areas[i] = {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+          areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+        }
   }
+  std::sort(areas.begin(), areas.end(),
+            [](const Rect& a, const Rect& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
 
   const Rect arrow = ArrowRect(pointer);
-  for (const auto& [y0, y1] : merged) {
-    const int from = std::max(y0, picture_.y), to = std::min(y1, picture_.y + picture_.h);
-    for (int y = from; y < to; ++y) {
+  for (const Rect& area : areas) {
+    const int x0 = area.x - picture_.x, x1 = x0 + area.w;
+    lineARow_ = lineBRow_ = -1;  // the mixed lines hold this area's columns only
+    for (int y = area.y; y < area.y + area.h; ++y) {
       const int d = y - picture_.y;
-      DrawRow(d, t, nearest_ && y > from && rows_[d].s0 == rows_[d - 1].s0);
+      DrawRow(d, x0, x1, t, nearest_ && y > area.y && rows_[d].s0 == rows_[d - 1].s0);
     }
-    if (pointer.shown) DrawArrow(arrow, from, to, t);
-    if (!full && to > from) rects_.push_back({picture_.x, from, picture_.w, to - from});
+    if (pointer.shown) DrawArrow(arrow, area, t);
+    if (!full) rects_.push_back(area);
   }
   if (full) rects_.push_back({0, 0, t.w, t.h});
   shownPointer_ = pointer;

@@ -64,8 +64,9 @@ class Presenter {
   };
   void Layout(const Target& t, int srcW, int srcH);
   void ConvertRows(const VideoState& v, int first, int last, const Target& t);
-  void DrawRow(int d, const Target& t, bool copyAbove);
-  void DrawArrow(const Rect& a, int y0, int y1, const Target& t);
+  // Picture row d, its columns [x0, x1) (picture coordinates).
+  void DrawRow(int d, int x0, int x1, const Target& t, bool copyAbove);
+  void DrawArrow(const Rect& a, const Rect& area, const Target& t);
 
   bool fit_ = false;
   bool valid_ = false;
@@ -85,6 +86,8 @@ class Presenter {
   uint64_t shownGeneration_ = ~uint64_t{0};
   Rect shownArrow_;
   std::vector<Rect> rects_;
+  std::vector<Rect> areas_;  // what a present redraws, kept for its memory
+  std::vector<int> arrowCols_;
   uint32_t black_ = 0, white_ = 0;
 };
 

@@ -28,6 +28,10 @@ class NoWait final : public platform::Backend {
 class RecordingFrontend final : public platform::Frontend {
  public:
   std::string NoExport() const override { return noExport; }
+  // The display is reached while the process has one thread, before the
+  // ending signals start theirs.
+  void Connect() override { calls += "connect "; }
+  void InstallEndingSignals() override { calls += "signals "; }
   bool Open(const platform::ProgramInfo& /*info*/, const platform::HostSettings& /*settings*/,
             std::string& why) override {
     calls += "open ";
@@ -111,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "",
                            true,
                            0,
-                           "open audio(quiet) set-up(veltmoor) close(0) ended(0,,ran)",
+                           "connect signals open audio(quiet) set-up(veltmoor) close(0) ended(0,,ran)",
                            true,
                            ""},
                       Case{"AWindowThatCannotOpenEndsTheStart",
@@ -119,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "",
                            false,
                            1,
-                           "open ended(1,cannot open a window: no display,refused)",
+                           "connect signals open ended(1,cannot open a window: no display,refused)",
                            false,
                            "veltmoor: cannot open a window: no display"},
                       Case{"AnExportWhereThereIsNoneIsRefusedOnce",
@@ -146,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "",
                            true,
                            1,
-                           "open ",
+                           "connect signals open ",
                            false,
                            "veltmoor: not enough memory to go on\n",
                            [] { throw std::bad_alloc(); }},
@@ -155,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "",
                            true,
                            1,
-                           "open ",
+                           "connect signals open ",
                            false,
                            "veltmoor: Resource temporarily unavailable\n",
                            [] {

@@ -172,18 +172,25 @@ TEST(Presenter, SendsOnlyTheChangedRowsAndTheArrowsBands) {
       const auto& one = p.Present(m.video, {true, 100, 50}, c.t);
       ASSERT_EQ(one.size(), 1u);
       EXPECT_EQ(one[0], (Rect{0, 300 * scale, 640 * scale, scale}));
-      // A move: the rows the arrow left and the rows it entered.
+      // A move: the place the arrow left and the place it entered, no wider.
       const auto& moved = p.Present(m.video, {true, 100, 200}, c.t);
       ASSERT_EQ(moved.size(), 2u);
-      EXPECT_EQ(moved[0], (Rect{0, 50 * scale, 640 * scale, 17 * scale}));
-      EXPECT_EQ(moved[1], (Rect{0, 200 * scale, 640 * scale, 17 * scale}));
-      // A small step: one band over both.
+      EXPECT_EQ(moved[0], (Rect{100 * scale, 50 * scale, 12 * scale, 17 * scale}));
+      EXPECT_EQ(moved[1], (Rect{100 * scale, 200 * scale, 12 * scale, 17 * scale}));
+      // A small step: one area over both.
       const auto& step = p.Present(m.video, {true, 102, 205}, c.t);
       ASSERT_EQ(step.size(), 1u);
-      EXPECT_EQ(step[0], (Rect{0, 200 * scale, 640 * scale, 22 * scale}));
+      EXPECT_EQ(step[0], (Rect{100 * scale, 200 * scale, 14 * scale, 22 * scale}));
       // The arrow is drawn over the picture, outline black, inside white.
       EXPECT_EQ(c.at(102 * scale, 205 * scale), 0u);
       EXPECT_EQ(c.at(103 * scale, 215 * scale), 0xFFFFFFu);
+      // A change of rows beside a move: the rows across the picture, the
+      // arrow's places apart from them, an arrow place in those rows within them.
+      gr::PutPixel(600, 30, 9);
+      const auto& both = p.Present(m.video, {true, 300, 20}, c.t);
+      ASSERT_EQ(both.size(), 2u);
+      EXPECT_EQ(both[0], (Rect{0, 20 * scale, 640 * scale, 17 * scale}));
+      EXPECT_EQ(both[1], (Rect{102 * scale, 205 * scale, 12 * scale, 17 * scale}));
     }
   });
 }
