@@ -15,6 +15,7 @@
 #include "platform/host/file_services.h"
 #include "platform/host/modules/module.h"
 #include "platform/host/runtime_dir.h"
+#include "platform/host/signals.h"
 #include "platform/host/state_guard.h"
 #include "platform/machine.h"
 #include "platform/terminal_text.h"
@@ -106,9 +107,13 @@ int Run(Frontend& frontend, HostSettings settings, const ProgramInfo& info, cons
   // While the process has one thread: the display's library reads its
   // input-method tables a character at a time through stdio, which locks the
   // file for each one once a second thread (the signals' watcher) exists.
-  frontend.Connect();
-  // From the lock on, every way of asking the run to end is an orderly end.
-  frontend.InstallEndingSignals();
+  // A signal meanwhile waits for the handlers rather than killing the start.
+  {
+    HeldEndingSignals held;
+    frontend.Connect();
+    // From the lock on, every way of asking the run to end is an orderly end.
+    frontend.InstallEndingSignals();
+  }
   StateGuard stateGuard;
   if (settings.data && frontend.GuardsState()) {
     std::string line;

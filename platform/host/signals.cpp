@@ -196,6 +196,15 @@ void InstallQuitSignals() {
   SetQuitProbe([] { return QuitSignal().load(); });
 }
 
+HeldEndingSignals::HeldEndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int sig : kEndingSignals) sigaddset(&ending, sig);
+  pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+HeldEndingSignals::~HeldEndingSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
 EndingWatch::~EndingWatch() { Stop(); }
 
 std::string EndingWatch::Start(std::function<void(int)> tidyUp) {

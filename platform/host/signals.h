@@ -19,6 +19,8 @@
 // file chooser); a handler is reset at exec.
 #pragma once
 
+#include <signal.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -38,6 +40,22 @@ std::atomic<bool>& QuitSignal();
 // later calls only install them again over what replaced them), with
 // BrokenPipesFailWrites. An archive being unpacked stops at a quit signal.
 void InstallQuitSignals();
+
+// Holds the ending signals back from the thread that makes it while it lives
+// (the start, before the handlers are in, must not die of one): a signal
+// that comes meanwhile is answered at the end of the scope by whatever
+// handlers are in by then. Threads started meanwhile inherit the hold, so
+// the signals reach the thread that made it.
+class HeldEndingSignals {
+ public:
+  HeldEndingSignals();
+  ~HeldEndingSignals();
+  HeldEndingSignals(const HeldEndingSignals&) = delete;
+  HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // --- A job that tidies up --------------------------------------------------------------
 

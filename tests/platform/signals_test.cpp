@@ -42,6 +42,7 @@ enum class Setting {
   AWindowAfterAJob,  // the window's quit signals once the watch stopped
   AJobAfterItsStop,  // a job's process once its watch stopped
   IgnoredFromTheStart,
+  HeldWhileAWindowStarts,  // come before the window's handlers are in
 };
 
 struct Case {
@@ -57,6 +58,7 @@ const Case kCases[] = {
     {"AWindowAfterAJob", Setting::AWindowAfterAJob},
     {"AJobAfterItsStop", Setting::AJobAfterItsStop},
     {"IgnoredFromTheStart", Setting::IgnoredFromTheStart},
+    {"HeldWhileAWindowStarts", Setting::HeldWhileAWindowStarts},
 };
 
 const char* SignalName(int sig) {
@@ -85,6 +87,17 @@ bool Within(const std::function<bool()>& done) {
   setrlimit(RLIMIT_CORE, &none);
   audio::SetWakeHandler(NoteWake);
   if (setting == Setting::IgnoredFromTheStart) signal(sig, SIG_IGN);
+  if (setting == Setting::HeldWhileAWindowStarts) {
+    {
+      HeldEndingSignals held;
+      raise(sig);
+      InstallQuitSignals();
+    }
+    const bool quit = Within([] { return QuitSignal().load(); });
+    const bool wake = Within([] { return woken.load(); });
+    std::fprintf(stderr, "went on: quit request %d, woken %d\n", quit ? 1 : 0, wake ? 1 : 0);
+    _exit(0);
+  }
   EndingWatch watch;
   if (setting != Setting::AJobAlone && setting != Setting::AJobAfterItsStop) InstallQuitSignals();
   if (!watch.Start(SayTidiedUp).empty()) _exit(4);
@@ -118,6 +131,7 @@ TEST_P(EndingSignal, ReachesTheUseThatHoldsIt) {
     case Setting::AJobAlone:
     case Setting::AJobInAWindow: EXPECT_EXIT(RaiseIn(c.setting, sig), endedAs, tidied); break;
     case Setting::AWindowAfterAJob:
+    case Setting::HeldWhileAWindowStarts:
       EXPECT_EXIT(RaiseIn(c.setting, sig), ::testing::ExitedWithCode(0), "went on: quit request 1, woken 1");
       break;
     case Setting::AJobAfterItsStop:
