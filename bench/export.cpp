@@ -11,6 +11,7 @@
 #include "export/load.h"
 #include "export/writers.h"
 #include "platform/host/staged_output.h"
+#include "platform/host/start.h"
 
 #ifndef ORS_SOURCE_DIR
 #define ORS_SOURCE_DIR "."
@@ -32,6 +33,11 @@ class Folder final : public exporter::Target {
 void Export(benchmark::State& state, const std::string& format) {
   platform::HostSettings settings;
   settings.dir = std::string(ORS_SOURCE_DIR) + "/demo/magazine";
+  // As the host start leaves them: the data location open.
+  if (std::string why = platform::OpenHostDataLocation(settings, "export"); !why.empty()) {
+    state.SkipWithError(("the demo issue cannot be opened: " + why).c_str());
+    return;
+  }
   fs::path work = fs::temp_directory_path() / ("bench-export-" + std::to_string(getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
@@ -53,7 +59,12 @@ void Export(benchmark::State& state, const std::string& format) {
       error = html ? exporter::WriteIssueHtml(issue, look, folder) : exporter::WriteIssuePdf(issue, look, file);
     if (error.empty() && !html) error = output.PutWhole(file);
     if (error.empty()) error = output.Commit();
-    if (!error.empty() || !progress.problems().empty()) state.SkipWithError("the export failed");
+    if (error.empty() && !progress.problems().empty()) error = progress.problems().front();
+    if (!error.empty()) {
+      // The timer may not be paused once the run is marked failed.
+      state.SkipWithError(("the export failed: " + error).c_str());
+      break;
+    }
     state.PauseTiming();
     fs::remove_all(out);
     state.ResumeTiming();
