@@ -30,7 +30,8 @@ xvfb=
 trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 if [ $have_x = 1 ]; then
   fdfile=$work/display
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fdfile" 2>/dev/null &
+  # -noreset: a reset as the last client leaves would close a window that is just connecting.
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$fdfile" 2>/dev/null &
   xvfb=$!
   # The number is whole only with its newline: "1" may be the start of "12".
   for _ in $(seq 50); do [ "$(wc -l <"$fdfile")" -ge 1 ] && break; sleep 0.1; done

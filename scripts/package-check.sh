@@ -95,7 +95,8 @@ fi
 work=$(mktemp -d)
 trap 'kill "$xpid" 2>/dev/null || true; rm -rf "$work"' EXIT
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
+# -noreset: a reset as the last client leaves would close a window that is just connecting.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null &
 xpid=$!
 exec 3>&-
 # The number is whole only with its newline: "1" may be the start of "12".
