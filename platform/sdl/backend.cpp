@@ -215,21 +215,13 @@ bool Backend::WaitOnDisplay(int waitMs) {
 void Backend::WaitFor(Machine& m, int waitMs, bool /*resting*/) {
   SDL_Event e;
   bool more = true;
-  if (waitMs > 0 && displayFd_ >= 0 && wakeFd.load(std::memory_order_relaxed) >= 0) {
-    if (!WaitOnDisplay(waitMs)) {
-      if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
-      if (DisplayGone().load(std::memory_order_relaxed)) m.RequestQuit();
-      return;
-    }
-  } else if (waitMs > 0) {
-    // A wait that ended with nothing leaves nothing to drain.
-    if (!SDL_WaitEventTimeout(&e, waitMs)) {
-      if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
-      return;
-    }
+  bool came = true;
+  if (waitMs > 0 && displayFd_ >= 0 && wakeFd.load(std::memory_order_relaxed) >= 0)
+    came = WaitOnDisplay(waitMs);
+  else if (waitMs > 0 && (came = SDL_WaitEventTimeout(&e, waitMs) != 0))
     more = HandleEvent(m, e);
-  }
-  while (more && !DisplayGone().load(std::memory_order_relaxed) && SDL_PollEvent(&e)) more = HandleEvent(m, e);
+  // A wait that ended with nothing leaves nothing to drain.
+  while (came && more && !DisplayGone().load(std::memory_order_relaxed) && SDL_PollEvent(&e)) more = HandleEvent(m, e);
   if (DisplayGone().load(std::memory_order_relaxed)) m.RequestQuit();
   if (QuitSignal().load(std::memory_order_relaxed)) m.RequestQuit();
 }
